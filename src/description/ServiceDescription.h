@@ -1,0 +1,40 @@
+// The documents the listener publishes about the service: contract document, documentation
+// view, icon, information page and WSDL.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/MemoryStream.h"
+#include "soap/IROTransport.h"
+
+namespace relay {
+
+// Copies the contract document into aStream. With a transport, sets its content type to
+// "text/xml; charset=\"utf-8\"" and its agent name to "Relay SDK". Returns that content type.
+std::string WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* aTransport);
+
+// /doc, /doc/xslt, /doc/css and /favicon.ico bodies (the caller sets the content type).
+void WriteDocumentationXml(TROBinaryMemoryStream& aStream);
+void WriteDocumentationStylesheet(TROBinaryMemoryStream& aStream);
+void WriteDocumentationCss(TROBinaryMemoryStream& aStream);
+void WriteIcon(TROBinaryMemoryStream& aStream);
+
+// One dispatcher as the information page lists it.
+struct TDispatcherInfo {
+  std::string pathInfo;
+  std::string messageClassName;
+};
+void WriteServerInfoPage(TROBinaryMemoryStream& aStream, const std::string& aBasePath,
+                         const std::vector<TDispatcherInfo>& aDispatchers);
+
+// Settings of the SOAP message that shape its WSDL.
+struct TWsdlSettings {
+  std::string serverTargetNamespace;  // empty: "http://tempuri.org/" is used and stored back
+  std::string customLocation;
+  unsigned short serializationOptions = 0;
+};
+// The module-information step of the SOAP message: writes the WSDL (or its error page) and
+// returns the content type of what it wrote.
+std::string WriteWsdlModuleInfo(TROBinaryMemoryStream& aStream, IROTransport* aTransport, TWsdlSettings& aSettings);
+
+}  // namespace relay
