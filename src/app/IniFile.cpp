@@ -1,0 +1,178 @@
+#include "app/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/StringUtils.h"
+
+namespace relay {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+struct TIniLine {
+  enum Kind { kOther, kSection, kEntry } kind = kOther;
+  std::string name;  // the section name or the key
+  std::string value;  // the raw text after "=" of an entry
+};
+
+TIniLine ParseLine(std::string_view line) {
+  const std::string_view text = TrimBlanks(line);
+  if (text.empty() || text.front() == ';') return {};
+  if (text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) return {};
+    return {TIniLine::kSection, std::string(TrimBlanks(text.substr(1, close - 1))), {}};
+  }
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return {};
+  return {TIniLine::kEntry, std::string(TrimBlanks(text.substr(0, equals))), std::string(text.substr(equals + 1))};
+}
+
+// Cuts after count UTF-8 characters (a continuation byte never starts one).
+std::string_view FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string DecodeValue(std::string_view raw) {
+  std::string_view value = TrimBlanks(raw);
+  if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'')) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(FirstCharacters(value, TIniFile::kMaxValueLength));
+}
+
+struct TIniText {
+  std::vector<std::string> lines;
+  std::string eol = "\n";  // a file written with CR LF keeps them
+};
+
+// Empty text for a missing file; nullopt when the file exists but cannot be read.
+std::optional<TIniText> ReadText(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return TIniText{};
+    return std::nullopt;
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  TIniText text;
+  std::istringstream lines(content.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      if (text.lines.empty()) text.eol = "\r\n";
+      line.pop_back();
+    }
+    text.lines.push_back(std::move(line));
+  }
+  return text;
+}
+
+// The lines [header, end) of the first section of that name.
+std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector<std::string>& lines,
+                                                               std::string_view section) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TIniLine line = ParseLine(lines[i]);
+    if (line.kind != TIniLine::kSection || !SameText(line.name, section)) continue;
+    std::size_t end = i + 1;
+    while (end < lines.size() && ParseLine(lines[end]).kind != TIniLine::kSection) ++end;
+    return std::pair{i, end};
+  }
+  return std::nullopt;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Writes the new content beside the file and renames it over the file, so a crash leaves
+// either the old file or the new one.
+bool ReplaceFile(const std::string& fileName, std::string_view content) {
+  struct stat existing {};
+  const bool exists = ::stat(fileName.c_str(), &existing) == 0;
+  if (exists && ::access(fileName.c_str(), W_OK) != 0) return false;
+  std::string temporary = fileName + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
+  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), fileName.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+  for (const auto& [name, value] : ReadSectionEntries(section)) {
+    if (SameText(name, key)) return value;
+  }
+  return std::string(defaultValue);
+}
+
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionEntries(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const auto text = ReadText(fFileName);
+  if (!text) return entries;
+  const auto range = FindSection(text->lines, section);
+  if (!range) return entries;
+  for (std::size_t i = range->first + 1; i < range->second; ++i) {
+    TIniLine line = ParseLine(text->lines[i]);
+    if (line.kind == TIniLine::kEntry) entries.emplace_back(std::move(line.name), DecodeValue(line.value));
+  }
+  return entries;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  auto text = ReadText(fFileName);
+  if (!text) throw EIniFileError("Unable to write to " + fFileName);
+  auto& lines = text->lines;
+  std::string entry = std::string(key) + "=" + std::string(value);
+  if (const auto range = FindSection(lines, section)) {
+    std::size_t insertAt = range->first + 1;
+    bool replaced = false;
+    for (std::size_t i = range->first + 1; i < range->second && !replaced; ++i) {
+      const TIniLine line = ParseLine(lines[i]);
+      if (line.kind == TIniLine::kEntry && SameText(line.name, key)) {
+        lines[i] = std::move(entry);
+        replaced = true;
+      } else if (!TrimBlanks(lines[i]).empty()) {
+        insertAt = i + 1;
+      }
+    }
+    if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+  } else {
+    if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(entry));
+  }
+  std::string content;
+  for (const auto& line : lines) content += line + text->eol;
+  if (!ReplaceFile(fFileName, content)) throw EIniFileError("Unable to write to " + fFileName);
+}
+
+}  // namespace relay

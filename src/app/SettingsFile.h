@@ -1,0 +1,35 @@
+// The settings file "ProxyServer.ini" beside the executable: the three certificate file names and
+// the upstream server list. The pass phrase is never stored.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/IniFile.h"
+
+namespace relay {
+
+struct TStoredSettings {
+  std::string clientCertFile;
+  std::string keyFile;
+  std::string rootCertFile;
+  std::vector<std::string> servers;
+};
+
+class TSettingsFile {
+ public:
+  // folder ends with a path separator; the defaults are complete paths inside it.
+  explicit TSettingsFile(const std::string& folder);
+  const std::string& FileName() const noexcept { return fIni.FileName(); }
+
+  // A missing or unreadable file gives the defaults and no servers.
+  TStoredSettings Load() const;
+  // Writes entry by entry; a failed write throws EIniFileError and keeps the entries written before.
+  // Server entries beyond the list are left in the file.
+  void Save(const TStoredSettings& settings);
+
+ private:
+  std::string fFolder;
+  TIniFile fIni;
+};
+
+}  // namespace relay

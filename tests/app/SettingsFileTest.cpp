@@ -1,0 +1,68 @@
+#include "app/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+
+namespace relay {
+namespace {
+
+using Servers = std::vector<std::string>;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  test::TempFolder folder;
+  TSettingsFile settings{folder.Folder()};
+};
+
+// Without a file the defaults are complete paths in the program's folder; the first save creates it.
+TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndFirstSaveCreatesIt) {
+  const TStoredSettings loaded = settings.Load();
+  EXPECT_EQ(loaded.clientCertFile, folder.File("Cert/kovahospitalcert.pem"));
+  EXPECT_EQ(loaded.keyFile, folder.File("Cert/kovahospitalkey.pem"));
+  EXPECT_EQ(loaded.rootCertFile, folder.File("Cert/publicrootca.pem"));
+  EXPECT_TRUE(loaded.servers.empty());
+
+  settings.Save(loaded);
+  EXPECT_EQ(settings.FileName(), folder.File("ProxyServer.ini"));
+  EXPECT_EQ(folder.Read("ProxyServer.ini"), "[CERTIFICATES]\nCLIENT=" + loaded.clientCertFile +
+                                                "\nKEY=" + loaded.keyFile + "\nROOT=" + loaded.rootCertFile + "\n");
+}
+
+// Paths are saved as typed; server lines lose their surrounding blanks on the way back.
+TEST_F(SettingsFileTest, SavedValuesComeBack) {
+  settings.Save({"cert.pem", "../keys/key.pem", "/etc/root.pem", {"  https://a.example/soap  ", "b", "b"}});
+  const TStoredSettings loaded = settings.Load();
+  EXPECT_EQ(loaded.clientCertFile, "cert.pem");
+  EXPECT_EQ(loaded.keyFile, "../keys/key.pem");
+  EXPECT_EQ(loaded.rootCertFile, "/etc/root.pem");
+  EXPECT_EQ(loaded.servers, (Servers{"https://a.example/soap", "b", "b"}));
+}
+
+// Hand-edited keys are read in file order; a save writes keys 0.. and deletes nothing.
+TEST_F(SettingsFileTest, HandEditedServerKeysAreKeptAndComeBackTwice) {
+  folder.Write("ProxyServer.ini", "[SERVERS]\n5=a\n2=b\n");
+  TStoredSettings loaded = settings.Load();
+  EXPECT_EQ(loaded.servers, (Servers{"a", "b"}));
+
+  settings.Save(loaded);
+  EXPECT_EQ(settings.Load().servers, (Servers{"a", "b", "a", "b"}));
+}
+
+TEST_F(SettingsFileTest, EmptyServerValueIsAnEmptyLine) {
+  folder.Write("ProxyServer.ini", "[servers]\n0=a\n3=\n4=c\n");
+  EXPECT_EQ(settings.Load().servers, (Servers{"a", "", "c"}));
+}
+
+TEST_F(SettingsFileTest, SaveFailureNamesTheFile) {
+  TSettingsFile unwritable(folder.File("missing/"));
+  try {
+    unwritable.Save(unwritable.Load());
+    FAIL() << "saved into a missing folder";
+  } catch (const EIniFileError& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + folder.File("missing/ProxyServer.ini"));
+  }
+}
+
+}  // namespace
+}  // namespace relay
