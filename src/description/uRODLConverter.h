@@ -1,0 +1,32 @@
+// Base of the writers that turn a contract model into a text, line by line.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "description/uRODL.h"
+
+namespace relay {
+
+class TRODLConverter {
+ public:
+  virtual ~TRODLConverter() = default;
+
+  // Raises Exception "Invalid TargetEntity \"%s\"" when a non-empty target names no service;
+  // otherwise replaces the buffer with the writer's output for that service (empty: all).
+  void Convert(const TRODLLibrary& aLibrary, const std::string& aTargetEntity = {});
+
+  const std::vector<std::string>& Buffer() const { return fBuffer; }
+  // The buffer with every line followed by CR LF.
+  std::string Text() const;
+
+ protected:
+  // Appends one line: anIndentation blanks, then the text.
+  void Write(std::string_view aText, int anIndentation = 0);
+  virtual void IntConvert(const TRODLLibrary& aLibrary, const std::string& aTargetEntity) = 0;
+
+ private:
+  std::vector<std::string> fBuffer;
+};
+
+}  // namespace relay

@@ -1,0 +1,280 @@
+#include "description/uRODLToWSDL.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+
+#include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
+
+namespace relay {
+
+namespace {
+
+// Names may carry a leading "___" that keeps them clear of reserved words elsewhere.
+std::string_view Stripped(std::string_view aName) {
+  return aName.starts_with("___") ? aName.substr(3) : aName;
+}
+std::string S(std::string_view aName) { return std::string(Stripped(aName)); }
+
+std::string Escaped(std::string_view aText) {
+  std::string out;
+  out.reserve(aText.size());
+  for (char c : aText) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSchemaTypes{{
+    {"Integer", "int"}, {"DateTime", "dateTime"}, {"Double", "double"}, {"Currency", "double"},
+    {"WideString", "string"}, {"AnsiString", "string"}, {"Int64", "long"}, {"Boolean", "boolean"},
+    {"Binary", "base64Binary"}, {"Xml", "anyType"}, {"Guid", "string"}, {"Decimal", "decimal"},
+    {"Utf8String", "string"}, {"XsDateTime", "dateTime"}, {"Variant", "anyType"},
+}};
+
+// A struct that only wraps one element and is marked anonymous stands for that element's type.
+const TRODLTypedEntity* AnonymousWrapped(const TRODLLibrary& aLibrary, const std::string& aDataType) {
+  const TRODLStruct* wrapper = aLibrary.FindStruct(aDataType);
+  if (!wrapper || wrapper->Attribute("Anonymous") != "1" || wrapper->Count() != 1) return nullptr;
+  return &wrapper->Elements().front();
+}
+
+bool IsInput(TRODLParamFlag aFlag) { return aFlag == TRODLParamFlag::fIn || aFlag == TRODLParamFlag::fInOut; }
+bool IsOutput(TRODLParamFlag aFlag) { return aFlag == TRODLParamFlag::fOut || aFlag == TRODLParamFlag::fInOut; }
+
+}  // namespace
+
+std::string TRODLToWSDL::MapType(const TRODLLibrary& aLibrary, const std::string& aDataType) const {
+  for (const auto& [name, schemaType] : kSchemaTypes)
+    if (SameText(name, aDataType)) return "xs:" + std::string(schemaType);
+  if (const TRODLTypedEntity* inner = AnonymousWrapped(aLibrary, aDataType))
+    return MapType(aLibrary, inner->DataType());
+  return "tns:" + S(aDataType);
+}
+
+void TRODLToWSDL::WriteDocumentation(const std::string& aText, const char* aPrefix, int anIndentation,
+                                     bool aMiddleOnly) {
+  if (Trim(aText).empty()) return;
+  const int inner = aMiddleOnly ? anIndentation : anIndentation + 3;
+  if (!aMiddleOnly) Write(Format("<%sannotation>", aPrefix), anIndentation);
+  Write(Format("<%sdocumentation>", aPrefix), inner);
+  Write(Escaped(aText), inner);
+  Write(Format("</%sdocumentation>", aPrefix), inner);
+  if (!aMiddleOnly) Write(Format("</%sannotation>", aPrefix), anIndentation);
+}
+
+void TRODLToWSDL::WriteElements(const TRODLLibrary& aLibrary, const TRODLBaseStruct& aStruct, bool aWithAncestors) {
+  // A cyclic ancestor chain in a hand-made document must not loop forever.
+  std::set<const TRODLBaseStruct*> seen;
+  for (const TRODLBaseStruct* current = &aStruct; current && seen.insert(current).second;
+       current = aWithAncestors ? aLibrary.FindStruct(current->Ancestor()) : nullptr) {
+    for (const TRODLTypedEntity& element : current->Elements()) {
+      const TRODLStruct* wrapper = aLibrary.FindStruct(element.DataType());
+      if (const TRODLTypedEntity* inner = AnonymousWrapped(aLibrary, element.DataType())) {
+        const char* pattern = wrapper->Attribute("Nillable") == "1"
+                                  ? "<xs:element name=\"%s\" type=\"%s\" nillable=\"1\">"
+                                  : "<xs:element name=\"%s\" type=\"%s\" minOccurs=\"0\" maxOccurs=\"1\">";
+        Write(Format(pattern, S(element.Name()), MapType(aLibrary, inner->DataType())), 15);
+      } else {
+        Write(Format("<xs:element name=\"%s\" type=\"%s\">", S(element.Name()), MapType(aLibrary, element.DataType())),
+              15);
+      }
+      WriteDocumentation(element.Documentation(), "xs:", 15);
+      Write("</xs:element>", 15);
+    }
+  }
+}
+
+void TRODLToWSDL::WriteStruct(const TRODLLibrary& aLibrary, const TRODLStruct& aStruct) {
+  if (aStruct.Attribute("Anonymous") == "1") return;
+  Write(Format("<xs:complexType name=\"%s\">", S(aStruct.Name())), 9);
+  WriteDocumentation(aStruct.Documentation(), "xs:", 9);
+  Write("<xs:sequence>", 12);
+  WriteElements(aLibrary, aStruct, true);
+  if (aStruct.Attribute("lax") == "1") Write("<xs:any namespace=\"##any\" processContents=\"lax\"/>", 15);
+  Write("</xs:sequence>", 12);
+  Write("</xs:complexType>", 9);
+}
+
+void TRODLToWSDL::WriteArray(const TRODLLibrary& aLibrary, const TRODLArray& anArray) {
+  Write(Format("<xs:complexType name=\"%s\">", S(anArray.Name())), 9);
+  WriteDocumentation(anArray.Documentation(), "xs:", 9);
+  Write("<xs:complexContent>", 12);
+  Write("<xs:restriction base=\"soapenc:Array\">", 15);
+  Write("<xs:sequence />", 18);
+  Write(Format("<xs:attribute ref=\"soapenc:arrayType\" n1:arrayType=\"%s[]\" "
+               "xmlns:n1=\"http://schemas.xmlsoap.org/wsdl/\" />",
+               MapType(aLibrary, anArray.ElementType())),
+        18);
+  Write("</xs:restriction>", 15);
+  Write("</xs:complexContent>", 12);
+  Write("</xs:complexType>", 9);
+}
+
+void TRODLToWSDL::WriteException(const TRODLLibrary& aLibrary, const TRODLException& anException) {
+  const std::string elementName = anException.Attribute("ElementName");
+  const std::string elementType = anException.Attribute("ElementType");
+  const bool wrapped = !elementName.empty() && elementType.empty();
+  if (wrapped) {
+    Write(Format("<xs:element name=\"%s\">", elementName), 9);
+    WriteDocumentation(anException.Documentation(), "xs:", 9);
+    Write("<xs:complexType>", 9);
+  } else {
+    Write(Format("<xs:complexType name=\"%s\">", elementType.empty() ? S(anException.Name()) : elementType), 9);
+    WriteDocumentation(anException.Documentation(), "xs:", 9);
+  }
+  const bool extends = !anException.Ancestor().empty();
+  if (extends) {
+    Write("<xs:complexContent>", 9);
+    Write(Format("<xs:extension base=\"%s\">", MapType(aLibrary, anException.Ancestor())), 9);
+  }
+  Write("<xs:sequence>", 12);
+  WriteElements(aLibrary, anException, false);
+  Write("</xs:sequence>", 12);
+  if (extends) {
+    Write("</xs:extension>", 9);
+    Write("</xs:complexContent>", 9);
+  }
+  Write("</xs:complexType>", 9);
+  if (wrapped) Write("</xs:element>", 9);
+  if (!elementType.empty() && !elementName.empty())
+    Write(Format("<xs:element name=\"%s\" type=\"%s\" />", elementName, elementType), 9);
+}
+
+void TRODLToWSDL::WriteMessages(const TRODLLibrary& aLibrary, const TServiceOperations& aService) {
+  const std::string service = S(aService.service->Name());
+  auto part = [&](const TRODLOperationParam& aParam) {
+    Write(Format("<wsdl:part name=\"%s\" type=\"%s\" />", S(aParam.Name()), MapType(aLibrary, aParam.DataType())), 6);
+  };
+  for (const TRODLOperation* operation : aService.operations) {
+    const std::string name = S(operation->Name());
+    Write(Format("<wsdl:message name=\"%s___%sRequest\">", service, name), 3);
+    for (const TRODLOperationParam& param : operation->Params())
+      if (IsInput(param.Flag())) part(param);
+    Write("</wsdl:message>", 3);
+    Write(Format("<wsdl:message name=\"%s___%sResponse\">", service, name), 3);
+    if (const TRODLOperationParam* result = operation->OperationResult()) part(*result);
+    for (const TRODLOperationParam& param : operation->Params())
+      if (IsOutput(param.Flag())) part(param);
+    Write("</wsdl:message>", 3);
+  }
+}
+
+void TRODLToWSDL::WritePortType(const TServiceOperations& aService) {
+  const std::string service = S(aService.service->Name());
+  Write(Format("<wsdl:portType name=\"%s\">", service), 3);
+  WriteDocumentation(aService.service->Documentation(), "wsdl:", 6, true);
+  for (const TRODLOperation* operation : aService.operations) {
+    const std::string name = S(operation->Name());
+    Write(Format("<wsdl:operation name=\"%s\">", name), 6);
+    WriteDocumentation(operation->Documentation(), "wsdl:", 6, true);
+    Write(Format("<wsdl:input message=\"tns:%s___%sRequest\" />", service, name), 9);
+    Write(Format("<wsdl:output message=\"tns:%s___%sResponse\" />", service, name), 9);
+    Write("</wsdl:operation>", 6);
+  }
+  Write("</wsdl:portType>", 3);
+}
+
+void TRODLToWSDL::WriteBinding(const std::string& aLibraryName, const TServiceOperations& aService) {
+  const std::string service = S(aService.service->Name());
+  const std::string body = Format(
+      "<soap:body use=\"encoded\" encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" namespace=\"urn:%s-%s\" />",
+      aLibraryName, service);
+  Write(Format("<wsdl:binding name=\"%sBinding\" type=\"tns:%s\">", service, service), 3);
+  WriteDocumentation(aService.service->Documentation(), "xs:", 6);
+  Write("<soap:binding style=\"rpc\" transport=\"http://schemas.xmlsoap.org/soap/http\" />", 6);
+  for (const TRODLOperation* operation : aService.operations) {
+    const std::string name = S(operation->Name());
+    Write(Format("<wsdl:operation name=\"%s\">", name), 9);
+    std::string action = operation->Attribute("Action");
+    if (action.empty())
+      action = Format("urn:%s-%s#%s", aLibraryName, service, name);
+    else if (action.find(':') == std::string::npos)
+      action = "urn:" + action;
+    Write(Format("<soap:operation soapAction=\"%s\" style=\"rpc\" />", action), 12);
+    Write("<wsdl:input>", 12);
+    Write(body, 15);
+    Write("</wsdl:input>", 12);
+    Write("<wsdl:output>", 12);
+    Write(body, 15);
+    Write("</wsdl:output>", 12);
+    Write("</wsdl:operation>", 9);
+  }
+  Write("</wsdl:binding>", 3);
+}
+
+void TRODLToWSDL::WriteService(const TServiceOperations& aService) {
+  const std::string service = S(aService.service->Name());
+  std::string query = service;
+  std::ranges::replace(query, ' ', '+');
+  Write(Format("<wsdl:service name=\"%s\">", service), 3);
+  if (const TRODLServiceInterface* defaultInterface = aService.service->DefaultInterface())
+    WriteDocumentation(defaultInterface->Documentation(), "xs:", 6);
+  Write(Format("<wsdl:port name=\"%sPort\" binding=\"tns:%sBinding\">", service, service), 6);
+  // The location carries the caller's Host header: escaped so that no value can break the document.
+  Write(Format("<soap:address location=\"%s\" />", Escaped(fLocation + "?service=" + query)), 9);
+  Write("</wsdl:port>", 6);
+  Write("</wsdl:service>", 3);
+}
+
+std::vector<TRODLToWSDL::TServiceOperations> TRODLToWSDL::SelectServices(const TRODLLibrary& aLibrary,
+                                                                         const std::string& aTargetEntity) const {
+  std::vector<TServiceOperations> selected;
+  for (const TRODLService& service : aLibrary.Services()) {
+    if (aTargetEntity.empty() ? service.IsPrivate() : !SameText(service.Name(), aTargetEntity)) continue;
+    TServiceOperations& entry = selected.emplace_back(TServiceOperations{&service, {}});
+    std::set<std::string> names;
+    std::set<const TRODLService*> seen;
+    for (const TRODLService* current = &service; current && !current->IsPrivate() && seen.insert(current).second;
+         current = aLibrary.FindService(current->Ancestor())) {
+      if (const TRODLServiceInterface* defaultInterface = current->DefaultInterface())
+        for (const TRODLOperation& operation : defaultInterface->Operations())
+          if (names.insert(LowerCase(operation.Name())).second) entry.operations.push_back(&operation);
+    }
+  }
+  return selected;
+}
+
+void TRODLToWSDL::IntConvert(const TRODLLibrary& aLibrary, const std::string& aTargetEntity) {
+  if (!aTargetEntity.empty() && aLibrary.FindService(aTargetEntity)->IsPrivate()) return;
+  if (fTargetNamespace.find(':') == std::string::npos) fTargetNamespace = "urn:" + fTargetNamespace;
+  if (!fTargetXSD.empty()) throw Exception("No xsd by that name");
+
+  const std::vector<TServiceOperations> services = SelectServices(aLibrary, aTargetEntity);
+  const std::string& library = aLibrary.Name();
+  Write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
+  Write("<wsdl:definitions ");
+  Write("xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" ", 3);
+  Write("xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" ", 3);
+  Write(Format("name=\"%s\" ", library), 3);
+  Write("xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" ", 3);
+  Write("xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\" ", 3);
+  Write("xmlns:mime=\"http://schemas.xmlsoap.org/wsdl/mime/\"", 3);
+  Write("targetNamespace=\"" + fTargetNamespace + "\" ", 3);
+  Write("xmlns:tns=\"" + fTargetNamespace + "\" ", 3);
+  Write(">");
+  WriteDocumentation(aLibrary.Documentation(), "xs:", 0);
+  Write("<wsdl:types>", 3);
+  Write(Format("<xs:schema targetNamespace=\"%s\" elementFormDefault=\"qualified\">", fTargetNamespace), 6);
+  for (const TRODLStruct& aStruct : aLibrary.Structs()) WriteStruct(aLibrary, aStruct);
+  for (const TRODLArray& anArray : aLibrary.Arrays()) WriteArray(aLibrary, anArray);
+  for (const TRODLException& anException : aLibrary.Exceptions()) WriteException(aLibrary, anException);
+  Write("</xs:schema>", 6);
+  Write("</wsdl:types>", 3);
+  for (const TServiceOperations& service : services) WriteMessages(aLibrary, service);
+  for (const TServiceOperations& service : services) WritePortType(service);
+  for (const TServiceOperations& service : services) WriteBinding(library, service);
+  for (const TServiceOperations& service : services) WriteService(service);
+  Write("</wsdl:definitions>");
+}
+
+}  // namespace relay

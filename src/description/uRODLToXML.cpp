@@ -1,0 +1,175 @@
+#include "description/uRODLToXML.h"
+
+#include <string_view>
+
+namespace relay {
+
+namespace {
+
+// Attribute values are escaped in full so that any name or value keeps the document well formed.
+std::string Quoted(std::string_view aValue) {
+  std::string out;
+  out.reserve(aValue.size());
+  for (char c : aValue) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The text as it can stand in a CDATA section: no trailing line ends or blanks, no control
+// characters a parser would refuse, and no "]]>" that would close the section early.
+std::string CDataText(std::string_view aText) {
+  while (!aText.empty() && (aText.back() == ' ' || aText.back() == '\t' || aText.back() == '\r' || aText.back() == '\n'))
+    aText.remove_suffix(1);
+  std::string out;
+  out.reserve(aText.size());
+  for (char c : aText)
+    out += static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r' ? ' ' : c;
+  for (std::size_t at = out.find("]]>"); at != std::string::npos; at = out.find("]]>", at + 6))
+    out.replace(at, 3, "]]&gt;");
+  return out;
+}
+
+const char* FlagName(TRODLParamFlag aFlag) {
+  switch (aFlag) {
+    case TRODLParamFlag::fIn: return "In";
+    case TRODLParamFlag::fOut: return "Out";
+    case TRODLParamFlag::fInOut: return "InOut";
+    case TRODLParamFlag::fResult: return "Result";
+  }
+  return "In";
+}
+
+class Writer {
+ public:
+  void Line(std::string_view aText) {
+    fText += aText;
+    fText += "\r\n";
+  }
+  std::string NameAndUID(const TRODLEntity& anEntity) const {
+    return "Name=\"" + Quoted(anEntity.Name()) + "\" UID=\"" + GUIDToString(anEntity.UID()) + "\"";
+  }
+  void Info(const TRODLEntity& anEntity) {
+    if (!anEntity.Documentation().empty())
+      Line("<Documentation><![CDATA[" + CDataText(anEntity.Documentation()) + "]]></Documentation>");
+    if (anEntity.Attributes().empty()) return;
+    Line("<CustomAttributes>");
+    for (const auto& [name, value] : anEntity.Attributes()) Line("<" + name + " Value=\"" + Quoted(value) + "\" />");
+    Line("</CustomAttributes>");
+  }
+  void Operation(const TRODLOperation& anOperation) {
+    Line("<Operation " + NameAndUID(anOperation) + ">");
+    Info(anOperation);
+    Line("<Parameters>");
+    if (const TRODLOperationParam* result = anOperation.OperationResult()) {
+      Line("<Parameter Name=\"" + Quoted(result->Name()) + "\" DataType=\"" + Quoted(result->DataType()) +
+           "\" Flag=\"Result\">");
+      Info(*result);
+      Line("</Parameter>");
+    }
+    for (const TRODLOperationParam& param : anOperation.Params()) {
+      Line("<Parameter Name=\"" + Quoted(param.Name()) + "\" DataType=\"" + Quoted(param.DataType()) + "\" Flag=\"" +
+           FlagName(param.Flag()) + "\" >");
+      Info(param);
+      Line("</Parameter>");
+    }
+    Line("</Parameters>");
+    Line("</Operation>");
+  }
+  void Service(const TRODLService& aService) {
+    std::string extra;
+    if (!aService.Ancestor().empty()) extra += " Ancestor=\"" + Quoted(aService.Ancestor()) + "\"";
+    if (aService.Abstract()) extra += " Abstract=\"1\"";
+    if (aService.IsPrivate()) extra += " Private=\"1\"";
+    Line("<Service " + NameAndUID(aService) + extra + ">");
+    Info(aService);
+    Line("<Interfaces>");
+    for (const TRODLServiceInterface& anInterface : aService.Interfaces()) {
+      Line("<Interface " + NameAndUID(anInterface) + ">");
+      Info(anInterface);
+      Line("<Operations>");
+      for (const TRODLOperation& anOperation : anInterface.Operations()) Operation(anOperation);
+      Line("</Operations>");
+      Line("</Interface>");
+    }
+    Line("</Interfaces>");
+    Line("</Service>");
+  }
+  void Struct(std::string_view aTag, const TRODLBaseStruct& aStruct) {
+    std::string extra;
+    if (!aStruct.Ancestor().empty()) extra += " Ancestor=\"" + Quoted(aStruct.Ancestor()) + "\"";
+    if (aStruct.Abstract()) extra += " Abstract=\"1\"";
+    Line("<" + std::string(aTag) + " " + NameAndUID(aStruct) + " AutoCreateParams=\"" +
+         (aStruct.AutoCreateParams() ? "1" : "0") + "\"" + extra + ">");
+    Info(aStruct);
+    Line("<Elements>");
+    for (const TRODLTypedEntity& element : aStruct.Elements()) {
+      Line("<Element Name=\"" + Quoted(element.Name()) + "\" DataType=\"" + Quoted(element.DataType()) + "\">");
+      Info(element);
+      Line("</Element>");
+    }
+    Line("</Elements>");
+    Line("</" + std::string(aTag) + ">");
+  }
+  void Enum(const TRODLEnum& anEnum) {
+    Line("<Enum " + NameAndUID(anEnum) + ">");
+    Info(anEnum);
+    Line("<EnumValues>");
+    for (const TRODLEnumValue& value : anEnum.Values()) {
+      Line("<EnumValue Name=\"" + Quoted(value.Name()) + "\">");
+      Info(value);
+      Line("</EnumValue>");
+    }
+    Line("</EnumValues>");
+    Line("</Enum>");
+  }
+  void Array(const TRODLArray& anArray) {
+    Line("<Array " + NameAndUID(anArray) + ">");
+    Info(anArray);
+    Line("<ElementType DataType=\"" + Quoted(anArray.ElementType()) + "\" />");
+    Line("</Array>");
+  }
+  std::string Take() { return std::move(fText); }
+
+ private:
+  std::string fText;
+};
+
+}  // namespace
+
+std::string TRODLToXML::Convert(const TRODLLibrary& aLibrary) const {
+  Writer out;
+  out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+  if (!fStyleSheet.empty()) out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"" + Quoted(fStyleSheet) + "\"?>");
+  std::string ns = aLibrary.Namespace().empty() ? "" : "Namespace=\"" + Quoted(aLibrary.Namespace()) + "\" ";
+  out.Line("<Library Name=\"" + Quoted(aLibrary.Name()) + "\" " + ns + "UID=\"" + GUIDToString(aLibrary.UID()) +
+           "\" Version=\"3.0\">");
+  out.Info(aLibrary);
+  out.Line("<Services>");
+  for (const TRODLService& service : aLibrary.Services()) out.Service(service);
+  out.Line("</Services>");
+  out.Line("<Structs>");
+  for (const TRODLStruct& aStruct : aLibrary.Structs()) out.Struct("Struct", aStruct);
+  out.Line("</Structs>");
+  out.Line("<Enums>");
+  for (const TRODLEnum& anEnum : aLibrary.Enums()) out.Enum(anEnum);
+  out.Line("</Enums>");
+  out.Line("<Arrays>");
+  for (const TRODLArray& anArray : aLibrary.Arrays()) out.Array(anArray);
+  out.Line("</Arrays>");
+  if (!aLibrary.Exceptions().empty()) {
+    out.Line("<Exceptions>");
+    for (const TRODLException& anException : aLibrary.Exceptions()) out.Struct("Exception", anException);
+    out.Line("</Exceptions>");
+  }
+  out.Line("</Library>");
+  return out.Take();
+}
+
+}  // namespace relay
