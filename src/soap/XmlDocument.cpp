@@ -1,0 +1,461 @@
+#include "soap/XmlDocument.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
+
+namespace relay {
+namespace {
+
+constexpr std::string_view kCDataOpen = "<![CDATA[";
+constexpr std::string_view kCDataClose = "]]>";
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+// pugixml wants names NUL-terminated; short names (all of ours) go through a stack buffer.
+template <typename Fn>
+auto WithCString(std::string_view text, Fn&& fn) {
+  char buffer[128];
+  if (text.size() < sizeof buffer) {
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return fn(static_cast<const char*>(buffer));
+  }
+  std::string copy(text);
+  return fn(copy.c_str());
+}
+
+std::string_view AfterColon(std::string_view name) noexcept {
+  std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when the byte there starts none.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  auto continuation = [&](std::size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
+  unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return continuation(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!continuation(i + 1) || !continuation(i + 2)) return 0;
+    unsigned char c1 = byte(i + 1);
+    if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
+    if (c == 0xED && c1 >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return 0;
+    unsigned char c1 = byte(i + 1);
+    if (c == 0xF0 && c1 < 0x90) return 0;  // overlong
+    if (c == 0xF4 && c1 >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+bool IsValidUtf8(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool IsEntityReference(std::string_view text) noexcept {
+  for (std::string_view known : {"lt;", "gt;", "amp;", "apos;", "quot;"})
+    if (text.starts_with(known)) return true;
+  if (!text.starts_with("#")) return false;
+  bool hex = text.size() > 1 && text[1] == 'x';
+  std::size_t i = hex ? 2 : 1, digits = 0;
+  for (; i < text.size(); ++i, ++digits) {
+    char c = text[i];
+    bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    if (!digit) break;
+  }
+  return digits > 0 && i < text.size() && text[i] == ';';
+}
+
+// Length of the character at text[i] if a document may hold it (valid UTF-8, no control
+// character but tab, line feed and carriage return); 0 with the reason otherwise.
+std::size_t CheckCharacter(std::string_view text, std::size_t i, const char*& reason) noexcept {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c >= 0x20 && c < 0x80) return 1;
+  if (c < 0x20) {
+    if (c == '\t' || c == '\n' || c == '\r') return 1;
+    reason = "Invalid character";
+    return 0;
+  }
+  std::size_t length = Utf8SequenceLength(text, i);
+  if (length == 0) reason = "Invalid UTF-8 byte sequence";
+  return length;
+}
+
+// Offset of the first thing the parser would let through although a document may not hold it
+// (a character CheckCharacter refuses, a reference to an entity nobody defined), with the
+// reason; npos when there is none.
+std::size_t FindInvalidContent(std::string_view text, const char*& reason) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    std::string_view rest = text.substr(i);
+    // Comments, CDATA sections and processing instructions may hold a bare "&".
+    std::string_view close = rest.starts_with("<!--")        ? "-->"
+                             : rest.starts_with("<![CDATA[") ? "]]>"
+                             : rest.starts_with("<?")        ? "?>"
+                                                             : "";
+    std::size_t stop = i + 1;
+    if (rest.starts_with("<!DOCTYPE")) {
+      // A SOAP message may not carry one; refusing it also keeps entity definitions out.
+      reason = "Document type declarations are not allowed";
+      return i;
+    }
+    if (!close.empty()) {
+      std::size_t end = text.find(close, i + 2);
+      stop = end == std::string_view::npos ? text.size() : end;
+    } else if (text[i] == '&' && !IsEntityReference(rest.substr(1))) {
+      reason = "Reference to an undefined entity";
+      return i;
+    }
+    while (i < stop) {
+      std::size_t length = CheckCharacter(text, i, reason);
+      if (length == 0) return i;
+      i += length;
+    }
+  }
+  return std::string_view::npos;
+}
+
+TXMLParseResult Failure(std::string_view text, std::size_t offset, std::string reason) {
+  offset = std::min(offset, text.size());
+  std::string_view before = text.substr(0, offset);
+  std::size_t lastBreak = before.rfind('\n');
+  TXMLParseResult result;
+  result.ok = false;
+  result.reason = std::move(reason);
+  result.line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+  result.position = 1 + static_cast<int>(lastBreak == std::string_view::npos ? offset : offset - lastBreak - 1);
+  return result;
+}
+
+void AppendCharacterData(pugi::xml_node node, std::string& out) {
+  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string* out;
+  explicit StringWriter(std::string& target) : out(&target) {}
+  void write(const void* data, std::size_t size) override { out->append(static_cast<const char*>(data), size); }
+};
+
+struct StreamWriter : pugi::xml_writer {
+  TROBinaryMemoryStream* stream;
+  explicit StreamWriter(TROBinaryMemoryStream& target) : stream(&target) {}
+  void write(const void* data, std::size_t size) override {
+    stream->Write(std::string_view(static_cast<const char*>(data), size));
+  }
+};
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
+                                   pugi::parse_declaration | pugi::parse_fragment;
+constexpr unsigned kSaveOptions = pugi::format_raw;
+constexpr unsigned kNodeOptions = pugi::format_raw | pugi::format_no_declaration;
+
+}  // namespace
+
+std::string SanitizeUtf8(std::string_view text) {
+  if (IsValidUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string LoadErrorText(const TXMLParseResult& result) {
+  return Format("Cannot load XML document.\rReason: %s\rLine: %d\rPosition: %d", result.reason, result.line,
+                result.position);
+}
+
+// ---- IXMLAttribute
+
+std::string_view IXMLAttribute::LocalName() const noexcept { return AfterColon(Name()); }
+
+// ---- IXMLNode
+
+std::string_view IXMLNode::Name() const noexcept {
+  switch (fNode.type()) {
+    case pugi::node_element:
+    case pugi::node_pi: return fNode.name();
+    case pugi::node_pcdata: return "#text";
+    case pugi::node_cdata: return "#cdata-section";
+    case pugi::node_comment: return "#comment";
+    case pugi::node_document: return "#document";
+    case pugi::node_declaration: return "xml";
+    case pugi::node_doctype: return "#doctype";
+    case pugi::node_null: break;
+  }
+  return {};
+}
+
+std::string_view IXMLNode::Prefix() const noexcept {
+  if (!IsElement()) return {};
+  std::string_view name = fNode.name();
+  std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+std::string_view IXMLNode::LocalName() const noexcept {
+  std::string_view name = Name();
+  return IsElement() ? AfterColon(name) : name;
+}
+
+std::string_view IXMLNode::NamespaceURI() const noexcept {
+  if (!IsElement()) return {};
+  std::string_view prefix = Prefix();
+  if (prefix == "xml") return kXmlNamespace;
+  for (pugi::xml_node n = fNode; n.type() == pugi::node_element; n = n.parent()) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      std::string_view name = a.name();
+      if (name.substr(0, 5) != "xmlns") continue;
+      if (prefix.empty() ? name.size() == 5 : (name.size() == 6 + prefix.size() && name[5] == ':' &&
+                                               name.substr(6) == prefix))
+        return a.value();
+    }
+  }
+  return {};
+}
+
+std::string IXMLNode::Text() const {
+  switch (fNode.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_pi: return fNode.value();
+    case pugi::node_null: return {};
+    default: break;
+  }
+  pugi::xml_node first = fNode.first_child();
+  if (first && !first.next_sibling() && !first.first_child()) {
+    std::string out;
+    AppendCharacterData(first, out);
+    return out;
+  }
+  // Walks the subtree without recursion: documents may nest very deeply.
+  std::string out;
+  pugi::xml_node n = first;
+  while (n) {
+    AppendCharacterData(n, out);
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != fNode && !n.next_sibling()) n = n.parent();
+    if (!n || n == fNode) break;
+    n = n.next_sibling();
+  }
+  return out;
+}
+
+void IXMLNode::SetText(std::string_view text) const {
+  if (!fNode) return;
+  std::string clean = SanitizeUtf8(text);
+  if (fNode.type() != pugi::node_element && fNode.type() != pugi::node_document) {
+    fNode.set_value(clean.c_str(), clean.size());
+    return;
+  }
+  while (pugi::xml_node child = fNode.first_child()) fNode.remove_child(child);
+  std::string_view value = clean;
+  pugi::xml_node_type type = pugi::node_pcdata;
+  if (value.size() >= kCDataOpen.size() + kCDataClose.size() && value.starts_with(kCDataOpen) &&
+      value.ends_with(kCDataClose)) {
+    value = value.substr(kCDataOpen.size(), value.size() - kCDataOpen.size() - kCDataClose.size());
+    type = pugi::node_cdata;
+  }
+  if (value.empty() && type == pugi::node_pcdata) return;
+  fNode.append_child(type).set_value(value.data(), value.size());
+}
+
+std::string IXMLNode::Xml() const {
+  std::string out;
+  StringWriter writer(out);
+  fNode.print(writer, "", kNodeOptions, pugi::encoding_utf8);
+  return out;
+}
+
+IXMLNode IXMLNode::AppendElement(std::string_view name, std::string_view) const {
+  if (!fNode) return {};
+  pugi::xml_node child = fNode.append_child(pugi::node_element);
+  WithCString(name, [&](const char* n) { return child.set_name(n); });
+  return IXMLNode(child);
+}
+
+void IXMLNode::RemoveChild(const IXMLNode& child) const { fNode.remove_child(child.fNode); }
+
+void IXMLNode::SetAttribute(std::string_view name, std::string_view value) const {
+  if (!IsElement()) return;
+  pugi::xml_attribute attribute = FindAttribute(name).IsNull()
+                                      ? WithCString(name, [&](const char* n) { return fNode.append_attribute(n); })
+                                      : WithCString(name, [&](const char* n) { return fNode.attribute(n); });
+  if (IsValidUtf8(value)) {
+    attribute.set_value(value.data(), value.size());
+  } else {
+    std::string clean = SanitizeUtf8(value);
+    attribute.set_value(clean.c_str(), clean.size());
+  }
+}
+
+void IXMLNode::SetAttribute(std::string_view name, long long value) const {
+  SetAttribute(name, std::string_view(std::to_string(value)));
+}
+
+std::size_t IXMLNode::AttributeCount() const noexcept {
+  std::size_t count = 0;
+  for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute()) ++count;
+  return count;
+}
+
+IXMLAttribute IXMLNode::Attribute(std::size_t index) const noexcept {
+  pugi::xml_attribute a = fNode.first_attribute();
+  for (; a && index > 0; --index) a = a.next_attribute();
+  return IXMLAttribute(a);
+}
+
+IXMLAttribute IXMLNode::FindAttribute(std::string_view name) const noexcept {
+  for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute())
+    if (name == a.name()) return IXMLAttribute(a);
+  return {};
+}
+
+std::string_view IXMLNode::AttributeValueOrDefault(std::string_view name, std::string_view aDefault) const noexcept {
+  IXMLAttribute a = FindAttribute(name);
+  return a ? a.Value() : aDefault;
+}
+
+bool IXMLNode::HasAttributeValue(std::string_view name, std::string_view value) const noexcept {
+  IXMLAttribute a = FindAttribute(name);
+  return a && a.Value() == value;
+}
+
+std::size_t IXMLNode::ChildCount() const noexcept {
+  std::size_t count = 0;
+  for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling()) ++count;
+  return count;
+}
+
+IXMLNode IXMLNode::Child(std::size_t index) const noexcept {
+  pugi::xml_node n = fNode.first_child();
+  for (; n && index > 0; --index) n = n.next_sibling();
+  return IXMLNode(n);
+}
+
+IXMLNode IXMLNode::RootElement() const noexcept {
+  for (pugi::xml_node n = fNode.root().first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element) return IXMLNode(n);
+  return {};
+}
+
+IXMLNodeList IXMLNode::ChildNodes() const {
+  std::vector<IXMLNode> nodes;
+  for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling()) nodes.emplace_back(n);
+  return IXMLNodeList(std::move(nodes));
+}
+
+IXMLNode IXMLNode::FindChild(std::string_view name) const noexcept {
+  for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element && name == n.name()) return IXMLNode(n);
+  return {};
+}
+
+// ---- IXMLDocument
+
+IXMLDocument::IXMLDocument() : fDocument(std::make_unique<pugi::xml_document>()) {}
+
+void IXMLDocument::Reset(std::string_view rootName) {
+  fDocument->reset();
+  pugi::xml_node declaration = fDocument->append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value("1.0");
+  declaration.append_attribute("encoding").set_value("utf-8");
+  if (!rootName.empty()) DocumentNode().AppendElement(rootName);
+}
+
+IXMLNode IXMLDocument::RootElement() const {
+  pugi::xml_node root = fDocument->document_element();
+  if (!root) throw EXMLDocError("DOMElement is NIL");
+  return IXMLNode(root);
+}
+
+TXMLParseResult IXMLDocument::TryParse(std::string_view bytes) {
+  fDocument->reset();
+  std::size_t skipped = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::string_view text = bytes.substr(skipped);
+  const char* reason = nullptr;
+  if (std::size_t bad = FindInvalidContent(text, reason); bad != std::string_view::npos)
+    return Failure(bytes, skipped + bad, reason);
+
+  pugi::xml_parse_result parsed = fDocument->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  if (!parsed) {
+    fDocument->reset();
+    return Failure(bytes, skipped + static_cast<std::size_t>(parsed.offset), parsed.description());
+  }
+  // The parser is lenient at the top level (it runs in fragment mode so that nothing there
+  // is skipped unseen): a document has one root element, no text around it and the
+  // declaration only at its start.
+  const char* problem = nullptr;
+  pugi::xml_node where;
+  bool seenRoot = false;
+  for (pugi::xml_node n = fDocument->first_child(); n && !problem; n = n.next_sibling()) {
+    where = n;
+    if (n.type() == pugi::node_element) {
+      if (seenRoot) problem = "Only one top level element is allowed";
+      seenRoot = true;
+    } else if (n.type() == pugi::node_cdata || (n.type() == pugi::node_pcdata && !Trim(n.value()).empty())) {
+      problem = "Invalid at the top level of the document";
+    } else if (n.type() == pugi::node_declaration && n != fDocument->first_child()) {
+      problem = "The XML declaration is allowed only at the start of the document";
+    }
+  }
+  if (problem || !seenRoot) {
+    std::size_t offset = problem ? static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, where.offset_debug()))
+                                 : text.size();
+    fDocument->reset();
+    return Failure(bytes, skipped + offset, problem ? problem : "No document element found");
+  }
+  return {};
+}
+
+void IXMLDocument::Load(TROBinaryMemoryStream& aStream) {
+  aStream.Rewind();
+  TXMLParseResult result = TryParse(aStream.Bytes());
+  if (!result.ok) throw EXMLDocError(LoadErrorText(result));
+}
+
+void IXMLDocument::ParseText(std::string_view text) {
+  if (!TryParse(text).ok) throw EXMLDocError("Invalid input");
+}
+
+void IXMLDocument::Save(TROBinaryMemoryStream& aStream) const {
+  StreamWriter writer(aStream);
+  fDocument->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+}
+
+std::string IXMLDocument::SaveToString() const {
+  std::string out;
+  StringWriter writer(out);
+  fDocument->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+  return out;
+}
+
+}  // namespace relay
