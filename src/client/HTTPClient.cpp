@@ -1,0 +1,254 @@
+#include "client/HTTPClient.h"
+
+#include <openssl/x509_vfy.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include "client/HTTPUrl.h"
+#include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
+
+namespace relay {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+using TRequest = http::request<http::span_body<const char>>;
+using TReplyParser = http::response_parser<http::string_body>;
+
+auto Capture(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+
+std::string Seconds(std::chrono::milliseconds limit) {
+  auto ms = limit.count();
+  return ms % 1000 == 0 ? Format("%d s", ms / 1000) : Format("%d ms", ms);
+}
+
+// The library's text for a TLS failure, with the certificate verdict when that was the cause.
+std::string TLSErrorText(const error_code& ec, SSL* ssl) {
+  std::string text;
+  if (ec.category() == asio::error::get_ssl_category()) {
+    char buffer[256];
+    ERR_error_string_n(static_cast<unsigned long>(ec.value()), buffer, sizeof buffer);
+    text = buffer;
+  } else {
+    text = ec.message();
+  }
+  if (ssl != nullptr) {
+    long verdict = SSL_get_verify_result(ssl);
+    if (verdict != X509_V_OK) text += Format(" (%s)", X509_verify_cert_error_string(verdict));
+  }
+  ERR_clear_error();
+  return text;
+}
+
+bool IsTLSFailure(const error_code& ec) {
+  return ec.category() == asio::error::get_ssl_category() || ec == asio::ssl::error::stream_truncated;
+}
+
+// A server that closes an HTTP/1.0 reply by ending the connection: over TLS the close may come
+// without the close-notify message, which is the normal end of such a reply, not an attack on it.
+bool EndsReplyByClosing(const error_code& ec, TReplyParser& parser) {
+  if (ec != asio::ssl::error::stream_truncated || !parser.is_header_done() || !parser.need_eof()) return false;
+  error_code eofError;
+  parser.put_eof(eofError);
+  return !eofError;
+}
+
+beast::tcp_stream& Tcp(beast::tcp_stream& stream) { return stream; }
+beast::tcp_stream& Tcp(beast::ssl_stream<beast::tcp_stream>& stream) { return beast::get_lowest_layer(stream); }
+SSL* NativeSSL(beast::tcp_stream&) { return nullptr; }
+SSL* NativeSSL(beast::ssl_stream<beast::tcp_stream>& stream) { return stream.native_handle(); }
+
+struct TExchange {
+  const THTTPUrl& url;
+  TRequest& request;
+  std::chrono::milliseconds connectTimeout;
+  std::chrono::milliseconds readTimeout;
+  TReplyParser* reply = nullptr;  // the final (non-1xx) reply once read
+
+  [[noreturn]] void FailIO(const error_code& ec, SSL* ssl, const char* waitingFor) const {
+    if (ec == beast::error::timeout)
+      throw ESocketError(Format("Timed out after %s waiting for %s from %s.", Seconds(readTimeout), waitingFor,
+                                url.HostHeader()));
+    if (IsTLSFailure(ec)) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof)
+      throw ESocketError(Format("Connection closed by %s before a complete reply.", url.HostHeader()));
+    throw ESocketError(ec.message());
+  }
+
+  asio::awaitable<void> Connect(beast::tcp_stream& stream) {
+    error_code ec;
+    tcp::resolver resolver(co_await asio::this_coro::executor);
+    auto endpoints = co_await resolver.async_resolve(url.HostName(), std::to_string(url.port), Capture(ec));
+    if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
+    stream.expires_after(connectTimeout);
+    co_await stream.async_connect(endpoints, Capture(ec));
+    if (ec == beast::error::timeout)
+      throw ESocketError(Format("Timed out after %s connecting to %s.", Seconds(connectTimeout), url.HostHeader()));
+    if (ec) throw ESocketError(ec.message());
+  }
+
+  asio::awaitable<void> Handshake(beast::tcp_stream&) { co_return; }
+
+  // Server name indication and host-name verification on every handshake, so a certificate
+  // issued under a trusted root for another host is refused.
+  asio::awaitable<void> Handshake(beast::ssl_stream<beast::tcp_stream>& stream) {
+    SSL* ssl = stream.native_handle();
+    std::string host = url.HostName();
+    error_code parsed;
+    asio::ip::make_address(host, parsed);
+    bool isAddress = !parsed;
+    if ((!isAddress && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) || SSL_set1_host(ssl, host.c_str()) != 1)
+      throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
+    error_code ec;
+    Tcp(stream).expires_after(readTimeout);
+    co_await stream.async_handshake(asio::ssl::stream_base::client, Capture(ec));
+    if (ec == beast::error::timeout) FailIO(ec, ssl, "the TLS handshake");
+    if (ec) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
+  }
+
+  template <typename Stream>
+  asio::awaitable<void> Send(Stream& stream) {
+    http::request_serializer<http::span_body<const char>> serializer(request);
+    error_code ec;
+    while (!serializer.is_done()) {
+      Tcp(stream).expires_after(readTimeout);
+      co_await http::async_write_some(stream, serializer, Capture(ec));
+      if (ec) FailIO(ec, NativeSSL(stream), "the server to take the request");
+    }
+  }
+
+  template <typename Stream>
+  asio::awaitable<void> Receive(Stream& stream, beast::flat_buffer& buffer, TReplyParser& parser) {
+    parser.body_limit(build::kMaxRequestBody);
+    error_code ec;
+    while (!parser.is_done()) {
+      Tcp(stream).expires_after(readTimeout);
+      co_await http::async_read_some(stream, buffer, parser, Capture(ec));
+      if (ec && !EndsReplyByClosing(ec, parser)) FailIO(ec, NativeSSL(stream), "the reply");
+      if (ec) break;
+    }
+  }
+
+  template <typename Stream>
+  asio::awaitable<void> Run(Stream& stream, std::unique_ptr<TReplyParser>& parser) {
+    co_await Connect(Tcp(stream));
+    co_await Handshake(stream);
+    co_await Send(stream);
+    beast::flat_buffer buffer;
+    do {  // interim 1xx replies precede the real one
+      parser = std::make_unique<TReplyParser>();
+      co_await Receive(stream, buffer, *parser);
+    } while (parser->get().result_int() / 100 == 1 && parser->get().result_int() != 101);
+    error_code ignored;
+    Tcp(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    Tcp(stream).close();
+  }
+};
+
+template <typename Stream>
+void RunExchange(asio::io_context& ioc, TExchange& exchange, Stream& stream, std::unique_ptr<TReplyParser>& parser) {
+  std::exception_ptr failure;
+  asio::co_spawn(ioc, exchange.Run(stream, parser), [&](std::exception_ptr e) { failure = e; });
+  ioc.run();
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+THTTPClient::THTTPClient() = default;
+THTTPClient::~THTTPClient() = default;
+
+TIdSSLIOHandlerSocketOpenSSL& THTTPClient::TLSHandler() {
+  if (IOHandler != nullptr) return *IOHandler;
+  if (!fOwnHandler) fOwnHandler = std::make_unique<TIdSSLIOHandlerSocketOpenSSL>();
+  return *fOwnHandler;
+}
+
+std::string THTTPClient::CookieHeader(const std::string& host) const {
+  auto found = fCookies.find(LowerCase(host));
+  if (!AllowCookies || found == fCookies.end()) return {};
+  std::string header;
+  for (const auto& [name, value] : found->second) header += (header.empty() ? "" : "; ") + name + "=" + value;
+  return header;
+}
+
+void THTTPClient::StoreCookie(const std::string& host, std::string_view setCookie) {
+  std::string pair = Trim(setCookie.substr(0, setCookie.find(';')));
+  std::size_t equals = pair.find('=');
+  if (equals == std::string::npos || equals == 0) return;
+  std::string name = Trim(pair.substr(0, equals));
+  std::string value = Trim(pair.substr(equals + 1));
+  THTTPHeaders& jar = fCookies[LowerCase(host)];
+  std::erase_if(jar, [&](const auto& cookie) { return cookie.first == name; });
+  jar.emplace_back(std::move(name), std::move(value));
+}
+
+void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
+                       TROBinaryMemoryStream& response) {
+  THTTPUrl target = ParseHTTPUrl(url);
+  TRequest request{http::verb::post, target.target, 10};
+  fLastRequestHeaders.clear();
+  auto add = [&](const std::string& name, const std::string& value) {
+    if (HasLineBreak(name) || HasLineBreak(value))
+      throw EHTTPProtocolError(0, Format("Invalid request header %s", name), std::string());
+    request.insert(name, value);
+    fLastRequestHeaders.emplace_back(name, value);
+  };
+  add("Host", target.HostHeader());
+  add("Content-Length", std::to_string(body.size()));
+  for (const auto& [name, value] : headers)
+    if (!SameText(name, "Host") && !SameText(name, "Content-Length")) add(name, value);
+  add("Accept", Accept);
+  add("User-Agent", UserAgent);
+  if (std::string cookies = CookieHeader(target.HostName()); !cookies.empty()) add("Cookie", cookies);
+  request.body() = {body.data(), body.size()};
+
+  asio::io_context ioc(1);
+  TExchange exchange{target, request, ConnectTimeout, ReadTimeout};
+  std::unique_ptr<TReplyParser> parser;
+  if (target.secure) {
+    TSSLContextPtr context = TLSHandler().Context();
+    // asio's context releases the handle it wraps: give it a reference of its own.
+    SSL_CTX_up_ref(context.get());
+    asio::ssl::context wrapped(context.get());
+    beast::ssl_stream<beast::tcp_stream> stream(ioc, wrapped);
+    RunExchange(ioc, exchange, stream, parser);
+  } else {
+    beast::tcp_stream stream(ioc);
+    RunExchange(ioc, exchange, stream, parser);
+  }
+
+  auto& reply = parser->get();
+  if (AllowCookies) {
+    auto [cookie, end] = reply.equal_range(http::field::set_cookie);
+    for (; cookie != end; ++cookie)
+      StoreCookie(target.HostName(), std::string_view(cookie->value().data(), cookie->value().size()));
+  }
+  int status = reply.result_int();
+  if (status / 100 != 2) {
+    std::string reason(reply.reason().data(), reply.reason().size());
+    std::string statusLine = Format("HTTP/%d.%d %d %s", reply.version() / 10, reply.version() % 10, status, reason);
+    throw EHTTPProtocolError(status, Trim(statusLine), std::move(reply.body()));
+  }
+  response.Clear();
+  response.Write(reply.body());
+  response.Rewind();
+}
+
+}  // namespace relay

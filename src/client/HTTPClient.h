@@ -1,0 +1,55 @@
+// The upstream channel's HTTP client: one HTTP/1.0 POST per call on a new connection, over TLS
+// for https addresses, never following redirects, with time limits for connecting and for every
+// wait on the network so that a dead server fails the attempt instead of holding the caller.
+#pragma once
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "platform/BuildSettings.h"
+#include "platform/MemoryStream.h"
+
+namespace relay {
+
+using THTTPHeaders = std::vector<std::pair<std::string, std::string>>;
+
+class THTTPClient {
+ public:
+  THTTPClient();
+  ~THTTPClient();
+
+  std::string Accept = "text/html, */*";
+  std::string UserAgent = "Relay SDK";
+  // Cookies a server sets are kept by this client object and sent back to that host later.
+  bool AllowCookies = true;
+  // TLS for https addresses; owned by whoever set it and must outlive the client. When none is
+  // set, the client uses a handler of its own with default settings (no client certificate).
+  TIdSSLIOHandlerSocketOpenSSL* IOHandler = nullptr;
+  std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(build::kConnectTimeoutSeconds)};
+  std::chrono::milliseconds ReadTimeout{std::chrono::seconds(build::kIoTimeoutSeconds)};
+
+  // Posts body to url with the given headers after Host and Content-Length. A 2xx reply's body
+  // goes into response; any other status raises EHTTPProtocolError (status line and body).
+  // Connection and time-out failures raise ESocketError, TLS failures ETLSError.
+  void Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
+            TROBinaryMemoryStream& response);
+
+  // The header lines of the request last sent (or being sent), in order.
+  const THTTPHeaders& LastRequestHeaders() const noexcept { return fLastRequestHeaders; }
+
+ private:
+  TIdSSLIOHandlerSocketOpenSSL& TLSHandler();
+  std::string CookieHeader(const std::string& host) const;
+  void StoreCookie(const std::string& host, std::string_view setCookie);
+
+  THTTPHeaders fLastRequestHeaders;
+  std::map<std::string, THTTPHeaders> fCookies;  // by lower-case host name
+  std::unique_ptr<TIdSSLIOHandlerSocketOpenSSL> fOwnHandler;
+};
+
+}  // namespace relay

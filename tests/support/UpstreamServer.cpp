@@ -1,0 +1,322 @@
+#include "support/UpstreamServer.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include "platform/StringUtils.h"
+#include "support/TestPaths.h"
+
+namespace relay::test {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Envelope(const std::string& extraNamespaces, const std::string& bodyContent) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<SOAP-ENV:Envelope xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:HNS=\"http://tempuri.org/\" "
+         "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"" +
+         extraNamespaces +
+         "><SOAP-ENV:Header><HNS:ROClientID SOAP-ENV:mustUnderstand=\"0\">"
+         "{5B1A2C3D-0000-4000-8000-0000000000AA}</HNS:ROClientID></SOAP-ENV:Header>"
+         "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+         "xmlns:ro=\"urn:HalcyraLibrary\">" +
+         bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string PeerCommonName(SSL* ssl) {
+  X509* certificate = SSL_get1_peer_certificate(ssl);
+  if (certificate == nullptr) return {};
+  char name[256] = {};
+  X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name, sizeof name);
+  X509_free(certificate);
+  return name;
+}
+
+}  // namespace
+
+std::string UpstreamRequest::Header(const std::string& name) const {
+  for (const auto& [key, value] : headers)
+    if (SameText(key, name)) return value;
+  return {};
+}
+
+bool UpstreamRequest::HasHeader(const std::string& name) const {
+  for (const auto& header : headers)
+    if (SameText(header.first, name)) return true;
+  return false;
+}
+
+std::string UpstreamRequest::Operation() const {
+  std::string action = Header("SOAPAction");
+  std::size_t hash = action.find('#');
+  if (hash == std::string::npos) return {};
+  std::string operation = action.substr(hash + 1);
+  if (!operation.empty() && operation.back() == '"') operation.pop_back();
+  return operation;
+}
+
+UpstreamReply UpstreamReply::Soap(std::string body, int status) {
+  UpstreamReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+UpstreamReply UpstreamReply::Status(int status, std::string body) {
+  UpstreamReply reply;
+  reply.status = status;
+  reply.contentType = "text/html";
+  reply.body = std::move(body);
+  return reply;
+}
+
+UpstreamReply UpstreamReply::Stall() {
+  UpstreamReply reply;
+  reply.kind = Kind::Stall;
+  return reply;
+}
+
+UpstreamReply UpstreamReply::Close() {
+  UpstreamReply reply;
+  reply.kind = Kind::Close;
+  return reply;
+}
+
+std::string SoapResultEnvelope(const std::string& operation, const std::string& xsdType, const std::string& text) {
+  return Envelope("", "<NS1:" + operation + "Response xmlns:NS1=\"urn:HalcyraLibrary-HalcyraService\">"
+                          "<Result xsi:type=\"" + xsdType + "\">" + XmlText(text) + "</Result></NS1:" +
+                          operation + "Response>");
+}
+
+std::string SoapStringResult(const std::string& operation, const std::string& result) {
+  return SoapResultEnvelope(operation, "xsd:string", result);
+}
+
+std::string SoapBooleanResult(const std::string& operation, bool result) {
+  return SoapResultEnvelope(operation, "xsd:boolean", result ? "true" : "false");
+}
+
+std::string SoapFaultEnvelope(const std::string& faultCode, const std::string& faultString) {
+  return Envelope("", "<SOAP-ENV:Fault><faultcode>" + XmlText(faultCode) + "</faultcode><faultstring>" +
+                          XmlText(faultString) + "</faultstring></SOAP-ENV:Fault>");
+}
+
+std::string SoapFaultEnvelope(const std::string& faultCode, const std::string& faultString, int code,
+                              const std::string& message) {
+  return Envelope(" xmlns:v1=\"http://tempuri.org/\"",
+                  "<SOAP-ENV:Fault><faultcode>" + XmlText(faultCode) + "</faultcode><faultstring>" +
+                      XmlText(faultString) + "</faultstring><detail><v1:ROException xsi:type=\"ro:" +
+                      XmlText(faultCode) + "\"><v1:CODE xsi:type=\"xsd:int\">" + std::to_string(code) +
+                      "</v1:CODE><v1:MESSAGE xsi:type=\"xsd:string\">" + XmlText(message) +
+                      "</v1:MESSAGE></v1:ROException></detail></SOAP-ENV:Fault>");
+}
+
+struct UpstreamServer::Impl {
+  asio::io_context ioc;
+  tcp::acceptor acceptor{ioc};
+  asio::ssl::context tls{asio::ssl::context::tls_server};
+};
+
+UpstreamServer::UpstreamServer(UpstreamOptions options) : fOptions(std::move(options)), fImpl(std::make_unique<Impl>()) {
+  fHandler = [](const UpstreamRequest& request) {
+    return UpstreamReply::Soap(SoapStringResult(request.Operation(), "OK"));
+  };
+  if (fOptions.tls) {
+    fImpl->tls.use_certificate_chain_file(CertPath(fOptions.certFile));
+    fImpl->tls.use_private_key_file(CertPath(fOptions.keyFile), asio::ssl::context::pem);
+    fImpl->tls.load_verify_file(CertPath(fOptions.clientCaFile));
+    if (fOptions.requireClientCertificate)
+      fImpl->tls.set_verify_mode(asio::ssl::verify_peer | asio::ssl::verify_fail_if_no_peer_cert);
+  }
+  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+  fImpl->acceptor.open(endpoint.protocol());
+  fImpl->acceptor.bind(endpoint);
+  fImpl->acceptor.listen(asio::socket_base::max_listen_connections);
+  fPort = fImpl->acceptor.local_endpoint().port();
+  fAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+UpstreamServer::~UpstreamServer() { Stop(); }
+
+std::string UpstreamServer::Url(const std::string& host, const std::string& path) const {
+  return std::string(fOptions.tls ? "https://" : "http://") + host + ":" + std::to_string(fPort) + path;
+}
+
+void UpstreamServer::SetReply(UpstreamReply reply) {
+  SetHandler([reply](const UpstreamRequest&) { return reply; });
+}
+
+void UpstreamServer::SetHandler(std::function<UpstreamReply(const UpstreamRequest&)> handler) {
+  std::lock_guard lock(fLock);
+  fHandler = std::move(handler);
+}
+
+std::vector<UpstreamRequest> UpstreamServer::Requests() const {
+  std::lock_guard lock(fLock);
+  return fRequests;
+}
+
+std::size_t UpstreamServer::RequestCount() const {
+  std::lock_guard lock(fLock);
+  return fRequests.size();
+}
+
+bool UpstreamServer::WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(fLock);
+  return fChanged.wait_for(lock, limit, [&] { return fRequests.size() >= count; });
+}
+
+void UpstreamServer::Stop() {
+  {
+    std::lock_guard lock(fLock);
+    if (fStopping) return;
+    fStopping = true;
+  }
+  fChanged.notify_all();
+  // A blocked accept wakes up only when its socket is shut down, not when it is closed.
+  ::shutdown(fImpl->acceptor.native_handle(), SHUT_RDWR);
+  fAcceptThread.join();
+  {
+    std::lock_guard lock(fLock);
+    for (Connection& connection : fOpen)
+      if (connection.fd >= 0) ::shutdown(connection.fd, SHUT_RDWR);
+  }
+  for (Connection& connection : fOpen) connection.thread.join();
+  fOpen.clear();
+  boost::system::error_code ignored;
+  fImpl->acceptor.close(ignored);
+}
+
+void UpstreamServer::AcceptLoop() {
+  for (;;) {
+    tcp::socket socket(fImpl->ioc);
+    boost::system::error_code ec;
+    fImpl->acceptor.accept(socket, ec);
+    std::lock_guard lock(fLock);
+    if (fStopping) return;
+    if (ec) continue;
+    ++fConnections;
+    for (auto it = fOpen.begin(); it != fOpen.end();) {
+      if (!it->done) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      it = fOpen.erase(it);
+    }
+    Connection& connection = fOpen.emplace_back();
+    connection.fd = socket.native_handle();
+    connection.thread = std::thread([this, &connection, s = std::move(socket)]() mutable {
+      int fd = s.release();
+      Serve(connection, fd);
+    });
+  }
+}
+
+UpstreamReply UpstreamServer::ReplyFor(const UpstreamRequest& request) {
+  std::function<UpstreamReply(const UpstreamRequest&)> handler;
+  {
+    std::lock_guard lock(fLock);
+    handler = fHandler;
+  }
+  return handler(request);
+}
+
+void UpstreamServer::Record(UpstreamRequest request) {
+  {
+    std::lock_guard lock(fLock);
+    fRequests.push_back(std::move(request));
+  }
+  fChanged.notify_all();
+}
+
+void UpstreamServer::WaitWhileStalled() {
+  std::unique_lock lock(fLock);
+  fChanged.wait(lock, [&] { return fStopping; });
+}
+
+void UpstreamServer::Serve(Connection& connection, int fd) {
+  asio::io_context ioc;
+  asio::ssl::stream<tcp::socket> stream(tcp::socket(ioc, tcp::v4(), fd), fImpl->tls);
+  tcp::socket& socket = stream.next_layer();
+  auto finish = [&] {
+    {
+      std::lock_guard lock(fLock);
+      connection.fd = -1;
+    }
+    boost::system::error_code ignored;
+    socket.close(ignored);
+    connection.done = true;
+  };
+  try {
+    UpstreamRequest recorded;
+    beast::flat_buffer buffer;
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    if (fOptions.tls) {
+      stream.handshake(asio::ssl::stream_base::server);
+      recorded.peerCommonName = PeerCommonName(stream.native_handle());
+      http::read(stream, buffer, parser);
+    } else {
+      http::read(socket, buffer, parser);
+    }
+    auto& request = parser.get();
+    recorded.requestLine = std::string(request.method_string().data(), request.method_string().size()) + " " +
+                           std::string(request.target().data(), request.target().size()) +
+                           Format(" HTTP/%d.%d", request.version() / 10, request.version() % 10);
+    for (const auto& field : request)
+      recorded.headers.emplace_back(std::string(field.name_string().data(), field.name_string().size()),
+                                    std::string(field.value().data(), field.value().size()));
+    recorded.body = request.body();
+    UpstreamReply reply = ReplyFor(recorded);
+    Record(std::move(recorded));
+
+    if (reply.kind == UpstreamReply::Kind::Stall) WaitWhileStalled();
+    if (reply.kind != UpstreamReply::Kind::Answer) return finish();
+
+    http::response<http::string_body> response{static_cast<http::status>(reply.status), 11};
+    response.set(http::field::connection, "close");
+    if (!reply.contentType.empty()) response.set(http::field::content_type, reply.contentType);
+    for (const auto& [name, value] : reply.headers) response.insert(name, value);
+    response.body() = reply.body;
+    if (reply.sendContentLength) response.prepare_payload();
+    if (fOptions.tls) {
+      http::write(stream, response);
+      // Without a length the client must take the end of the connection as the end of the reply.
+      if (reply.sendContentLength) SSL_shutdown(stream.native_handle());
+    } else {
+      http::write(socket, response);
+    }
+  } catch (const std::exception&) {
+    // A client that gave up, or a refused handshake: nothing to answer.
+  }
+  finish();
+}
+
+}  // namespace relay::test
