@@ -1,5 +1,7 @@
 #include "description/ServiceDescription.h"
 
+#include "description/ContractModel.h"
+#include "description/uRODLToXML.h"
 #include "platform/Resources.h"
 
 namespace relay {
@@ -14,6 +16,18 @@ std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_vi
     aText.replace(at, aFrom.size(), aTo);
   return aText;
 }
+
+std::string DispatcherList(const std::string& aBasePath, const std::vector<TDispatcherInfo>& aDispatchers) {
+  std::string list;
+  for (const TDispatcherInfo& dispatcher : aDispatchers) {
+    if (dispatcher.pathInfo.empty()) continue;
+    std::string_view path = dispatcher.pathInfo;
+    if (path.starts_with('/')) path.remove_prefix(1);
+    list += "<li><a href=\"" + aBasePath + std::string(path) + "\">" + std::string(path) + "</a> <i>(" +
+            dispatcher.messageClassName + ")</i></li>";
+  }
+  return list;
+}
 }  // namespace
 
 std::string WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* aTransport) {
@@ -26,9 +40,7 @@ std::string WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* 
 }
 
 void WriteDocumentationXml(TROBinaryMemoryStream& aStream) {
-  std::string document(FindResource("RODLFILE"));
-  document.insert(document.find("\r\n") + 2, "<?xml-stylesheet type=\"text/xsl\" href=\"/doc/xslt\"?>\r\n");
-  aStream.Write(document);
+  aStream.Write(TRODLToXML("/doc/xslt").Convert(ResourceContractModel()));
 }
 
 void WriteDocumentationStylesheet(TROBinaryMemoryStream& aStream) { WriteResource(aStream, "HtmlServerDocumentation"); }
@@ -37,28 +49,16 @@ void WriteIcon(TROBinaryMemoryStream& aStream) { WriteResource(aStream, "HtmlIco
 
 void WriteServerInfoPage(TROBinaryMemoryStream& aStream, const std::string& aBasePath,
                          const std::vector<TDispatcherInfo>& aDispatchers) {
-  std::string base = aBasePath.empty() || aBasePath.back() != '/' ? aBasePath + "/" : aBasePath;
-  std::string list;
-  for (const TDispatcherInfo& d : aDispatchers) {
-    if (d.pathInfo.empty()) continue;
-    std::string p = d.pathInfo.front() == '/' ? d.pathInfo.substr(1) : d.pathInfo;
-    list += "<li><a href=\"" + base + p + "\">" + p + "</a> <i>(" + d.messageClassName + ")</i></li>";
-  }
+  const std::string base = aBasePath.ends_with('/') ? aBasePath : aBasePath + "/";
+  const TRODLLibrary& library = ResourceContractModel();
   std::string page(FindResource("HtmlServerInfo"));
-  page = ReplaceAll(page, "%BASEPATH%", base);
-  page = ReplaceAll(page, "%NAME%", "HalcyraLibrary");
-  page = ReplaceAll(page, "%DOC%", "");
-  page = ReplaceAll(page, "%DISPATCHERS%", list);
-  page = ReplaceAll(page, "%RO%", "v0.0.0.0");
+  page = ReplaceAll(std::move(page), "%BASEPATH%", base);
+  page = ReplaceAll(std::move(page), "%NAME%", library.Name());
+  page = ReplaceAll(std::move(page), "%DOC%", library.Documentation());
+  page = ReplaceAll(std::move(page), "%DISPATCHERS%", DispatcherList(base, aDispatchers));
+  // The program carries no version resource, so its version reads as all zeros.
+  page = ReplaceAll(std::move(page), "%RO%", "v0.0.0.0");
   aStream.Write(page);
-}
-
-std::string WriteWsdlModuleInfo(TROBinaryMemoryStream& aStream, IROTransport* aTransport, TWsdlSettings& aSettings) {
-  WriteContractDocument(aStream, aTransport);
-  if (aSettings.serverTargetNamespace.empty()) aSettings.serverTargetNamespace = "http://tempuri.org/";
-  aStream.Clear();
-  aStream.Write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" name=\"HalcyraLibrary\">\r\n</wsdl:definitions>\r\n");
-  return kXmlContentType;
 }
 
 }  // namespace relay

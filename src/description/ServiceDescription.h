@@ -27,11 +27,12 @@ struct TDispatcherInfo {
 void WriteServerInfoPage(TROBinaryMemoryStream& aStream, const std::string& aBasePath,
                          const std::vector<TDispatcherInfo>& aDispatchers);
 
-// Settings of the SOAP message that shape its WSDL.
+// Settings of the SOAP message that shape its WSDL. The WSDL is always RPC style with SOAP
+// encoding, so of the message's serialization options only the split of services matters.
 struct TWsdlSettings {
   std::string serverTargetNamespace;  // empty: "http://tempuri.org/" is used and stored back
-  std::string customLocation;
-  unsigned short serializationOptions = 0;
+  std::string customLocation;         // not blank: the service address instead of the request's
+  bool splitServiceWsdls = true;      // several services and none asked for: a page listing them
 };
 // The module-information step of the SOAP message: writes the WSDL (or its error page) and
 // returns the content type of what it wrote.

@@ -1,0 +1,13 @@
+#include "description/ContractModel.h"
+
+#include "description/uXMLToRODL.h"
+#include "platform/Resources.h"
+
+namespace relay {
+
+const TRODLLibrary& ResourceContractModel() {
+  static const std::unique_ptr<TRODLLibrary> model = TXMLToRODL().Read(FindResource("RODLFILE"));
+  return *model;
+}
+
+}  // namespace relay
