@@ -1,0 +1,55 @@
+// One parsed HTTP request and the reply under construction, as the listener hands them to the
+// endpoint's handler. The reply body is complete before anything is sent, so its length is known.
+#pragma once
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/MemoryStream.h"
+
+namespace relay {
+
+inline std::string_view ToStringView(boost::beast::string_view text) { return {text.data(), text.size()}; }
+
+class THTTPRequestInfo {
+ public:
+  using TMessage = boost::beast::http::request<boost::beast::http::string_body>;
+
+  THTTPRequestInfo() = default;
+  // Takes the message's body over as the post stream when the request carried one.
+  THTTPRequestInfo(TMessage message, std::string remoteIP);
+
+  std::string_view Command() const { return ToStringView(fMessage.method_string()); }
+  // The URL-decoded path without the query.
+  const std::string& Document() const { return fDocument; }
+  // The text after "?" in the target, as sent.
+  const std::string& QueryParams() const { return fQueryParams; }
+  std::string_view Host() const { return Header("Host"); }
+  const std::string& RemoteIP() const { return fRemoteIP; }
+  // Header names compare without regard to case, as HTTP defines them; empty when absent.
+  std::string_view Header(std::string_view name) const;
+  const TMessage& Message() const { return fMessage; }
+  // The request body, or none when the request carried no body.
+  TROBinaryMemoryStream* PostStream() { return fPostStream ? &*fPostStream : nullptr; }
+
+ private:
+  TMessage fMessage;
+  std::string fDocument;
+  std::string fQueryParams;
+  std::string fRemoteIP;
+  std::optional<TROBinaryMemoryStream> fPostStream;
+};
+
+struct THTTPResponseInfo {
+  int ResponseNo = 200;
+  std::string ContentType;     // sent only when not empty
+  std::string ServerSoftware;  // the Server header, sent only when not empty
+  TROBinaryMemoryStream ContentStream;
+};
+
+// Decodes %XX escapes; a malformed escape is kept as it stands.
+std::string URLDecode(std::string_view text, bool plusAsSpace = false);
+
+}  // namespace relay

@@ -1,0 +1,178 @@
+#include "server/uROIndyHTTPServer.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "description/ServiceDescription.h"
+#include "platform/StringUtils.h"
+#include "server/IndyHTTPTransport.h"
+#include "server/MessageComponent.h"
+
+namespace relay {
+
+namespace {
+constexpr int kDefaultPort = 8099;
+
+constexpr std::string_view kInvalidPathPage =
+    "<font size=\"7\">500 Invalid Path</font><br />Cannot find message dispatcher. Maybe there is no message "
+    "component configured for the requested path?";
+
+constexpr std::string_view kAllowAllPolicy =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><access-policy><cross-domain-access><policy><allow-from "
+    "http-request-headers=\"*\"><domain uri=\"*\"/></allow-from><grant-to><resource path=\"/\" "
+    "include-subpaths=\"true\"/></grant-to></policy></cross-domain-access></access-policy>";
+
+bool WriteInvalidPathPage(TROBinaryMemoryStream& aStream) {
+  aStream.Write(kInvalidPathPage);
+  return false;
+}
+
+// The contract document and the module information name their dispatcher's path in what they write.
+void OverridePathInfo(IROHTTPTransport& aTransport, const TROHTTPDispatcher& aDispatcher) {
+  const std::string& path = aDispatcher.PathInfo;
+  aTransport.SetPathInfo(!path.empty() && path.front() == '/' ? path : "/" + path);
+}
+}  // namespace
+
+std::pair<std::string, std::string> SplitPathInfo(std::string_view aPathInfo) {
+  if (!aPathInfo.empty() && aPathInfo.front() == '/') aPathInfo.remove_prefix(1);
+  std::size_t slash = aPathInfo.find('/');
+  if (slash == std::string_view::npos) return {"/" + std::string(aPathInfo), {}};
+  return {"/" + std::string(aPathInfo.substr(0, slash)), std::string(aPathInfo.substr(slash + 1))};
+}
+
+TROCustomIndyTCPServer::TROCustomIndyTCPServer(std::unique_ptr<TROMessageDispatchers> aDispatchers)
+    : TROServer(std::move(aDispatchers)) {
+  fIndyServer.DefaultPort = kDefaultPort;
+}
+
+int TROCustomIndyTCPServer::Port() const {
+  const auto& bindings = fIndyServer.Bindings();
+  if (fIndyServer.Active() && fIndyServer.DefaultPort == 0 && !bindings.empty()) return bindings.front().BoundPort;
+  return fIndyServer.DefaultPort;
+}
+
+void TROCustomIndyTCPServer::SetListening(bool aValue) {
+  if (aValue && fIndyServer.Bindings().empty()) fIndyServer.Bindings().push_back({"", Port()});
+  fIndyServer.IndySetActive(aValue);
+  // The next start binds to the port current then.
+  if (!aValue) fIndyServer.Bindings().clear();
+}
+
+TROIndyHTTPServer::TROIndyHTTPServer() : TROCustomIndyTCPServer(std::make_unique<TROHTTPMessageDispatchers>()) {
+  fIndyServer.OnCommandGet = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
+    HandleRequest(aRequest, aReply);
+  };
+  fIndyServer.OnConnect = [this](int aSocket) { HandleConnect(aSocket); };
+}
+
+TROIndyHTTPServer::~TROIndyHTTPServer() { fIndyServer.IndySetActive(false); }
+
+void TROIndyHTTPServer::HandleConnect(int aSocket) const {
+  if (!DisableNagle) return;
+  int on = 1;
+  ::setsockopt(aSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void TROIndyHTTPServer::HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
+  TIndyHTTPTransport transport(aRequest, aReply);
+  // A request without a body reads as an empty stream: a query string never becomes a body.
+  TROBinaryMemoryStream noBody;
+  TROBinaryMemoryStream* body = aRequest.PostStream();
+  bool succeeded = Route(transport, body ? *body : noBody, aReply);
+  aReply.ResponseNo = succeeded || !SendExceptionsAs500 ? 200 : 500;
+  aReply.ContentStream.Rewind();
+}
+
+bool TROIndyHTTPServer::Route(IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream,
+                              THTTPResponseInfo& aReply) {
+  auto [path, extra] = SplitPathInfo(aTransport.PathInfo());
+  if (TROHTTPDispatcher* dispatcher = Dispatchers().GetDispatcherByPath(path))
+    return RouteToDispatcher(*dispatcher, extra, aTransport, aRequestStream, aReply);
+  return RouteWithoutDispatcher(path, extra, aTransport, aReply);
+}
+
+bool TROIndyHTTPServer::RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const std::string& anExtra,
+                                          IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream,
+                                          THTTPResponseInfo& aReply) {
+  TROBinaryMemoryStream& reply = aReply.ContentStream;
+  TROResponseOptions options = 0;
+  if (aRequestStream.Size() == 0) {
+    if (!ServeRodl) return WriteInvalidPathPage(reply);
+    return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply, options);
+  }
+  if (anExtra.empty()) return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply, options);
+  if (ServeRodl && SameText(anExtra, "rodl")) {
+    OverridePathInfo(aTransport, aDispatcher);
+    aReply.ContentType = WriteContractDocument(reply, &aTransport);
+    return true;
+  }
+  auto* named = dynamic_cast<IROModuleInfoNamed*>(aDispatcher.Message().get());
+  if (ServeRodl && named && SameText(named->ModuleInfoName(), anExtra)) {
+    OverridePathInfo(aTransport, aDispatcher);
+    std::string contentType = "text/xml";
+    named->WriteModuleInfo(reply, &aTransport, contentType);
+    aReply.ContentType = contentType;
+    return true;
+  }
+  return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply, options);
+}
+
+bool TROIndyHTTPServer::RouteWithoutDispatcher(const std::string& aPath, const std::string& anExtra,
+                                               IROHTTPTransport& aTransport, THTTPResponseInfo& aReply) {
+  TROBinaryMemoryStream& reply = aReply.ContentStream;
+  if (ServeRodl && anExtra.empty() && SameText(aPath, "/rodl")) {
+    WriteContractDocument(reply, &aTransport);
+    return true;
+  }
+  if (ServeInfoPage && SameText(aPath, "/doc")) {
+    if (anExtra == "css") {
+      WriteDocumentationCss(reply);
+      aReply.ContentType = "text/css";
+    } else if (anExtra == "xslt") {
+      WriteDocumentationStylesheet(reply);
+      aReply.ContentType = "text/xml";
+    } else if (anExtra.empty()) {
+      WriteDocumentationXml(reply);
+      aReply.ContentType = "text/xml";
+    } else {
+      return WriteInvalidPathPage(reply);
+    }
+    return true;
+  }
+  if (ServeInfoPage && aPath == "/favicon.ico") {
+    WriteIcon(reply);
+    aReply.ContentType = "image/x-icon";
+    return true;
+  }
+  if (ServeInfoPage && aPath == "/") {
+    std::vector<TDispatcherInfo> dispatchers;
+    for (std::size_t i = 0; i < Dispatchers().Count(); ++i) {
+      const TROHTTPDispatcher& dispatcher = Dispatchers().Item(i);
+      dispatchers.push_back({dispatcher.PathInfo, dispatcher.Message() ? MessageClassName(*dispatcher.Message()) : ""});
+    }
+    WriteServerInfoPage(reply, "/", dispatchers);
+    return true;
+  }
+  if (SameText(aPath, "/clientaccesspolicy.xml")) {
+    std::string policy = ClientAccessPolicy();
+    if (policy.empty()) return false;
+    reply.Write(policy);
+    aReply.ContentType = "text/xml";
+    return true;
+  }
+  return WriteInvalidPathPage(reply);
+}
+
+std::string TROIndyHTTPServer::ClientAccessPolicy() {
+  std::string policy;
+  if (SendClientAccessPolicyXml == captAllowAll) {
+    policy = kAllowAllPolicy;
+  } else if (SendClientAccessPolicyXml == captCustom && OnGetCustomClientAccessPolicy) {
+    OnGetCustomClientAccessPolicy(this, policy);
+  }
+  return policy;
+}
+
+}  // namespace relay

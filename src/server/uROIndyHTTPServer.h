@@ -1,0 +1,71 @@
+// The HTTP endpoint: listens for plain HTTP, routes each request by its path to a dispatcher
+// (SOAP calls) or to one of the service-description documents, and replies.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "server/ROIdHTTPServer.h"
+#include "server/uROHTTPDispatch.h"
+#include "server/uROServer.h"
+
+namespace relay {
+
+// Owns the platform listener and switches it with the server.
+class TROCustomIndyTCPServer : public TROServer {
+ public:
+  TROIdHTTPServer& IndyServer() { return fIndyServer; }
+  // While listening on a default port of 0, the port the first binding really got.
+  int Port() const;
+  void SetPort(int aValue) { fIndyServer.DefaultPort = aValue; }
+
+ protected:
+  explicit TROCustomIndyTCPServer(std::unique_ptr<TROMessageDispatchers> aDispatchers);
+  void SetListening(bool aValue) override;
+  bool IsListening() const override { return fIndyServer.Active(); }
+
+  TROIdHTTPServer fIndyServer;
+};
+
+enum TROClientAccessPolicyType { captAllowNone, captAllowAll, captCustom };
+
+class TROIndyHTTPServer : public TROCustomIndyTCPServer {
+ public:
+  using TGetClientAccessPolicyEvent = std::function<void(TROIndyHTTPServer* Sender, std::string& aPolicy)>;
+
+  TROIndyHTTPServer();
+  // Stops the listener first: its connection threads call back into this object.
+  ~TROIndyHTTPServer() override;
+
+  TROHTTPMessageDispatchers& Dispatchers() { return static_cast<TROHTTPMessageDispatchers&>(TROServer::Dispatchers()); }
+  const TROHTTPMessageDispatchers& Dispatchers() const {
+    return static_cast<const TROHTTPMessageDispatchers&>(TROServer::Dispatchers());
+  }
+
+  bool ServeRodl = true;
+  bool ServeInfoPage = true;
+  bool SendExceptionsAs500 = true;
+  bool DisableNagle = false;
+  TROClientAccessPolicyType SendClientAccessPolicyXml = captAllowNone;
+  TGetClientAccessPolicyEvent OnGetCustomClientAccessPolicy;
+  bool KeepAlive() const { return fIndyServer.KeepAlive; }
+  void SetKeepAlive(bool aValue) { fIndyServer.KeepAlive = aValue; }
+
+  // The handling step of one GET, HEAD or POST request, on the connection's thread.
+  void HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply);
+
+ private:
+  void HandleConnect(int aSocket) const;
+  bool Route(IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream, THTTPResponseInfo& aReply);
+  bool RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const std::string& anExtra, IROHTTPTransport& aTransport,
+                         TROBinaryMemoryStream& aRequestStream, THTTPResponseInfo& aReply);
+  bool RouteWithoutDispatcher(const std::string& aPath, const std::string& anExtra, IROHTTPTransport& aTransport,
+                              THTTPResponseInfo& aReply);
+  std::string ClientAccessPolicy();
+};
+
+// The path info split into the path ("/" + first segment) and what follows its first "/".
+std::pair<std::string, std::string> SplitPathInfo(std::string_view aPathInfo);
+
+}  // namespace relay

@@ -1,0 +1,137 @@
+#include "server/uROServer.h"
+
+#include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
+#include "server/MessageComponent.h"
+#include "server/uROClassFactories.h"
+#include "server/uROInvoker.h"
+
+namespace relay {
+
+namespace {
+// Writes a service description; the content type goes on an HTTP reply together with our agent
+// name, as every producer that sets a reply's content type does.
+template <typename Writer>
+void WriteDescription(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aResponseStream,
+                      std::size_t aRequestSize, Writer aWriter, std::string aContentType) {
+  auto* moduleInfo = dynamic_cast<IROModuleInfo*>(&aMessage);
+  if (!moduleInfo) throw EROException(Format("Invalid request stream (%d bytes)", aRequestSize));
+  (moduleInfo->*aWriter)(aResponseStream, aTransport, aContentType);
+  if (auto* http = dynamic_cast<IROHTTPTransport*>(aTransport)) {
+    http->SetContentType(aContentType);
+    http->SetAgentName("Relay SDK");
+  }
+}
+
+void ProcessCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
+                 TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+  aMessage.ReadTransportProperties(aTransport);
+  aMessage.ReadFromStream(aRequestStream);
+  if (aMessage.GetInterfaceName().empty()) throw EROException("The message does not have an interface name");
+  if (aMessage.GetMessageName().empty()) throw EROException("The message does not have a name");
+  if (aMessage.GetClientID().IsEmpty()) aMessage.SetClientID(NewGuid());
+  IROClassFactoryPtr factory = GetClassFactoryList().GetClassFactoryByInterfaceName(aMessage.GetInterfaceName());
+  factory->GetInvoker().HandleMessage(*factory, aMessage, aTransport, oResponseOptions);
+  aMessage.WriteToStream(aResponseStream);
+}
+
+bool Process(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
+             TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+  if (!aMessage) throw EROException("Message is NIL");
+  switch (std::size_t size = aRequestStream.Size()) {
+    case 0:
+      oResponseOptions |= roDontEncrypt;
+      WriteDescription(*aMessage, aTransport, aResponseStream, size, &IROModuleInfo::WriteModuleInfo, "text/xml");
+      return true;
+    case 4:
+      oResponseOptions |= roDontEncrypt;
+      WriteDescription(*aMessage, aTransport, aResponseStream, size, &IROModuleInfo::WriteContractDocument,
+                       "text/xml");
+      return true;
+    case 5:
+      aResponseStream.Write("PROBEDOK");
+      return true;
+    default:
+      ProcessCall(*aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
+      return true;
+  }
+}
+
+void WriteFault(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aResponseStream,
+                const Exception& anException, TROResponseOptions& oResponseOptions) {
+  if (dynamic_cast<const EROSendNoResponse*>(&anException)) oResponseOptions |= roNoResponse;
+  aMessage.InitializeException(aTransport, "", aMessage.GetInterfaceName(), aMessage.GetMessageName());
+  aResponseStream.Clear();  // a fault replaces whatever a failed writer left behind
+  aMessage.WriteException(aResponseStream, anException);
+}
+}  // namespace
+
+bool ProcessIncomingMessage(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
+                            TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+  oResponseOptions = 0;
+  try {
+    return Process(aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
+  } catch (const Exception& error) {
+    if (!aMessage) throw;
+    WriteFault(*aMessage, aTransport, aResponseStream, error, oResponseOptions);
+  } catch (const std::exception& error) {
+    // A failure outside our exception tree still answers the caller with a fault.
+    if (!aMessage) throw;
+    WriteFault(*aMessage, aTransport, aResponseStream, Exception(error.what()), oResponseOptions);
+  }
+  return false;
+}
+
+std::string TROMessageDispatcher::Name() const {
+  return fMessage ? MessageComponentName(*fMessage) : "[Unassigned]";
+}
+
+void TROMessageDispatcher::SetMessage(IROMessagePtr aMessage) {
+  TROMessageDispatcher* other = aMessage ? fCollection.FindByMessage(aMessage.get()) : nullptr;
+  if (other && other != this)
+    throw EROException(Format("Dispatcher for %s already assigned", MessageComponentName(*aMessage)));
+  fModuleInfo = dynamic_cast<IROModuleInfo*>(aMessage.get());
+  fMessage = std::move(aMessage);
+}
+
+void TROMessageDispatcher::Assign(const TROMessageDispatcher& aSource) {
+  fMessage = aSource.fMessage;
+  fModuleInfo = aSource.fModuleInfo;
+  Enabled = aSource.Enabled;
+}
+
+bool TROMessageDispatcher::ProcessMessage(IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
+                                          TROBinaryMemoryStream& aResponseStream,
+                                          TROResponseOptions& oResponseOptions) {
+  auto* cloning = dynamic_cast<IROMessageCloning*>(fMessage.get());
+  IROMessagePtr clone = cloning ? cloning->Clone() : nullptr;
+  return ProcessIncomingMessage(clone.get(), aTransport, aRequestStream, aResponseStream, oResponseOptions);
+}
+
+TROMessageDispatcher& TROMessageDispatchers::Add() {
+  fItems.push_back(CreateDispatcher());
+  return *fItems.back();
+}
+
+TROMessageDispatcher* TROMessageDispatchers::FindByMessage(const IROMessage* aMessage) const {
+  for (const auto& item : fItems)
+    if (item->Message().get() == aMessage) return item.get();
+  return nullptr;
+}
+
+void TROServer::SetActive(bool aValue) {
+  if (aValue == IsListening()) return;
+  const TNotifyEvent& before = aValue ? OnBeforeServerActivate : OnBeforeServerDeactivate;
+  if (before) before(this);
+  SetListening(aValue);
+  const TNotifyEvent& after = aValue ? OnAfterServerActivate : OnAfterServerDeactivate;
+  if (IsListening() == aValue && after) after(this);
+}
+
+bool TROServer::ProcessRequest(TROMessageDispatcher& aDispatcher, IROTransport* aTransport,
+                               TROBinaryMemoryStream& aRequestStream, TROBinaryMemoryStream& aResponseStream,
+                               TROResponseOptions& oResponseOptions) {
+  return aDispatcher.ProcessMessage(aTransport, aRequestStream, aResponseStream, oResponseOptions);
+}
+
+}  // namespace relay

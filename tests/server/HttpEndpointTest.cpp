@@ -1,0 +1,308 @@
+// The endpoint's routes, replies, activation and limits, over real sockets on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/HttpTestClient.h"
+#include "platform/Exceptions.h"
+#include "platform/Resources.h"
+#include "server/uROIndyHTTPServer.h"
+
+namespace relay {
+namespace {
+
+using test::Get;
+using test::THttpConnection;
+using test::THttpReply;
+
+constexpr std::string_view kInvalidPathPage =
+    "<font size=\"7\">500 Invalid Path</font><br />Cannot find message dispatcher. Maybe there is no message "
+    "component configured for the requested path?";
+
+void StartOnLoopback(TROIndyHTTPServer& server) {
+  server.SetPort(0);
+  server.IndyServer().Bindings().push_back({"127.0.0.1", 0});
+  server.SetActive(true);
+}
+
+class HttpEndpointTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A dispatcher without a message: a request that reaches it fails inside the handler.
+    server.Dispatchers().Add().PathInfo = "SOAP";
+    StartOnLoopback(server);
+    port = server.Port();
+  }
+
+  TROIndyHTTPServer server;
+  int port = 0;
+};
+
+struct RouteCase {
+  const char* target;
+  int status;
+  const char* contentType;  // nullptr: no Content-Type header
+  std::string_view body;    // checked when not empty
+};
+
+// Each route answers with its status and content type; paths ignore case where they should.
+TEST_F(HttpEndpointTest, RoutesWithoutDispatcher) {
+  const std::string_view contract = FindResource("RODLFILE");
+  const RouteCase cases[] = {
+      {"/rodl", 200, "text/xml; charset=utf-8", contract},
+      {"/RODL", 200, "text/xml; charset=utf-8", contract},
+      {"/rodl/x", 500, nullptr, kInvalidPathPage},
+      {"/doc", 200, "text/xml", {}},
+      {"/doc/css", 200, "text/css", {}},
+      {"/doc/CSS", 500, nullptr, kInvalidPathPage},
+      {"/DOC/xslt", 200, "text/xml", {}},
+      {"/doc/other", 500, nullptr, kInvalidPathPage},
+      {"/favicon.ico", 200, "image/x-icon", {}},
+      {"/favicon.ico/x", 200, "image/x-icon", {}},
+      {"/Favicon.ico", 500, nullptr, kInvalidPathPage},
+      {"/", 200, nullptr, {}},
+      {"//anything", 200, nullptr, {}},
+      {"/nowhere", 500, nullptr, kInvalidPathPage},
+      {"/%72odl", 200, "text/xml; charset=utf-8", contract},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    THttpReply reply = Get(port, c.target);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.HasHeader("Content-Type"), c.contentType != nullptr);
+    if (c.contentType) EXPECT_EQ(reply.Header("Content-Type"), c.contentType);
+    if (!c.body.empty()) EXPECT_EQ(reply.body, c.body);
+    EXPECT_FALSE(reply.body.empty());
+  }
+}
+
+// Every reply carries the status line, length and "Connection: close"; Server only when set.
+TEST_F(HttpEndpointTest, ReplyHeadersOnTheWire) {
+  THttpReply page = Get(port, "/");
+  EXPECT_EQ(page.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(page.Header("Connection"), "close");
+  EXPECT_EQ(page.Header("Content-Length"), std::to_string(page.body.size()));
+  EXPECT_FALSE(page.HasHeader("Server"));
+
+  THttpReply contract = Get(port, "/rodl");
+  EXPECT_EQ(contract.Header("Server"), "Relay SDK");
+
+  THttpReply missing = Get(port, "/nowhere");
+  EXPECT_EQ(missing.statusLine, "HTTP/1.1 500 Internal Server Error");
+}
+
+// The policy file is refused with an empty body unless a policy is configured.
+TEST_F(HttpEndpointTest, ClientAccessPolicy) {
+  THttpReply none = Get(port, "/clientaccesspolicy.xml");
+  EXPECT_EQ(none.status, 500);
+  EXPECT_EQ(none.body, "");
+  EXPECT_FALSE(none.HasHeader("Content-Type"));
+
+  server.SendClientAccessPolicyXml = captAllowAll;
+  THttpReply all = Get(port, "/ClientAccessPolicy.xml");
+  EXPECT_EQ(all.status, 200);
+  EXPECT_EQ(all.Header("Content-Type"), "text/xml");
+  EXPECT_NE(all.body.find("<domain uri=\"*\"/>"), std::string::npos);
+
+  server.SendClientAccessPolicyXml = captCustom;
+  server.OnGetCustomClientAccessPolicy = [](TROIndyHTTPServer*, std::string& policy) { policy = "<custom/>"; };
+  EXPECT_EQ(Get(port, "/clientaccesspolicy.xml").body, "<custom/>");
+}
+
+// Switching the description routes off leaves only the invalid-path page.
+TEST_F(HttpEndpointTest, DescriptionRoutesCanBeSwitchedOff) {
+  server.ServeRodl = false;
+  server.ServeInfoPage = false;
+  for (const char* target : {"/rodl", "/doc", "/favicon.ico", "/", "/SOAP"}) {
+    SCOPED_TRACE(target);
+    THttpReply reply = Get(port, target);
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, kInvalidPathPage);
+  }
+  server.SendExceptionsAs500 = false;
+  EXPECT_EQ(Get(port, "/nowhere").status, 200);
+}
+
+// Methods other than GET, HEAD and POST get the default page and never reach the handler.
+TEST_F(HttpEndpointTest, OtherMethodsGetTheDefaultPage) {
+  for (const char* method : {"DELETE", "PUT", "OPTIONS"}) {
+    SCOPED_TRACE(method);
+    THttpReply reply = test::Exchange(port, std::string(method) + " /SOAP HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "<HTML><BODY><B>200 OK</B></BODY></HTML>");
+  }
+}
+
+// HEAD is answered like GET, without the body.
+TEST_F(HttpEndpointTest, HeadSendsNoBody) {
+  THttpConnection connection(port);
+  connection.Send("HEAD /rodl HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string raw = connection.ReadUntilClosed();
+  THttpReply reply = test::ParseReply(raw);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.Header("Content-Length"), std::to_string(FindResource("RODLFILE").size()));
+  EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), "");
+}
+
+// An error escaping the handler becomes status 500 with the error's text.
+TEST_F(HttpEndpointTest, HandlerErrorBecomes500WithItsText) {
+  THttpReply reply = test::Post(port, "/SOAP", "some request body");
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, "Message is NIL");
+}
+
+// Two requests on one connection: one reply with "Connection: close", then the server closes.
+TEST_F(HttpEndpointTest, SecondRequestOnAConnectionIsNotServed) {
+  THttpConnection connection(port);
+  connection.Send("GET /rodl HTTP/1.1\r\nHost: x\r\n\r\nGET /rodl HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string raw = connection.ReadUntilClosed();
+  std::size_t consumed = 0;
+  THttpReply first = test::ParseReply(raw, &consumed);
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.Header("Connection"), "close");
+  EXPECT_EQ(consumed, raw.size());
+}
+
+// With keep-alive on, a client asking for it gets several replies on one connection.
+TEST_F(HttpEndpointTest, KeepAliveServesSeveralRequests) {
+  server.SetKeepAlive(true);
+  THttpConnection connection(port);
+  connection.Send("GET /rodl HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\nGET /doc/css HTTP/1.1\r\n\r\n");
+  std::string raw = connection.ReadUntilClosed();
+  std::size_t consumed = 0;
+  THttpReply first = test::ParseReply(raw, &consumed);
+  THttpReply second = test::ParseReply(std::string_view(raw).substr(consumed));
+  EXPECT_EQ(first.Header("Connection"), "keep-alive");
+  EXPECT_EQ(second.Header("Content-Type"), "text/css");
+  EXPECT_EQ(second.Header("Connection"), "close");
+}
+
+// Garbage on the socket gets at most an error status and never stops the listener.
+TEST_F(HttpEndpointTest, GarbageNeverStopsTheListener) {
+  const std::string garbage[] = {
+      std::string("\x00\xff\xfe\x01 garbage\r\n\r\n", 15),
+      "GET\r\n\r\n",
+      "GET / HTTP/9.9\r\n\r\n",
+      "POST /SOAP HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+      "POST /SOAP HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+      "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+      "GET /" + std::string(100000, 'a') + " HTTP/1.1\r\n\r\n",
+      "GET / HTTP/1.1\r\nHost: x",  // then the client goes away
+  };
+  for (const std::string& bytes : garbage) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    THttpConnection connection(port);
+    connection.Send(bytes);
+    if (bytes.find("\r\n\r\n") == std::string::npos) continue;
+    std::string raw = connection.ReadUntilClosed();
+    if (!raw.empty()) EXPECT_GE(test::ParseReply(raw).status, 400);
+  }
+  EXPECT_EQ(Get(port, "/rodl").status, 200);
+}
+
+// A declared body over the limit is refused with 413 before it is read.
+TEST_F(HttpEndpointTest, BodyOverTheLimitGets413) {
+  server.IndyServer().MaxRequestBody = 1000;
+  THttpReply declared = test::Exchange(port, "POST /SOAP HTTP/1.1\r\nContent-Length: 1001\r\n\r\n");
+  EXPECT_EQ(declared.status, 413);
+  EXPECT_EQ(declared.Header("Connection"), "close");
+
+  std::string chunk(600, 'x');
+  THttpReply chunked = test::Exchange(port, "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + chunk +
+                                                "\r\n258\r\n" + chunk + "\r\n0\r\n\r\n");
+  EXPECT_EQ(chunked.status, 413);
+
+  EXPECT_EQ(test::Post(port, "/SOAP", std::string(1000, 'x')).body, "Message is NIL");
+}
+
+// A client that never finishes its request is cut off after the limit; other calls go on.
+TEST_F(HttpEndpointTest, SlowClientIsCutOff) {
+  server.IndyServer().RequestTimeout = std::chrono::milliseconds(300);
+  THttpConnection slow(port);
+  slow.Send("GET /rodl HTTP/1.1\r\nHost: x");
+  EXPECT_EQ(Get(port, "/rodl").status, 200);
+  EXPECT_EQ(slow.ReadUntilClosed(), "");
+}
+
+// Beyond the connection cap a new connection waits in the backlog and is served once a slot frees.
+TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapWait) {
+  server.IndyServer().MaxConnections = 2;
+  auto first = std::make_unique<THttpConnection>(port);
+  THttpConnection second(port);
+  // A reply to the connection that holds a slot proves both slots are taken.
+  THttpConnection waiting(port, std::chrono::milliseconds(300));
+  waiting.Send("GET /rodl HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(waiting.WaitUntilClosed());
+  first.reset();
+  THttpConnection patient(port);
+  patient.Send("GET /rodl HTTP/1.1\r\n\r\n");
+  second.Send("GET /rodl HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(test::ParseReply(second.ReadUntilClosed()).status, 200);
+  EXPECT_EQ(test::ParseReply(patient.ReadUntilClosed()).status, 200);
+}
+
+// Switching off closes the listening socket and ends the connections waiting for a request.
+TEST_F(HttpEndpointTest, SwitchingOffClosesEverything) {
+  THttpConnection idle(port);
+  server.SetActive(false);
+  EXPECT_FALSE(server.Active());
+  EXPECT_TRUE(idle.WaitUntilClosed());
+  EXPECT_THROW(THttpConnection refused(port), std::runtime_error);
+  EXPECT_TRUE(server.IndyServer().Bindings().empty());
+}
+
+struct EventLog {
+  std::vector<std::string> events;
+  void Attach(TROServer& server) {
+    server.OnBeforeServerActivate = [this](TROServer*) { events.push_back("before on"); };
+    server.OnAfterServerActivate = [this](TROServer*) { events.push_back("after on"); };
+    server.OnBeforeServerDeactivate = [this](TROServer*) { events.push_back("before off"); };
+    server.OnAfterServerDeactivate = [this](TROServer*) { events.push_back("after off"); };
+  }
+};
+
+// Setting Active to the state it has fires nothing; each real change fires its two events.
+TEST(HttpEndpointActivation, EventsFireOnlyOnRealChanges) {
+  TROIndyHTTPServer server;
+  EventLog log;
+  log.Attach(server);
+  server.SetActive(false);
+  StartOnLoopback(server);
+  server.SetActive(true);
+  server.SetActive(false);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"before on", "after on", "before off", "after off"}));
+}
+
+// A port in use raises the listener's error, fires no After event and leaves the server off;
+// the failed binding is kept and works once the port is free.
+TEST(HttpEndpointActivation, PortInUse) {
+  TROIndyHTTPServer holder;
+  StartOnLoopback(holder);
+  TROIndyHTTPServer server;
+  EventLog log;
+  log.Attach(server);
+  server.SetPort(holder.Port());
+  server.IndyServer().Bindings().push_back({"127.0.0.1", holder.Port()});
+  EXPECT_THROW(server.SetActive(true), ESocketError);
+  EXPECT_FALSE(server.Active());
+  EXPECT_EQ(log.events, std::vector<std::string>{"before on"});
+
+  holder.SetActive(false);
+  server.SetActive(true);
+  EXPECT_EQ(Get(server.Port(), "/rodl").status, 200);
+}
+
+// Without a binding the listener binds every interface on the configured port.
+TEST(HttpEndpointActivation, DefaultBindingUsesThePort) {
+  TROIndyHTTPServer server;
+  EXPECT_EQ(server.Port(), 8099);
+  server.SetPort(0);
+  server.SetActive(true);
+  ASSERT_EQ(server.IndyServer().Bindings().size(), 1u);
+  EXPECT_EQ(server.IndyServer().Bindings()[0].IP, "");
+  EXPECT_NE(server.Port(), 0);
+  EXPECT_EQ(Get(server.Port(), "/rodl").status, 200);
+}
+
+}  // namespace
+}  // namespace relay
