@@ -282,6 +282,8 @@ void UpstreamServer::Serve(Connection& connection, int fd) {
     if (fOptions.tls) {
       stream.handshake(asio::ssl::stream_base::server);
       recorded.peerCommonName = PeerCommonName(stream.native_handle());
+      if (const char* name = SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name))
+        recorded.serverName = name;
       http::read(stream, buffer, parser);
     } else {
       http::read(socket, buffer, parser);

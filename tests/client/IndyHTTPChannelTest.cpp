@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "client/RelayChannel.h"
+#include "platform/Exceptions.h"
+#include "support/UpstreamServer.h"
+
+using namespace relay;
+using namespace relay::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kEnvelope = "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope/>";
+
+std::vector<std::pair<std::string, std::string>> Headers(
+    std::initializer_list<std::pair<std::string, std::string>> list) {
+  return list;
+}
+
+}  // namespace
+
+// One attempt carries exactly the relay's request line, headers and body over mutual TLS.
+TEST(IndyHTTPChannel, PostsTheExactRequestWithTheClientCertificate) {
+  UpstreamServer upstream;
+  upstream.SetReply(UpstreamReply::Soap("<reply/>"));
+  RelayChannel relay({upstream.Url()});
+
+  EXPECT_EQ(relay.Send(kEnvelope), "<reply/>");
+
+  auto requests = upstream.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].requestLine, "POST /soap HTTP/1.0");
+  EXPECT_EQ(requests[0].headers,
+            Headers({{"Host", "127.0.0.1:" + std::to_string(upstream.Port())},
+                     {"Content-Length", std::to_string(kEnvelope.size())},
+                     {"Content-Type", "text/xml; charset=\"utf-8\""},
+                     {"SOAPAction", "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\""},
+                     {"Accept", "text/html, */*"},
+                     {"User-Agent", "Relay SDK"}}));
+  EXPECT_EQ(requests[0].body, kEnvelope);
+  EXPECT_EQ(requests[0].peerCommonName, "H12345678 GENERAL HOSPITAL");
+  // The message reads the SOAPAction back from the request as sent.
+  EXPECT_EQ(relay.channel.RequestHeader("soapaction"), "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
+}
+
+// A host name is sent as the TLS server name and checked against the certificate.
+TEST(IndyHTTPChannel, SendsTheServerNameForAHostName) {
+  UpstreamServer upstream;
+  RelayChannel relay({upstream.Url("localhost")});
+  relay.Send(kEnvelope);
+  auto requests = upstream.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].serverName, "localhost");
+  EXPECT_EQ(requests[0].Header("Host"), "localhost:" + std::to_string(upstream.Port()));
+}
+
+// Fail-over over three servers: which servers see a request, and what the caller gets.
+TEST(IndyHTTPChannel, FailsOverInListOrderAndReportsTheLastError) {
+  struct Case {
+    const char* name;
+    std::vector<UpstreamReply> replies;  // per server; a server refusing connections is {Kind::Close} + refuse flag
+    std::vector<bool> refuses;
+    std::vector<std::size_t> expectedRequests;
+    std::string expectedBody;    // on success
+    std::string expectedError;   // on failure, the start of the message
+  };
+  const std::vector<Case> cases = {
+      {"first refuses: second answers",
+       {UpstreamReply::Soap(""), UpstreamReply::Soap("<second/>"), UpstreamReply::Soap("<third/>")},
+       {true, false, false}, {0, 1, 0}, "<second/>", ""},
+      {"all fail: three attempts, last error",
+       {UpstreamReply::Soap(""), UpstreamReply::Close(), UpstreamReply::Status(404)},
+       {true, false, false}, {0, 1, 1}, "", "HTTP/1.1 404 Not Found"},
+      {"500 answers with its fault: no second attempt",
+       {UpstreamReply::Soap("<fault/>", 500), UpstreamReply::Soap("<second/>"), UpstreamReply::Soap("<third/>")},
+       {false, false, false}, {1, 0, 0}, "<fault/>", ""},
+      {"a redirect is not followed but fails the attempt",
+       {UpstreamReply::Status(302), UpstreamReply::Soap("<second/>"), UpstreamReply::Soap("<third/>")},
+       {false, false, false}, {1, 1, 0}, "<second/>", ""},
+      {"a reply ended by closing the connection is complete",
+       {[] { auto r = UpstreamReply::Soap("<unsized/>"); r.sendContentLength = false; return r; }(),
+        UpstreamReply::Soap("<second/>"), UpstreamReply::Soap("<third/>")},
+       {false, false, false}, {1, 0, 0}, "<unsized/>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<UpstreamServer>> servers;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < c.replies.size(); ++i) {
+      servers.push_back(std::make_unique<UpstreamServer>());
+      servers.back()->SetReply(c.replies[i]);
+      lines.push_back(c.refuses[i] ? RefusingUrl() : servers.back()->Url());
+    }
+    RelayChannel relay(lines);
+    std::vector<std::string> assigned;
+    relay.channel.OnServerLocatorAssignment = [&](TROTransportChannel&, TROServerLocator& locator, const Exception*) {
+      assigned.push_back(locator.Host());
+    };
+    try {
+      EXPECT_EQ(relay.Send(kEnvelope), c.expectedBody);
+      EXPECT_TRUE(c.expectedError.empty());
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.Message()).substr(0, c.expectedError.size()), c.expectedError) << e.Message();
+      EXPECT_FALSE(c.expectedError.empty()) << e.Message();
+    }
+    for (std::size_t i = 0; i < servers.size(); ++i) EXPECT_EQ(servers[i]->RequestCount(), c.expectedRequests[i]) << i;
+    // Targets were taken in list order, each once at most.
+    for (std::size_t i = 0; i < assigned.size(); ++i) EXPECT_EQ(assigned[i], lines[i]);
+  }
+}
+
+// One URL answering 404: one attempt, and the error is the status line.
+TEST(IndyHTTPChannel, ReportsAnotherStatusByItsStatusLine) {
+  UpstreamServer upstream;
+  upstream.SetReply(UpstreamReply::Status(404, "<html>missing</html>"));
+  RelayChannel relay({upstream.Url()});
+  try {
+    relay.Send(kEnvelope);
+    FAIL();
+  } catch (const EHTTPProtocolError& e) {
+    EXPECT_EQ(e.Message(), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(e.Status(), 404);
+  }
+  EXPECT_EQ(upstream.RequestCount(), 1u);
+}
+
+// Server lines the relay cannot use: nothing is sent, or the attempt fails cleanly.
+TEST(IndyHTTPChannel, HandlesUnusableServerLines) {
+  for (const std::vector<std::string>& lines : {std::vector<std::string>{}, std::vector<std::string>{"", "   "}}) {
+    RelayChannel relay(lines);
+    try {
+      relay.Send(kEnvelope);
+      FAIL();
+    } catch (const EROException& e) {
+      EXPECT_EQ(e.Message(), "ROIndyHTTPChannel.TargetURL must be set.");
+    }
+  }
+
+  // A bare host name becomes an http address with port 0 and an empty path, which cannot work.
+  RelayChannel bare({"localhost"});
+  EXPECT_THROW(bare.Send(kEnvelope), ESocketError);
+  EXPECT_EQ(bare.channel.TargetURL(), "http://localhost:0/");
+}
+
+// Blank lines are skipped, scheme letters may be capitals, and http goes out without TLS.
+TEST(IndyHTTPChannel, TakesEachKindOfServerLine) {
+  UpstreamServer tls;
+  UpstreamServer plain(UpstreamOptions{.tls = false});
+  struct Case {
+    std::vector<std::string> lines;
+    UpstreamServer* expected;
+  };
+  std::string upper = tls.Url();
+  upper.replace(0, 5, "HTTPS");
+  for (const Case& c : {Case{{"", "  " + tls.Url() + "  "}, &tls}, Case{{upper}, &tls}, Case{{plain.Url()}, &plain}}) {
+    SCOPED_TRACE(c.lines.back());
+    std::size_t before = c.expected->RequestCount();
+    RelayChannel relay(c.lines);
+    relay.Send(kEnvelope);
+    EXPECT_EQ(c.expected->RequestCount(), before + 1);
+  }
+  auto plainRequests = plain.Requests();
+  ASSERT_EQ(plainRequests.size(), 1u);
+  EXPECT_EQ(plainRequests[0].peerCommonName, "");
+  EXPECT_EQ(plainRequests[0].Header("Host"), "127.0.0.1:" + std::to_string(plain.Port()));
+}
+
+// An upstream that takes the request and never answers fails over after the inactivity limit.
+TEST(IndyHTTPChannel, FailsOverFromAStalledServerAfterTheInactivityLimit) {
+  UpstreamServer stalled;
+  stalled.SetReply(UpstreamReply::Stall());
+  UpstreamServer healthy;
+  healthy.SetReply(UpstreamReply::Soap("<healthy/>"));
+  RelayChannel relay({stalled.Url(), healthy.Url()});
+  relay.channel.SetReadTimeout(300ms);
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(relay.Send(kEnvelope), "<healthy/>");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(stalled.RequestCount(), 1u);
+
+  RelayChannel alone({stalled.Url()});
+  alone.channel.SetReadTimeout(200ms);
+  try {
+    alone.Send(kEnvelope);
+    FAIL();
+  } catch (const ESocketError& e) {
+    EXPECT_NE(e.Message().find("Timed out after 200 ms"), std::string::npos) << e.Message();
+  }
+}
+
+// The time-outs start from the build settings.
+TEST(IndyHTTPChannel, TimeOutsDefaultToTheBuildSettings) {
+  TROIndyHTTPChannel channel;
+  EXPECT_EQ(channel.ConnectTimeout(), std::chrono::seconds(build::kConnectTimeoutSeconds));
+  EXPECT_EQ(channel.ReadTimeout(), std::chrono::seconds(build::kIoTimeoutSeconds));
+}
+
+// A dispatch started while one runs on the same channel is refused; the channel stays usable.
+TEST(IndyHTTPChannel, RefusesAReentrantDispatch) {
+  UpstreamServer upstream;
+  RelayChannel relay({upstream.Url()});
+  bool refused = false;
+  relay.channel.OnSendStream = [&](TROBinaryMemoryStream&) {
+    try {
+      relay.Send(kEnvelope);
+    } catch (const EROChannelBusy& e) {
+      refused = e.Message() == "Channel is busy. Try again later.";
+    }
+  };
+  relay.Send(kEnvelope);
+  EXPECT_TRUE(refused);
+  relay.channel.OnSendStream = nullptr;
+  EXPECT_NO_THROW(relay.Send(kEnvelope));
+}
+
+// Cookies a server sets go back to that host on the same client's later requests, never earlier.
+TEST(IndyHTTPChannel, ReturnsCookiesOnlyAfterReceivingThem) {
+  UpstreamServer first;
+  auto refused = UpstreamReply::Status(404);
+  refused.headers = {{"Set-Cookie", "session=abc; Path=/"}};
+  first.SetReply(refused);
+  UpstreamServer second;
+  RelayChannel relay({first.Url(), second.Url()});
+
+  relay.Send(kEnvelope);
+  ASSERT_EQ(first.Requests().size(), 1u);
+  EXPECT_FALSE(first.Requests()[0].HasHeader("Cookie"));
+  ASSERT_EQ(second.Requests().size(), 1u);
+  EXPECT_EQ(second.Requests()[0].Header("Cookie"), "session=abc");
+}

@@ -1,0 +1,51 @@
+// An upstream channel set up the way the relay service sets up its own: both dispatch options,
+// one locator per server line with DisableOnFailure off, and the tests' client certificate.
+#pragma once
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <string>
+#include <vector>
+
+#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/uROIndyHTTPChannel.h"
+#include "support/TestPaths.h"
+
+namespace relay::test {
+
+struct RelayChannel {
+  TIdSSLIOHandlerSocketOpenSSL tls;
+  TROIndyHTTPChannel channel;
+
+  explicit RelayChannel(const std::vector<std::string>& lines, const std::string& keyFile = "client.key") {
+    tls.SSLOptions.CertFile = CertPath("client.pem");
+    tls.SSLOptions.KeyFile = CertPath(keyFile);
+    tls.SSLOptions.RootCertFile = CertPath("ca.pem");
+    channel.IndyClient().IOHandler = &tls;
+    channel.DispatchOptions = doFaultTolerant | doLoadBalanced;
+    channel.SetContentType("text/xml; charset=\"utf-8\"");
+    channel.SetResponseHeader("SOAPAction", "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
+    for (const std::string& line : lines) {
+      TROServerLocator& locator = channel.ServerLocators().Add();
+      locator.DisableOnFailure = false;
+      locator.SetHost(line);
+      locator.SetEnabled(true);
+    }
+  }
+
+  // Sends the bytes and returns the reply's bytes.
+  std::string Send(const std::string& body) {
+    TROBinaryMemoryStream request(body);
+    TROBinaryMemoryStream response;
+    channel.DispatchStreams(request, response);
+    return response.Bytes();
+  }
+};
+
+// An address where nothing listens: a port taken from the system and given back at once.
+inline std::string RefusingUrl(const std::string& scheme = "https") {
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::acceptor acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return scheme + "://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/soap";
+}
+
+}  // namespace relay::test
