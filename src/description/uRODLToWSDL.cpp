@@ -238,7 +238,7 @@ std::vector<TRODLToWSDL::TServiceOperations> TRODLToWSDL::SelectServices(const T
          current = aLibrary.FindService(current->Ancestor())) {
       if (const TRODLServiceInterface* defaultInterface = current->DefaultInterface())
         for (const TRODLOperation& operation : defaultInterface->Operations())
-          if (names.insert(LowerCase(operation.Name())).second) entry.operations.push_back(&operation);
+          if (names.insert(LowerCase(Stripped(operation.Name()))).second) entry.operations.push_back(&operation);
     }
   }
   return selected;
