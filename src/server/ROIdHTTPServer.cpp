@@ -26,6 +26,8 @@ namespace {
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 // How long the accepting thread rests when the process is out of descriptors or memory.
 constexpr int kAcceptBackoffMs = 100;
+// Connection threads kept waiting for the next connection once theirs has ended.
+constexpr std::size_t kMaxIdleWorkers = 128;
 
 // A quoted charset parameter goes on the wire unquoted.
 std::string WireContentType(std::string_view aContentType) {
@@ -156,9 +158,13 @@ void TROIdHTTPServer::StopListening() {
   std::vector<std::thread> finished;
   {
     std::unique_lock lock(fLock);
-    for (TConnection& connection : fLive) ::shutdown(connection.socket, SHUT_RD);
-    fChanged.wait(lock, [this] { return fLive.empty(); });
+    for (TWorker& worker : fWorkers) {
+      if (worker.socket >= 0) ::shutdown(worker.socket, SHUT_RD);
+      worker.wake.notify_one();
+    }
+    fChanged.wait(lock, [this] { return fWorkers.empty(); });
     finished.swap(fFinished);
+    fIdle.clear();
   }
   for (std::thread& thread : finished) thread.join();
 }
@@ -168,7 +174,7 @@ bool TROIdHTTPServer::WaitForFreeSlot() {
   bool stopping;
   {
     std::unique_lock lock(fLock);
-    fChanged.wait(lock, [this] { return fStopping || fLive.size() < MaxConnections; });
+    fChanged.wait(lock, [this] { return fStopping || fBusy < MaxConnections; });
     finished.swap(fFinished);
     stopping = fStopping;
   }
@@ -201,24 +207,51 @@ void TROIdHTTPServer::AcceptLoop() {
 
 void TROIdHTTPServer::StartConnection(int aSocket, std::string aRemoteIP) {
   std::lock_guard lock(fLock);
-  auto connection = fLive.insert(fLive.end(), TConnection{{}, aSocket});
+  ++fBusy;
+  if (!fIdle.empty()) {
+    TWorker* worker = fIdle.back();
+    fIdle.pop_back();
+    worker->socket = aSocket;
+    worker->remoteIP = std::move(aRemoteIP);
+    worker->wake.notify_one();
+    return;
+  }
+  auto worker = fWorkers.emplace(fWorkers.end());
+  worker->socket = aSocket;
+  worker->remoteIP = std::move(aRemoteIP);
   try {
-    connection->thread = std::thread([this, connection, aSocket, ip = std::move(aRemoteIP)] {
-      try {
-        ServeConnection(aSocket, ip);
-      } catch (...) {
-        // Nothing a client sends may end the process; the connection just closes.
-      }
-      std::lock_guard lock(fLock);
-      ::close(aSocket);  // under the lock, so a stop never shuts down a reused descriptor
-      fFinished.push_back(std::move(connection->thread));
-      fLive.erase(connection);
-      fChanged.notify_all();
-    });
+    worker->thread = std::thread(&TROIdHTTPServer::WorkerLoop, this, worker);
   } catch (const std::system_error&) {
     ::close(aSocket);
-    fLive.erase(connection);
+    fWorkers.erase(worker);
+    --fBusy;
   }
+}
+
+void TROIdHTTPServer::WorkerLoop(std::list<TWorker>::iterator aWorker) {
+  std::unique_lock lock(fLock);
+  while (aWorker->socket >= 0) {
+    int socket = aWorker->socket;
+    std::string remoteIP = std::move(aWorker->remoteIP);
+    lock.unlock();
+    try {
+      ServeConnection(socket, remoteIP);
+    } catch (...) {
+      // Nothing a client sends may end the process; the connection just closes.
+    }
+    lock.lock();
+    ::close(socket);  // under the lock, so a stop never shuts down a reused descriptor
+    aWorker->socket = -1;
+    --fBusy;
+    fChanged.notify_all();
+    if (fStopping || fIdle.size() >= kMaxIdleWorkers) break;
+    fIdle.push_back(&*aWorker);
+    aWorker->wake.wait(lock, [&] { return aWorker->socket >= 0 || fStopping; });
+  }
+  std::erase(fIdle, &*aWorker);
+  fFinished.push_back(std::move(aWorker->thread));
+  fWorkers.erase(aWorker);
+  fChanged.notify_all();
 }
 
 void TROIdHTTPServer::ServeConnection(int aSocket, const std::string& aRemoteIP) {

@@ -54,9 +54,13 @@ class TROIdHTTPServer {
   bool Active() const { return fActive; }
 
  private:
-  struct TConnection {
+  // A connection thread. When its connection ends it waits for the next one instead of ending,
+  // so a busy listener does not pay for creating a thread per connection.
+  struct TWorker {
     std::thread thread;
-    int socket = -1;
+    int socket = -1;  // the connection being served; -1 while idle
+    std::string remoteIP;
+    std::condition_variable wake;
   };
 
   void Listen();
@@ -64,8 +68,8 @@ class TROIdHTTPServer {
   void AcceptLoop();
   bool WaitForFreeSlot();
   void StartConnection(int aSocket, std::string aRemoteIP);
+  void WorkerLoop(std::list<TWorker>::iterator aWorker);
   void ServeConnection(int aSocket, const std::string& aRemoteIP);
-  void JoinFinished();
 
   std::vector<TSocketBinding> fBindings;
   bool fActive = false;
@@ -73,10 +77,12 @@ class TROIdHTTPServer {
   int fWakeup = -1;  // an eventfd that ends the accepting thread
   std::thread fAcceptThread;
 
-  std::mutex fLock;  // guards the connection lists and fStopping
+  std::mutex fLock;  // guards everything below
   std::condition_variable fChanged;
-  std::list<TConnection> fLive;
-  std::vector<std::thread> fFinished;
+  std::list<TWorker> fWorkers;
+  std::vector<TWorker*> fIdle;
+  std::size_t fBusy = 0;
+  std::vector<std::thread> fFinished;  // workers that ended, to be joined
   bool fStopping = false;
 };
 
