@@ -271,13 +271,14 @@ std::string IXMLNode::Text() const {
 
 void IXMLNode::SetText(std::string_view text) const {
   if (!fNode) return;
-  std::string clean = SanitizeUtf8(text);
+  std::string clean;
+  std::string_view value = text;
+  if (!IsValidUtf8(text)) value = clean = SanitizeUtf8(text);
   if (fNode.type() != pugi::node_element && fNode.type() != pugi::node_document) {
-    fNode.set_value(clean.c_str(), clean.size());
+    fNode.set_value(value.data(), value.size());
     return;
   }
   while (pugi::xml_node child = fNode.first_child()) fNode.remove_child(child);
-  std::string_view value = clean;
   pugi::xml_node_type type = pugi::node_pcdata;
   if (value.size() >= kCDataOpen.size() + kCDataClose.size() && value.starts_with(kCDataOpen) &&
       value.ends_with(kCDataClose)) {

@@ -7,6 +7,11 @@ const TTypeInfo TypeInfo_Boolean{TTypeKind::tkEnumeration, "Boolean"};
 const TTypeInfo TypeInfo_Integer{TTypeKind::tkInteger, "Integer", TOrdType::otSLong};
 const TTypeInfo TypeInfo_DateTime{TTypeKind::tkFloat, "TDateTime", TOrdType::otSLong, TFloatType::ftDouble};
 const TTypeInfo TypeInfo_Currency{TTypeKind::tkFloat, "Currency", TOrdType::otSLong, TFloatType::ftCurr};
+const TTypeInfo TypeInfo_UTF8String{TTypeKind::tkLString, "UTF8String"};
+const TTypeInfo TypeInfo_WideString{TTypeKind::tkWString, "WideString"};
+const TTypeInfo TypeInfo_Int64{TTypeKind::tkInt64, "Int64"};
+const TTypeInfo TypeInfo_Double{TTypeKind::tkFloat, "Double", TOrdType::otSLong, TFloatType::ftDouble};
+const TTypeInfo TypeInfo_Variant{TTypeKind::tkVariant, "Variant"};
 
 const char* TypeKindName(TTypeKind kind) noexcept {
   switch (kind) {

@@ -1,0 +1,33 @@
+// Date-time numbers: days since 1899-12-30 with the time of day as the fraction. Before that
+// day the time is counted backwards from the date (-1.25 is 1899-12-29 06:00), so a value's
+// date is its integer part and its time the size of its fraction.
+#pragma once
+#include <cstdint>
+
+#include "soap/uROTypes.h"
+
+namespace relay {
+
+struct TDateTimeParts {
+  int year = 1899, month = 12, day = 30;
+  int hour = 0, minute = 0, second = 0;
+  int microsecond = 0;
+};
+
+// Impossible dates and times raise EConvertError.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int microsecond = 0);
+// Joins a date and a time of day with the backwards rule for dates before 1899-12-30.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) noexcept;
+TDateTime EncodeDateTime(const TDateTimeParts& parts);
+// Rounded to the microsecond.
+TDateTimeParts DecodeDateTime(TDateTime value) noexcept;
+
+// Microseconds since 1899-12-30 00:00 on a straight time line, and back.
+std::int64_t DateTimeToMicroseconds(TDateTime value) noexcept;
+TDateTime MicrosecondsToDateTime(std::int64_t microseconds) noexcept;
+
+// The current local date and time.
+TDateTime Now();
+
+}  // namespace relay

@@ -1,0 +1,102 @@
+// The protocol-independent message base: names, client ID, the owned serializer, and the
+// stream steps every message shares (rewinding, incoming and outgoing stream envelopes).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "soap/IROMessage.h"
+
+namespace relay {
+
+// A transform applied to whole message streams, found by the marker a stream starts with.
+class TROMessageEnvelope {
+ public:
+  virtual ~TROMessageEnvelope() = default;
+  virtual void ProcessIncoming(TROBinaryMemoryStream& aStream) = 0;
+  virtual void ProcessOutgoing(TROBinaryMemoryStream& aStream) = 0;
+};
+
+struct TROMessageEnvelopeItem {
+  std::string EnvelopeMarker;
+  bool Enabled = true;
+  std::shared_ptr<TROMessageEnvelope> Envelope;
+};
+
+class TROMessage : public IROMessage {
+ public:
+  explicit TROMessage(std::unique_ptr<TROSerializer> aSerializer);
+  ~TROMessage() override;
+
+  virtual const char* ClassName() const noexcept { return "TROMessage"; }
+  // The component name the server lists the message under.
+  const std::string& Name() const noexcept { return fName; }
+  void SetName(std::string aName) { fName = std::move(aName); }
+
+  bool AddServerExceptionPrefix() const noexcept { return fAddServerExceptionPrefix; }
+  void SetAddServerExceptionPrefix(bool value) noexcept { fAddServerExceptionPrefix = value; }
+  std::vector<TROMessageEnvelopeItem>& Envelopes() noexcept { return fEnvelopes; }
+  const std::vector<TROMessageEnvelopeItem>& Envelopes() const noexcept { return fEnvelopes; }
+
+  // Copies the settings of another message of this class (a null source changes nothing).
+  virtual void Assign(const TROMessage* aSource);
+
+  void InitializeMessage(IROTransport* aTransport, const std::string& anInterfaceName, const std::string& aMessageName,
+                         TMessageType aType) override;
+  void InitializeMessage(IROTransport* aTransport, const std::string& aLibraryName, const std::string& anInterfaceName,
+                         const std::string& aMessageName, TMessageType aType) override;
+  void InitializeRequest(IROTransport* aTransport, const std::string& aLibraryName, const std::string& anInterfaceName,
+                         const std::string& aMessageName) override;
+  void InitializeResponse(IROTransport* aTransport, const std::string& aLibraryName,
+                          const std::string& anInterfaceName, const std::string& aMessageName) override;
+  void InitializeEvent(IROTransport* aTransport, const std::string& aLibraryName, const std::string& anInterfaceName,
+                       const std::string& aMessageName) override;
+  void InitializeException(IROTransport* aTransport, const std::string& aLibraryName,
+                           const std::string& anInterfaceName, const std::string& aMessageName) override;
+  void FinalizeMessage() override {}
+
+  TGUID GetClientID() const override { return fClientID; }
+  void SetClientID(const TGUID& aClientID) override { fClientID = aClientID; }
+
+  void Write(const std::string& aName, const TTypeInfo& aTypeInfo, const void* Ref, TParamAttributes) override;
+  void Read(const std::string& aName, const TTypeInfo& aTypeInfo, void* Ref, TParamAttributes) override;
+
+  std::string GetInterfaceName() const override { return fInterfaceName; }
+  std::string GetMessageName() const override { return fMessageName; }
+  void SetInterfaceName(const std::string& aValue) override { fInterfaceName = aValue; }
+  void SetMessageName(const std::string& aValue) override { fMessageName = aValue; }
+
+  void WriteToStream(TROBinaryMemoryStream& aStream) override;
+  void ReadFromStream(TROBinaryMemoryStream& aStream) override;
+  void ReadFromStream(TROBinaryMemoryStream& aStream, bool& aFreeStream) override;
+
+  TMessageType GetMessageType() const override { return TMessageType::mtRequest; }
+  void ReleaseBuffers() override {}
+  void ApplyAttributes(const std::vector<std::string>&, const std::vector<std::string>&) override {}
+  void ClearAttributes(IROTransport*) override {}
+  void ReadTransportProperties(IROTransport*) override {}
+
+  TROSerializer* GetSerializer() noexcept override { return fSerializer.get(); }
+
+ protected:
+  // The protocol parts of the stream operations, around which the base runs its steps.
+  virtual void WriteMessageToStream(TROBinaryMemoryStream& aStream) = 0;
+  virtual void ReadMessageFromStream(TROBinaryMemoryStream& aStream) = 0;
+  // Records the library name a caller passed to initialisation.
+  virtual void SetLibraryName(const std::string&) {}
+
+  std::unique_ptr<TROSerializer> fSerializer;
+  std::string fMessageName;
+  std::string fInterfaceName;
+  TGUID fClientID;
+  bool fAddServerExceptionPrefix = true;
+
+ private:
+  void ProcessIncomingEnvelopes(TROBinaryMemoryStream& aStream);
+  void ProcessOutgoingEnvelopes(TROBinaryMemoryStream& aStream);
+
+  std::string fName;
+  std::vector<TROMessageEnvelopeItem> fEnvelopes;
+};
+
+}  // namespace relay

@@ -1,0 +1,295 @@
+#include "soap/uROSOAPMessage.h"
+
+#include <cstring>
+
+#include "description/ServiceDescription.h"
+#include "platform/StringUtils.h"
+#include "soap/SoapNames.h"
+
+namespace relay {
+namespace {
+
+IROHTTPTransport* AsHTTP(IROTransport* aTransport) noexcept { return dynamic_cast<IROHTTPTransport*>(aTransport); }
+
+std::string WithUrn(std::string name) { return name.find(':') == std::string::npos ? "urn:" + name : name; }
+
+// Bytes of an unreadable stream as they may appear in an error text.
+std::string PrintableBytes(std::string_view bytes) {
+  std::string out(bytes.substr(0, 500));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '.';
+  return out;
+}
+
+}  // namespace
+
+TROSOAPMessage::TROSOAPMessage() : TROMessage(std::make_unique<TROXMLSerializer>()) {}
+
+TROSOAPMessage::~TROSOAPMessage() = default;
+
+bool TROSOAPMessage::IsValidMessage(const char* aData, std::size_t aLength) noexcept {
+  return aData && std::string_view(aData, aLength).find("SOAP-ENV:Envelope") != std::string_view::npos;
+}
+
+TROSoapMode TROSOAPMessage::SoapMode() const noexcept {
+  TROXMLSerializationOptions options = SerializationOptions();
+  if (options & xsoDocument) return TROSoapMode::sDocumentLiteral;
+  return (options & xsoSendUntyped) ? TROSoapMode::sRPCLiteral : TROSoapMode::sRPCEncoding;
+}
+
+void TROSOAPMessage::SetSoapMode(TROSoapMode aMode) noexcept {
+  TROXMLSerializationOptions options = SerializationOptions();
+  switch (aMode) {
+    case TROSoapMode::sRPCEncoding: options = (options & 0xFF7B) | 0x0023; break;
+    case TROSoapMode::sRPCLiteral: options = (options & ~xsoDocument) | xsoSendUntyped; break;
+    case TROSoapMode::sDocumentLiteral: options = options | xsoDocument | xsoSendUntyped; break;
+    case TROSoapMode::sUnknown: return;
+  }
+  SetSerializationOptions(options);
+}
+
+void TROSOAPMessage::Assign(const TROMessage* aSource) {
+  if (!aSource) return;
+  const auto* source = dynamic_cast<const TROSOAPMessage*>(aSource);
+  if (!source) throw EROException(Format("Cannot Assign a %s t a %s", ClassName(), aSource->ClassName()));
+  TROMessage::Assign(aSource);
+  fCustomLocation = source->fCustomLocation;
+  SetSerializationOptions(source->SerializationOptions());
+  fServerTargetNamespace = source->fServerTargetNamespace;
+  SetSoapMode(source->SoapMode());
+}
+
+IROMessagePtr TROSOAPMessage::Clone() {
+  auto clone = std::make_shared<TROSOAPMessage>();
+  clone->Assign(this);
+  return clone;
+}
+
+IXMLDocument& TROSOAPMessage::XMLMessage() {
+  if (fNeedInit) {
+    fXMLMessage.Reset(fInitStr);
+    fNeedInit = false;
+  }
+  return fXMLMessage;
+}
+
+void TROSOAPMessage::ForgetNodes() noexcept {
+  fEnvNode = fBodyNode = fHeaderNode = fMessageNode = fFaultNode = IXMLNode();
+  Serializer().SetStorageRef({});
+}
+
+void TROSOAPMessage::DefaultServerTargetNamespace() {
+  // The contract document names no target namespace of its own.
+  if (fServerTargetNamespace.empty()) fServerTargetNamespace = soap::kTempUri;
+}
+
+void TROSOAPMessage::BuildEnvelope() {
+  ForgetNodes();
+  fInitStr = "SOAP-ENV:Envelope";
+  fNeedInit = true;
+  fEnvNode = XMLMessage().RootElement();
+  fEnvNode.SetAttribute("xmlns:xsd", soap::kXsdNamespace);
+  fEnvNode.SetAttribute("xmlns:xsi", soap::kXsiNamespace);
+  fEnvNode.SetAttribute("xmlns:HNS", fServerTargetNamespace);
+  fEnvNode.SetAttribute("xmlns:SOAP-ENC", soap::kEncodingNamespace);
+  fEnvNode.SetAttribute("xmlns:SOAP-ENV", IsSoap12() ? soap::kSoap12Namespace : soap::kSoap11Namespace);
+  fHeaderNode = fEnvNode.AppendElement("SOAP-ENV:Header");
+  fBodyNode = fEnvNode.AppendElement("SOAP-ENV:Body");
+  fBodyNode.SetAttribute("SOAP-ENV:encodingStyle", soap::kEncodingNamespace);
+}
+
+void TROSOAPMessage::InitializeMessage(IROTransport* aTransport, const std::string& anInterfaceName,
+                                       const std::string& aMessageName, TMessageType aType) {
+  TROMessage::InitializeMessage(aTransport, anInterfaceName, aMessageName, aType);
+  DefaultServerTargetNamespace();
+  if ((aType == TMessageType::mtRequest || aType == TMessageType::mtResponse) && fTargetNamespace.empty())
+    fTargetNamespace = fServerTargetNamespace;
+
+  std::string library = fLibraryName.starts_with("urn:") ? fLibraryName.substr(4) : fLibraryName;
+  std::string rpcNamespace = fTargetNamespace;
+  if (rpcNamespace.empty() || rpcNamespace == soap::kTempUri) rpcNamespace = library + "-" + anInterfaceName;
+  rpcNamespace = WithUrn(std::move(rpcNamespace));
+
+  IROHTTPTransport* http = AsHTTP(aTransport);
+  if (fSoapAction.empty()) {
+    fSoapAction = "urn:" + library + "-" + anInterfaceName + "#" + aMessageName;
+    if (http) http->SetResponseHeader("SOAPAction", "\"" + fSoapAction + "\"");
+  }
+  if (http) {
+    http->SetContentType(IsSoap12() ? "application/soap+xml; charset=utf-8; action=" + fSoapAction
+                                    : std::string(soap::kXmlContentType));
+    http->SetAgentName(soap::kAgentName);
+  }
+
+  BuildEnvelope();
+  fLibraryName = WithUrnOrDefault(fLibraryName);
+  fBodyNode.SetAttribute("xmlns:ro", fTargetNamespace.empty() ? fLibraryName : fTargetNamespace);
+
+  std::string_view rpcName = aMessageName;
+  if (StartsText("___", rpcName)) rpcName.remove_prefix(3);
+  if (rpcName.starts_with("urn:")) rpcName.remove_prefix(4);
+  fMessageNode = fBodyNode.AppendElement("NS1:" + std::string(rpcName), rpcNamespace);
+  fMessageNode.SetAttribute("xmlns:NS1", rpcNamespace);
+  Serializer().SetStorageRef(fMessageNode);
+}
+
+std::string TROSOAPMessage::WithUrnOrDefault(const std::string& aLibraryName) {
+  return WithUrn(aLibraryName.empty() ? std::string("DefaultLibrary") : aLibraryName);
+}
+
+void TROSOAPMessage::InitializeException(IROTransport* aTransport, const std::string&, const std::string&,
+                                         const std::string&) {
+  if (IROHTTPTransport* http = AsHTTP(aTransport)) {
+    http->SetContentType(soap::kXmlContentType);
+    http->SetAgentName(soap::kAgentName);
+  }
+}
+
+void TROSOAPMessage::ClearAttributes(IROTransport*) { fTargetNamespace.clear(); }
+
+void TROSOAPMessage::ReadTransportProperties(IROTransport* aTransport) {
+  if (IROHTTPTransport* http = AsHTTP(aTransport)) {
+    fSoapAction = http->RequestHeader("SOAPAction");
+    fServiceName = http->QueryParameter("service");
+  }
+}
+
+void TROSOAPMessage::WriteMessageToStream(TROBinaryMemoryStream& aStream) {
+  IXMLDocument& document = XMLMessage();
+  if (!fHeaderNode) {
+    // The Header goes before the Body, as SOAP wants it.
+    fHeaderNode = IXMLNode(document.RootElement().Native().prepend_child(pugi::node_element));
+    fHeaderNode.Native().set_name("SOAP-ENV:Header");
+  }
+  IXMLNode clientID = fHeaderNode.AppendElement("HNS:ROClientID");
+  clientID.SetAttribute("SOAP-ENV:mustUnderstand", 0);
+  clientID.SetText(GUIDToString(fClientID));
+  document.Save(aStream);
+}
+
+void TROSOAPMessage::ReadMessageFromStream(TROBinaryMemoryStream& aStream) {
+  ForgetNodes();
+  fInitStr.clear();
+  fNeedInit = false;
+  aStream.Rewind();
+  TXMLParseResult parsed = fXMLMessage.TryParse(aStream.Bytes());
+  if (!parsed.ok) {
+    fXMLMessage.Reset();
+    std::string_view bytes = aStream.Bytes();
+    if (bytes.starts_with("rorock"))
+      throw EROInvalidStream(
+          "Invalid binary header. It seems that encryption is active on the other side of the communication, but "
+          "not locally?\r\r" +
+          PrintableBytes(bytes));
+    throw EROException("Cannot parse SOAP error: " + LoadErrorText(parsed));
+  }
+
+  IXMLNode envelope = fXMLMessage.RootElement();
+  if (envelope.LocalName() != "Envelope")
+    throw EROException("Invalid SOAP Envelope. SOAP Envelope node missing or not root.");
+  fEnvNode = envelope;
+  std::string_view version = envelope.NamespaceURI();
+  bool soap12 = version == soap::kSoap12Namespace || version == std::string(soap::kSoap12Namespace) + "/";
+  SetSerializationOptions(soap12 ? (SerializationOptions() | xsoSoap12) : (SerializationOptions() & ~xsoSoap12));
+
+  for (IXMLNode child = envelope.FirstChild(); child; child = child.NextSibling()) {
+    if (!child.IsElement()) continue;
+    if (child.LocalName() == "Body") {
+      fBodyNode = child;
+      fMessageNode = fFaultNode = IXMLNode();
+      for (IXMLNode n = child.FirstChild(); n; n = n.NextSibling()) {
+        if (n.LocalName() == "#text") continue;
+        fMessageNode = n;
+        if (n.LocalName() == "Fault") {
+          fFaultNode = n;
+          fFaultNameSpace = n.Prefix();
+        }
+        break;
+      }
+    } else if (child.LocalName() == "Header") {
+      fHeaderNode = child;
+      ReadClientID(child);
+    }
+  }
+  if (!fBodyNode) throw EROException("Invalid SOAP Envelope. SOAP envelope does not contain a Body.");
+  if (!fMessageNode) throw EROException("Invalid SOAP Envelope. SOAP Body does not contain a message nor a fault");
+  if (fFaultNode) RaiseFault();
+  DeriveNames();
+  Serializer().SetStorageRef(fMessageNode);
+}
+
+void TROSOAPMessage::ReadClientID(IXMLNode aHeader) {
+  for (IXMLNode entry = aHeader.FirstChild(); entry; entry = entry.NextSibling()) {
+    std::string text;
+    if (entry.LocalName() == "ROClientIDHeader") {
+      for (IXMLNode field = entry.FirstChild(); field; field = field.NextSibling())
+        if (SameText(field.LocalName(), "ID")) {
+          text = field.Text();
+          break;
+        }
+    } else if (entry.LocalName() == "ROClientID") {
+      text = entry.Text();
+    }
+    if (!text.empty()) {
+      fClientID = StringToGUID(Trim(text));
+      return;
+    }
+  }
+}
+
+void TROSOAPMessage::DeriveNames() {
+  std::string operation, library, service = fServiceName;
+  std::string_view action = fSoapAction;
+  if (action.starts_with('"')) action.remove_prefix(1);
+  if (action.ends_with('"')) action.remove_suffix(1);
+  // The contract declares no "remap_" operation attributes, so the action's own form decides.
+  if (!action.empty()) {
+    if (std::size_t colon = action.find(':'); colon != std::string_view::npos) action.remove_prefix(colon + 1);
+    std::size_t dash = action.find('-');
+    std::size_t hash = dash == std::string_view::npos ? dash : action.find('#', dash);
+    if (hash != std::string_view::npos) {
+      library = action.substr(0, dash);
+      service = action.substr(dash + 1, hash - dash - 1);
+      operation = action.substr(hash + 1);
+    }
+  }
+  if (operation.empty() || service.empty() || library.empty()) {
+    std::string_view described;
+    bool urn = false;
+    for (IXMLNode node : {fMessageNode, fBodyNode, fEnvNode}) {
+      std::string_view uri = node.NamespaceURI();
+      if (uri.starts_with("urn:")) {
+        described = uri.substr(4);
+        urn = true;
+        break;
+      }
+    }
+    IXMLAttribute first = fMessageNode.Attribute(0);
+    if (!urn && first) described = first.Value();
+    std::size_t colon = described.find(':');
+    std::size_t start = colon == std::string_view::npos ? 0 : colon + 1;
+    std::size_t dash = described.find('-');
+    library = dash == std::string_view::npos || dash < start ? std::string() : std::string(described.substr(start, dash - start));
+    service = dash == std::string_view::npos ? described : described.substr(dash + 1);
+    if (described.empty() && first) service = first.Value();
+    operation = fMessageNode.LocalName();
+    if (!fServiceName.empty()) service = fServiceName;
+  }
+  fMessageName = std::move(operation);
+  fInterfaceName = std::move(service);
+  fLibraryName = std::move(library);
+}
+
+void TROSOAPMessage::WriteModuleInfo(TROBinaryMemoryStream& aStream, IROTransport* aTransport,
+                                     std::string& aContentType) {
+  TWsdlSettings settings{fServerTargetNamespace, fCustomLocation, (SerializationOptions() & xsoSplitServiceWsdls) != 0};
+  aContentType = WriteWsdlModuleInfo(aStream, aTransport, settings);
+  fServerTargetNamespace = settings.serverTargetNamespace;
+}
+
+void TROSOAPMessage::WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* aTransport,
+                                           std::string& aContentType) {
+  aContentType = relay::WriteContractDocument(aStream, aTransport);
+}
+
+}  // namespace relay

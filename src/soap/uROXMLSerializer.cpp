@@ -1,0 +1,622 @@
+#include "soap/uROXMLSerializer.h"
+
+#include <openssl/evp.h>
+
+#include <limits>
+
+#include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
+#include "soap/uROClassRegistry.h"
+#include "soap/uROComplexType.h"
+#include "soap/uROXSDValues.h"
+
+namespace relay {
+namespace {
+
+std::string_view WithoutUnderscores(std::string_view aName) noexcept {
+  return StartsText("___", aName) ? aName.substr(3) : aName;
+}
+
+std::string_view LocalPart(std::string_view name) noexcept {
+  std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// An xsi attribute ("type", "nil") under whatever prefix the sender chose.
+std::string_view XsiAttribute(IXMLNode element, std::string_view localName) {
+  for (std::size_t i = 0;; ++i) {
+    IXMLAttribute a = element.Attribute(i);
+    if (!a) return {};
+    std::string_view name = a.Name();
+    std::size_t colon = name.find(':');
+    if (colon != std::string_view::npos && name.substr(colon + 1) == localName && name.substr(0, colon) != "xmlns")
+      return a.Value();
+  }
+}
+
+bool IsNil(IXMLNode element) { return XsiAttribute(element, "nil") == "true"; }
+
+// The first child of parent that carries the id.
+IXMLNode ChildWithId(IXMLNode parent, std::string_view id) {
+  for (IXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
+    if (child.HasAttributeValue("id", id)) return child;
+  return {};
+}
+
+template <typename T>
+void StoreInteger(void* Ref, std::int64_t value) {
+  *static_cast<T*>(Ref) = static_cast<T>(value);
+}
+
+std::int64_t LoadInteger(TOrdType type, const void* Ref) {
+  switch (type) {
+    case TOrdType::otSByte: return *static_cast<const std::int8_t*>(Ref);
+    case TOrdType::otUByte: return *static_cast<const std::uint8_t*>(Ref);
+    case TOrdType::otSWord: return *static_cast<const std::int16_t*>(Ref);
+    case TOrdType::otUWord: return *static_cast<const std::uint16_t*>(Ref);
+    case TOrdType::otSLong: return *static_cast<const std::int32_t*>(Ref);
+    case TOrdType::otULong: return *static_cast<const std::uint32_t*>(Ref);
+  }
+  return 0;
+}
+
+std::string Utf16ToUtf8(const WideString& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The text comes from the document, which holds valid UTF-8 only.
+WideString Utf8ToUtf16(std::string_view text) {
+  WideString out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
+    i += length;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string ToBase64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                               reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::string FromBase64(std::string_view text) {
+  std::string clean;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) > ' ') clean += c;
+  if (clean.empty()) return {};
+  std::string out(3 * clean.size() / 4 + 3, '\0');
+  int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                               reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+  if (length < 0 || clean.size() % 4 != 0) throw EConvertError("Invalid base64 binary value");
+  std::size_t padding = clean.ends_with("==") ? 2 : clean.ends_with("=") ? 1 : 0;
+  out.resize(static_cast<std::size_t>(length) - padding);
+  return out;
+}
+
+bool IsDecimalText(std::string_view text) {
+  if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+  bool digits = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
+// Points the serializer at a value's element for the length of a scope.
+class TROXMLSerializer::NodeScope {
+ public:
+  NodeScope(TROXMLSerializer& serializer, IXMLNode node) : fSerializer(serializer), fSaved(serializer.fNode) {
+    if (!fSerializer.fRespNode) fSerializer.fRespNode = fSaved;
+    fSerializer.fNode = node;
+  }
+  ~NodeScope() { fSerializer.fNode = fSaved; }
+  NodeScope(const NodeScope&) = delete;
+  NodeScope& operator=(const NodeScope&) = delete;
+
+ private:
+  TROXMLSerializer& fSerializer;
+  IXMLNode fSaved;
+};
+
+void TROXMLSerializer::SetStorageRef(IXMLNode aNode) {
+  fNode = aNode;
+  if (!aNode) return;
+  fBodyNode = {};
+  fRespNode = {};
+  fMaxRef = 0;
+}
+
+void TROXMLSerializer::SetCurrentNamespace(const std::string& aNamespace) {
+  if (aNamespace.empty()) return;
+  fCurrentNamespace = aNamespace;
+  if (aNamespace == "*") {
+    fPrefix.clear();
+    return;
+  }
+  std::size_t position = 0;
+  while (position < fPrefixMap.size() && fPrefixMap[position] != aNamespace) ++position;
+  std::string prefix = "v" + std::to_string(position + 1);
+  if (position == fPrefixMap.size()) {
+    fPrefixMap.push_back(aNamespace);
+    fNode.RootElement().SetAttribute("xmlns:" + prefix, aNamespace);
+  }
+  fPrefix = std::move(prefix);
+}
+
+// ---- element and lookup rules
+
+IXMLNode TROXMLSerializer::BeginElement(std::string_view aName, int ArrayElementId) {
+  std::string_view name = WithoutUnderscores(aName);
+  std::string overridden;
+  if (ArrayElementId >= 0 && !fArrayElementName.empty()) {
+    name = fArrayElementName;
+  } else if (!fOverrideNextName.empty()) {
+    overridden = std::move(fOverrideNextName);
+    fOverrideNextName.clear();
+    name = overridden;
+  }
+  if (fPrefix.empty()) return fNode.AppendElement(name, fCurrentNamespace);
+  std::string qualified;
+  qualified.reserve(fPrefix.size() + 1 + name.size());
+  qualified.append(fPrefix).append(":").append(name);
+  return fNode.AppendElement(qualified, fCurrentNamespace);
+}
+
+IXMLNode TROXMLSerializer::WriteSimple(std::string_view aName, int ArrayElementId, std::string_view xsdType,
+                                       std::string_view text) {
+  IXMLNode element = BeginElement(aName, ArrayElementId);
+  if (Typed()) element.SetAttribute("xsi:type", xsdType);
+  element.SetText(text);
+  return element;
+}
+
+IXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementId) const {
+  IXMLNode element;
+  if (ArrayElementId >= 0 && !fElements.empty()) {
+    const std::vector<IXMLNode>& items = fElements.back();
+    if (static_cast<std::size_t>(ArrayElementId) < items.size()) element = items[static_cast<std::size_t>(ArrayElementId)];
+  } else {
+    std::string_view name = fOverrideNextName.empty() ? WithoutUnderscores(aName) : std::string_view(fOverrideNextName);
+    for (IXMLNode child = fNode.FirstChild(); child; child = child.NextSibling()) {
+      if (child.IsElement() && SameText(child.LocalName(), name)) {
+        element = child;
+        break;
+      }
+    }
+  }
+  IXMLAttribute href = element.FindAttribute("href");
+  if (!href) return element;
+  // The id may live among the children of the element itself or of any ancestor: senders
+  // put multi-reference elements in the Body or next to their reference.
+  std::string_view id = href.Value().empty() ? href.Value() : href.Value().substr(1);
+  for (IXMLNode scope = element; scope; scope = scope.Parent())
+    if (IXMLNode target = ChildWithId(scope, id)) return target;
+  return {};
+}
+
+bool TROXMLSerializer::ReadText(std::string_view aName, int ArrayElementId, std::string& text) const {
+  IXMLNode element = FindElement(aName, ArrayElementId);
+  if (!element) return false;
+  text = element.Text();
+  return true;
+}
+
+IXMLNode TROXMLSerializer::BodyNode() {
+  if (!fBodyNode) {
+    for (IXMLNode n = fNode; n; n = n.Parent()) {
+      if (n.IsElement() && SameText(n.LocalName(), "Body")) {
+        fBodyNode = n;
+        break;
+      }
+    }
+    // A document without a Body keeps its multi-reference elements under the root.
+    if (!fBodyNode) fBodyNode = fNode.RootElement();
+  }
+  return fBodyNode;
+}
+
+// ---- simple values
+
+void TROXMLSerializer::WriteInteger(std::string_view aName, TOrdType anOrdType, const void* Ref, int id) {
+  TTypeInfo type{TTypeKind::tkInteger, "", anOrdType};
+  WriteSimple(aName, id, XsdTypeName(type), std::to_string(LoadInteger(anOrdType, Ref)));
+}
+
+void TROXMLSerializer::ReadInteger(std::string_view aName, TOrdType anOrdType, void* Ref, int id) {
+  std::string text;
+  std::int64_t value = 0;
+  auto read = [&](std::int64_t minimum, std::int64_t maximum) {
+    if (ReadText(aName, id, text)) value = ParseIntegerText(text, minimum, maximum);
+  };
+  switch (anOrdType) {
+    case TOrdType::otSByte: read(INT8_MIN, INT8_MAX); return StoreInteger<std::int8_t>(Ref, value);
+    case TOrdType::otUByte: read(0, UINT8_MAX); return StoreInteger<std::uint8_t>(Ref, value);
+    case TOrdType::otSWord: read(INT16_MIN, INT16_MAX); return StoreInteger<std::int16_t>(Ref, value);
+    case TOrdType::otUWord: read(0, UINT16_MAX); return StoreInteger<std::uint16_t>(Ref, value);
+    case TOrdType::otSLong: read(INT32_MIN, INT32_MAX); return StoreInteger<std::int32_t>(Ref, value);
+    case TOrdType::otULong: read(0, UINT32_MAX); return StoreInteger<std::uint32_t>(Ref, value);
+  }
+}
+
+void TROXMLSerializer::WriteInt64(std::string_view aName, const std::int64_t& Ref, int id) {
+  WriteSimple(aName, id, "xsd:long", std::to_string(Ref));
+}
+
+void TROXMLSerializer::ReadInt64(std::string_view aName, std::int64_t& Ref, int id) {
+  std::string text;
+  Ref = ReadText(aName, id, text) ? ParseIntegerText(text, INT64_MIN, INT64_MAX) : 0;
+}
+
+void TROXMLSerializer::WriteEnumerated(std::string_view aName, const TTypeInfo& anEnumTypeInfo, const void* Ref,
+                                       int id) {
+  if (std::string_view(anEnumTypeInfo.name) != "Boolean")
+    throw EROUnknownType(Format("Type \"%s\" not supported", TypeKindName(anEnumTypeInfo.kind)));
+  WriteSimple(aName, id, "xsd:boolean", *static_cast<const bool*>(Ref) ? "true" : "false");
+}
+
+void TROXMLSerializer::ReadEnumerated(std::string_view aName, const TTypeInfo& anEnumTypeInfo, void* Ref, int id) {
+  if (std::string_view(anEnumTypeInfo.name) != "Boolean")
+    throw EROUnknownType(Format("Type \"%s\" not supported", TypeKindName(anEnumTypeInfo.kind)));
+  bool& value = *static_cast<bool*>(Ref);
+  std::string text;
+  if (!ReadText(aName, id, text)) {
+    value = false;
+    return;
+  }
+  if (SameText(text, "True") || SameText(text, "Boolean_True") || text == "1") {
+    value = true;
+  } else if (SameText(text, "False") || SameText(text, "Boolean_False") || text == "0") {
+    value = false;
+  } else {
+    throw EROException(Format("The value \"-1\" for parameter \"%s\" of \"%s\" type is invalid",
+                              WithoutUnderscores(aName), anEnumTypeInfo.name));
+  }
+}
+
+void TROXMLSerializer::WriteUTF8String(std::string_view aName, const std::string& Ref, int id) {
+  WriteSimple(aName, id, "xsd:string", Ref);
+}
+
+void TROXMLSerializer::ReadUTF8String(std::string_view aName, std::string& Ref, int id, int) {
+  if (!ReadText(aName, id, Ref)) Ref.clear();
+}
+
+// 8-bit strings hold UTF-8 here, so they travel exactly like UTF-8 strings.
+void TROXMLSerializer::WriteAnsiString(std::string_view aName, const std::string& Ref, int id) {
+  WriteSimple(aName, id, "xsd:string", Ref);
+}
+
+void TROXMLSerializer::ReadAnsiString(std::string_view aName, std::string& Ref, int id, int) {
+  if (!ReadText(aName, id, Ref)) Ref.clear();
+}
+
+void TROXMLSerializer::WriteWideString(std::string_view aName, const WideString& Ref, int id) {
+  WriteSimple(aName, id, "xsd:string", Utf16ToUtf8(Ref));
+}
+
+void TROXMLSerializer::ReadWideString(std::string_view aName, WideString& Ref, int id, int) {
+  std::string text;
+  Ref = ReadText(aName, id, text) ? Utf8ToUtf16(text) : WideString();
+}
+
+void TROXMLSerializer::WriteDateTime(std::string_view aName, const TDateTime& Ref, int id) {
+  WriteSimple(aName, id, "xsd:dateTime", FormatXsdDateTime(Ref));
+}
+
+void TROXMLSerializer::ReadDateTime(std::string_view aName, TDateTime& Ref, int id) {
+  std::string text;
+  Ref = ReadText(aName, id, text) ? ParseXsdDateTime(text) : 0;
+}
+
+void TROXMLSerializer::WriteDouble(std::string_view aName, TFloatType aFloatType, const void* Ref, int id) {
+  std::string text;
+  switch (aFloatType) {
+    case TFloatType::ftSingle: text = FormatGeneralFloat(*static_cast<const float*>(Ref)); break;
+    case TFloatType::ftDouble: text = FormatGeneralFloat(*static_cast<const double*>(Ref)); break;
+    case TFloatType::ftExtended:
+      text = FormatGeneralFloat(static_cast<double>(*static_cast<const long double*>(Ref)));
+      break;
+    case TFloatType::ftComp: text = std::to_string(*static_cast<const std::int64_t*>(Ref)); break;
+    case TFloatType::ftCurr: text = FormatCurrency(*static_cast<const Currency*>(Ref)); break;
+  }
+  WriteSimple(aName, id, aFloatType == TFloatType::ftSingle ? "xsd:float" : "xsd:double", text);
+}
+
+void TROXMLSerializer::ReadDouble(std::string_view aName, TFloatType aFloatType, void* Ref, int id) {
+  std::string text;
+  bool found = ReadText(aName, id, text);
+  switch (aFloatType) {
+    case TFloatType::ftSingle: *static_cast<float*>(Ref) = found ? static_cast<float>(ParseFloatText(text)) : 0; break;
+    case TFloatType::ftDouble: *static_cast<double*>(Ref) = found ? ParseFloatText(text) : 0; break;
+    case TFloatType::ftExtended: *static_cast<long double*>(Ref) = found ? ParseFloatText(text) : 0; break;
+    case TFloatType::ftComp:
+      *static_cast<std::int64_t*>(Ref) = found ? ParseIntegerText(text, INT64_MIN, INT64_MAX) : 0;
+      break;
+    case TFloatType::ftCurr: *static_cast<Currency*>(Ref) = found ? ParseCurrencyText(text) : 0; break;
+  }
+}
+
+void TROXMLSerializer::WriteVariant(std::string_view aName, const TROVariant& Ref, int id) {
+  struct Writer {
+    TROXMLSerializer& s;
+    std::string_view name;
+    int id;
+    void operator()(std::monostate) const {
+      IXMLNode element = s.BeginElement(name, id);
+      element.SetAttribute("xsi:nil", "true");
+    }
+    void operator()(bool v) const { s.WriteSimple(name, id, "xsd:boolean", v ? "true" : "false"); }
+    void operator()(std::int32_t v) const { s.WriteSimple(name, id, "xsd:int", std::to_string(v)); }
+    void operator()(std::int64_t v) const { s.WriteSimple(name, id, "xsd:long", std::to_string(v)); }
+    void operator()(double v) const { s.WriteSimple(name, id, "xsd:double", FormatGeneralFloat(v)); }
+    void operator()(const std::string& v) const { s.WriteSimple(name, id, "xsd:string", v); }
+  };
+  std::visit(Writer{*this, aName, id}, Ref);
+}
+
+void TROXMLSerializer::ReadVariant(std::string_view aName, TROVariant& Ref, int id) {
+  IXMLNode element = FindElement(aName, id);
+  if (!element || IsNil(element)) {
+    Ref = std::monostate();
+    return;
+  }
+  std::string text = element.Text();
+  std::string_view type = LocalPart(XsiAttribute(element, "type"));
+  if (type == "boolean") {
+    Ref = SameText(text, "true") || text == "1";
+  } else if (type == "int" || type == "short" || type == "byte") {
+    Ref = static_cast<std::int32_t>(ParseIntegerText(text, INT32_MIN, INT32_MAX));
+  } else if (type == "long") {
+    Ref = ParseIntegerText(text, INT64_MIN, INT64_MAX);
+  } else if (type == "double" || type == "float" || type == "decimal") {
+    Ref = ParseFloatText(text);
+  } else {
+    Ref = std::move(text);
+  }
+}
+
+void TROXMLSerializer::WriteXml(std::string_view aName, const std::string& Ref, int id) {
+  IXMLDocument value;
+  value.ParseText(Ref);
+  IXMLNode element = BeginElement(aName, id);
+  element.Native().append_copy(value.RootElement().Native());
+}
+
+void TROXMLSerializer::ReadXml(std::string_view aName, std::string& Ref, int id) {
+  Ref.clear();
+  IXMLNode element = FindElement(aName, id);
+  for (IXMLNode child = element.FirstChild(); child; child = child.NextSibling()) {
+    if (child.IsElement()) {
+      Ref = child.Xml();
+      return;
+    }
+  }
+}
+
+void TROXMLSerializer::WriteGuid(std::string_view aName, const TGUID& Ref, int id) {
+  WriteSimple(aName, id, "xsd:string", GUIDToString(Ref));
+}
+
+void TROXMLSerializer::ReadGuid(std::string_view aName, TGUID& Ref, int id) {
+  std::string text;
+  Ref = ReadText(aName, id, text) && !text.empty() ? StringToGUID(Trim(text)) : TGUID();
+}
+
+void TROXMLSerializer::WriteDecimal(std::string_view aName, const TDecimal& Ref, int id) {
+  if (!IsDecimalText(Ref)) throw EConvertError(Format("'%s' is not a valid decimal value", Ref));
+  WriteSimple(aName, id, "xsd:decimal", Ref);
+}
+
+void TROXMLSerializer::ReadDecimal(std::string_view aName, TDecimal& Ref, int id) {
+  std::string text;
+  if (!ReadText(aName, id, text)) {
+    Ref = "0";
+    return;
+  }
+  if (!IsDecimalText(text)) throw EConvertError(Format("'%s' is not a valid decimal value", text));
+  Ref = std::move(text);
+}
+
+void TROXMLSerializer::WriteBinary(std::string_view aName, const TROBinaryMemoryStream* Ref, int id) {
+  if (!Ref) {
+    BeginElement(aName, id).SetAttribute("xsi:nil", "true");
+    return;
+  }
+  WriteSimple(aName, id, "xsd:base64Binary", ToBase64(Ref->Bytes()));
+}
+
+void TROXMLSerializer::ReadBinary(std::string_view aName, TROBinaryMemoryStream& Ref, int id) {
+  std::string text;
+  Ref.Clear();
+  if (ReadText(aName, id, text)) Ref.Write(FromBase64(text));
+  Ref.Rewind();
+}
+
+// ---- structs and arrays
+
+IXMLNode TROXMLSerializer::AppendMultiRef(std::string_view aName, int id, const TROClassInfo& aClass) {
+  std::string refId = std::to_string(fMaxRef++);
+  BeginElement(aName, id).SetAttribute("href", "#" + refId);
+  std::string name = std::string("ro:") + aClass.name;
+  IXMLNode element = BodyNode().AppendElement(name);
+  element.SetAttribute("id", refId);
+  return element;
+}
+
+void TROXMLSerializer::WriteStruct(std::string_view aName, const TROComplexType* Ref, const TROClassInfo& aClass,
+                                   int id) {
+  if (!Ref) return;
+  const TROClassInfo& actual = Ref->ClassInfo();
+  std::string type = std::string("ro:") + actual.name;
+  IXMLNode element;
+  if (fSerializationOptions & xsoWriteMultiRefObject) {
+    element = AppendMultiRef(aName, id, actual);
+  } else {
+    element = BeginElement(aName, id);
+  }
+  if (Typed()) element.SetAttribute("xsi:type", type);
+  (void)aClass;
+  NodeScope scope(*this, element);
+  Ref->WriteComplex(*this);
+}
+
+void TROXMLSerializer::WriteArray(std::string_view aName, const TROComplexType* Ref, const TROClassInfo& aClass,
+                                  int id) {
+  if (!Ref) {
+    BeginElement(aName, id).SetAttribute("xsi:nil", "true");
+    return;
+  }
+  const auto* array = dynamic_cast<const TROArray*>(Ref);
+  if (!array) throw EROUnknownType(Format("Type \"%s\" not supported", aClass.name));
+  IXMLNode element;
+  if (fSerializationOptions & xsoWriteMultiRefArray) {
+    element = AppendMultiRef(aName, id, array->ClassInfo());
+  } else {
+    element = BeginElement(aName, id);
+  }
+  if (Typed()) {
+    const TROClassInfo* itemClass = array->GetItemClass();
+    std::string itemType = itemClass ? std::string("ro:") + itemClass->name : std::string(XsdTypeName(array->GetItemType()));
+    element.SetAttribute("xsi:type", "SOAP-ENC:Array");
+    element.SetAttribute("SOAP-ENC:arrayType", itemType + "[" + std::to_string(array->Count()) + "]");
+  }
+  NodeScope scope(*this, element);
+  array->WriteComplex(*this);
+}
+
+IXMLNode TROXMLSerializer::ComplexElement(std::string_view aName, int id) {
+  IXMLNode element = FindElement(aName, id);
+  if (!element || IsNil(element)) return {};
+  if (IXMLAttribute href = element.FindAttribute("href")) {
+    std::string_view refId = href.Value().empty() ? href.Value() : href.Value().substr(1);
+    IXMLNode target = ChildWithId(BodyNode(), refId);
+    if (!target) target = ChildWithId(fRespNode, refId);
+    return target;
+  }
+  return element;
+}
+
+const TROClassInfo& TROXMLSerializer::StreamClass(IXMLNode element, const TROClassInfo& expected) const {
+  std::string_view type = XsiAttribute(element, "type");
+  if (type.empty() || type == "SOAP-ENC:Array" || type == "soapenc:Array" ||
+      (fSerializationOptions & xsoIgnoreStructureType))
+    return expected;
+  std::string_view name = LocalPart(type);
+  const TROClassInfo* found = FindROClass(name);
+  if (!found) throw EROException(Format("Unknown class \"%s\" found in stream.", name));
+  if (!found->InheritsFrom(expected))
+    throw EROException(Format("Unexpected class found in stream; class \"%s\" does not descend from \"%s\".",
+                              found->name, expected.name));
+  return *found;
+}
+
+bool TROXMLSerializer::ReadStruct(std::string_view aName, const TROClassInfo& aClass,
+                                  std::unique_ptr<TROComplexType>& Ref, int id) {
+  IXMLNode element = ComplexElement(aName, id);
+  if (!element) {
+    Ref.reset();
+    return false;
+  }
+  const TROClassInfo& cls = StreamClass(element, aClass);
+  if (!cls.create) throw EROException(Format("Unknown class \"%s\" found in stream.", cls.name));
+  std::unique_ptr<TROComplexType> value = cls.create();
+  {
+    NodeScope scope(*this, element);
+    value->ReadComplex(*this);
+  }
+  Ref = std::move(value);
+  return true;
+}
+
+bool TROXMLSerializer::ReadArray(std::string_view aName, const TROClassInfo& aClass,
+                                 std::unique_ptr<TROComplexType>& Ref, int id) {
+  IXMLNode element = ComplexElement(aName, id);
+  if (!element) {
+    Ref.reset();
+    return false;
+  }
+  const TROClassInfo& cls = StreamClass(element, aClass);
+  std::unique_ptr<TROComplexType> value = cls.create ? cls.create() : nullptr;
+  auto* array = dynamic_cast<TROArray*>(value.get());
+  if (!array) throw EROException(Format("Unknown class \"%s\" found in stream.", cls.name));
+
+  std::vector<IXMLNode> items;
+  for (IXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+    if (child.Name() != "#text") items.push_back(child);
+  array->Resize(static_cast<int>(items.size()));
+  fElements.push_back(std::move(items));
+  struct PopItems {
+    std::vector<std::vector<IXMLNode>>& stack;
+    ~PopItems() { stack.pop_back(); }
+  } pop{fElements};
+  {
+    NodeScope scope(*this, element);
+    array->ReadComplex(*this);
+  }
+  Ref = std::move(value);
+  return true;
+}
+
+// ---- exceptions
+
+void TROXMLSerializer::WriteException(std::string_view aName, const Exception& Ref, int id) {
+  IXMLNode element = BeginElement(aName, id);
+  if (Typed()) element.SetAttribute("xsi:type", std::string("ro:") + Ref.ClassName());
+  NodeScope scope(*this, element);
+  if (const auto* ro = dynamic_cast<const EROException*>(&Ref)) ro->WriteException(*this);
+}
+
+void TROXMLSerializer::ReadException(std::string_view aName, Exception& Ref, int id) {
+  IXMLNode element = FindElement(aName, id);
+  if (!element || IsNil(element)) return;
+  NodeScope scope(*this, element);
+  if (auto* ro = dynamic_cast<EROException*>(&Ref)) ro->ReadException(*this);
+}
+
+}  // namespace relay
