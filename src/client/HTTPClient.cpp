@@ -54,8 +54,11 @@ std::string TLSErrorText(const error_code& ec, SSL* ssl) {
   return text;
 }
 
-bool IsTLSFailure(const error_code& ec) {
-  return ec.category() == asio::error::get_ssl_category() || ec == asio::ssl::error::stream_truncated;
+bool IsTLSFailure(const error_code& ec) { return ec.category() == asio::error::get_ssl_category(); }
+
+bool IsClosedEarly(const error_code& ec) {
+  return ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
+         ec == asio::ssl::error::stream_truncated;
 }
 
 // A server that closes an HTTP/1.0 reply by ending the connection: over TLS the close may come
@@ -84,7 +87,7 @@ struct TExchange {
       throw ESocketError(Format("Timed out after %s waiting for %s from %s.", Seconds(readTimeout), waitingFor,
                                 url.HostHeader()));
     if (IsTLSFailure(ec)) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
-    if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof)
+    if (IsClosedEarly(ec))
       throw ESocketError(Format("Connection closed by %s before a complete reply.", url.HostHeader()));
     throw ESocketError(ec.message());
   }

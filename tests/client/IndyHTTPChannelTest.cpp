@@ -112,19 +112,39 @@ TEST(IndyHTTPChannel, FailsOverInListOrderAndReportsTheLastError) {
   }
 }
 
-// One URL answering 404: one attempt, and the error is the status line.
-TEST(IndyHTTPChannel, ReportsAnotherStatusByItsStatusLine) {
-  UpstreamServer upstream;
-  upstream.SetReply(UpstreamReply::Status(404, "<html>missing</html>"));
-  RelayChannel relay({upstream.Url()});
-  try {
-    relay.Send(kEnvelope);
-    FAIL();
-  } catch (const EHTTPProtocolError& e) {
-    EXPECT_EQ(e.Message(), "HTTP/1.1 404 Not Found");
-    EXPECT_EQ(e.Status(), 404);
+// A single server's failure reaches the caller with its own class and text after one attempt.
+TEST(IndyHTTPChannel, ReportsEachKindOfFailedAttempt) {
+  UpstreamServer missing;
+  missing.SetReply(UpstreamReply::Status(404, "<html>missing</html>"));
+  UpstreamServer closing;
+  closing.SetReply(UpstreamReply::Close());
+  UpstreamServer plain(UpstreamOptions{.tls = false});
+  std::string plainAsHttps = "https://127.0.0.1:" + std::to_string(plain.Port()) + "/soap";
+  struct Case {
+    std::string url;
+    std::string error;  // class, then the start of the message
+  };
+  const Case cases[] = {
+      {missing.Url(), "EHTTPProtocolError: HTTP/1.1 404 Not Found"},
+      {closing.Url(), "ESocketError: Connection closed by 127.0.0.1:" + std::to_string(closing.Port()) +
+                          " before a complete reply."},
+      {RefusingUrl(), "ESocketError: Connection refused"},
+      {"https://nonexistent.invalid/soap", "ESocketError: nonexistent.invalid: "},
+      {plainAsHttps, "ETLSError: Error connecting with SSL.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    RelayChannel relay({c.url});
+    try {
+      relay.Send(kEnvelope);
+      ADD_FAILURE();
+    } catch (const Exception& e) {
+      std::string error = std::string(e.ClassName()) + ": " + e.Message();
+      EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    }
   }
-  EXPECT_EQ(upstream.RequestCount(), 1u);
+  EXPECT_EQ(missing.RequestCount(), 1u);
+  EXPECT_EQ(closing.RequestCount(), 1u);
 }
 
 // Server lines the relay cannot use: nothing is sent, or the attempt fails cleanly.
