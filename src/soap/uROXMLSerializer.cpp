@@ -166,10 +166,11 @@ class TROXMLSerializer::NodeScope {
 
 void TROXMLSerializer::SetStorageRef(IXMLNode aNode) {
   fNode = aNode;
-  if (!aNode) return;
+  // Node handles of a previous document must not outlive it, even when binding to nothing.
   fBodyNode = {};
   fRespNode = {};
-  fMaxRef = 0;
+  fElements.clear();
+  if (aNode) fMaxRef = 0;
 }
 
 void TROXMLSerializer::SetCurrentNamespace(const std::string& aNamespace) {

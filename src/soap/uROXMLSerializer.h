@@ -35,7 +35,8 @@ class TROXMLSerializer : public TROSerializer {
   TROXMLSerializer() = default;
   explicit TROXMLSerializer(IXMLNode aNode) { SetStorageRef(aNode); }
 
-  // Binding to a node starts a new document use; binding to nothing only forgets the node.
+  // Binding to a node starts a new document use (reference ids count from 0 again); binding
+  // to nothing forgets the node.
   void SetStorageRef(IXMLNode aNode);
   IXMLNode StorageRef() const noexcept { return fNode; }
 

@@ -1,0 +1,61 @@
+// Messages and envelopes the SOAP tests share: messages configured as the relay configures
+// them, and request envelopes built around a Body's content.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "soap/RecordingTransport.h"
+#include "soap/uROSOAPMessage.h"
+
+namespace relay::test {
+
+// The options the relay gives both of its messages.
+inline constexpr TROXMLSerializationOptions kRelayOptions =
+    xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder | xsoEncodedXML | xsoSplitServiceWsdls;
+inline constexpr const char* kServerNamespace = "http://ws.example.test/HalcyraService/";
+
+inline std::shared_ptr<TROSOAPMessage> ServerMessage() {
+  auto message = std::make_shared<TROSOAPMessage>();
+  message->SetSerializationOptions(kRelayOptions);
+  message->SetServerTargetNamespace(kServerNamespace);
+  return message;
+}
+
+inline std::unique_ptr<TROSOAPMessage> ClientMessage() {
+  auto message = std::make_unique<TROSOAPMessage>();
+  message->SetSerializationOptions(kRelayOptions);
+  return message;
+}
+
+inline std::shared_ptr<TROSOAPMessage> CloneOf(TROSOAPMessage& message) {
+  return std::static_pointer_cast<TROSOAPMessage>(message.Clone());
+}
+
+// A SOAP 1.1 request with the given Header and Body content.
+inline std::string Envelope(const std::string& body, const std::string& header = "",
+                            const std::string& envelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/") {
+  return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + envelopeNamespace +
+         "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">" +
+         (header.empty() ? "" : "<SOAP-ENV:Header>" + header + "</SOAP-ENV:Header>") + "<SOAP-ENV:Body>" + body +
+         "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// Lets the message read bytes as the server does: transport properties first, then the body.
+inline void Receive(TROSOAPMessage& message, const std::string& bytes, const std::string& soapAction = "",
+                    const std::string& serviceParameter = "") {
+  RecordingTransport transport;
+  if (!soapAction.empty()) transport.requestHeaders["SOAPAction"] = soapAction;
+  if (!serviceParameter.empty()) transport.queryParameters["service"] = serviceParameter;
+  message.ReadTransportProperties(&transport);
+  TROBinaryMemoryStream stream(bytes);
+  message.ReadFromStream(stream);
+}
+
+// The message's document as written.
+inline std::string Written(TROSOAPMessage& message) {
+  TROBinaryMemoryStream stream;
+  message.WriteToStream(stream);
+  return stream.Bytes();
+}
+
+}  // namespace relay::test
