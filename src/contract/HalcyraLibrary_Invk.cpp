@@ -1,0 +1,105 @@
+#include "contract/HalcyraLibrary_Invk.h"
+
+#include <span>
+#include <vector>
+
+#include "contract/HalcyraLibrary_Intf.h"
+#include "server/uROClassFactories.h"
+
+namespace relay {
+
+namespace {
+// Reads the operation's parameters by name, in the order of the contract.
+std::vector<std::string> ReadParameters(IROMessage& aMessage, std::string_view anOperation) {
+  std::span<const std::string_view> names = FindHalcyraOperation(anOperation)->parameters;
+  std::vector<std::string> values(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) aMessage.Read(std::string(names[i]), TypeInfo_AnsiString, &values[i], 0);
+  return values;
+}
+
+void WriteResponse(IROMessage& aMessage, IROTransport* aTransport, std::string_view anOperation,
+                   const TTypeInfo& aResultType, const void* aResult) {
+  aMessage.InitializeResponse(aTransport, std::string(LibraryName), std::string(HalcyraServiceName),
+                              std::string(anOperation).append(ResponseSuffix));
+  aMessage.Write(std::string(ResultName), aResultType, aResult, 0);
+  aMessage.FinalizeMessage();
+  aMessage.ClearAttributes(aTransport);
+}
+
+IHalcyraService& Service(IROObject& anInstance) { return dynamic_cast<IHalcyraService&>(anInstance); }
+}  // namespace
+
+THalcyraService_Invoker::THalcyraService_Invoker() {
+  RegisterHandler("GetServerDateTime", &Invoke_GetServerDateTime);
+  RegisterHandler("isClaimEligible", &Invoke_isClaimEligible);
+  RegisterHandler("QovixUpload", &Invoke_QovixUpload);
+  RegisterHandler("GetUploadedClaimsMap", &Invoke_GetUploadedClaimsMap);
+  RegisterHandler("QovixFileCheck", &Invoke_QovixFileCheck);
+}
+
+void THalcyraService_Invoker::Invoke_GetServerDateTime(IROObject& anInstance, IROMessage& aMessage,
+                                                       IROTransport* aTransport, TROResponseOptions&) {
+  std::string result = Service(anInstance).GetServerDateTime();
+  WriteResponse(aMessage, aTransport, "GetServerDateTime", TypeInfo_AnsiString, &result);
+}
+
+void THalcyraService_Invoker::Invoke_isClaimEligible(IROObject& anInstance, IROMessage& aMessage,
+                                                     IROTransport* aTransport, TROResponseOptions&) {
+  auto p = ReadParameters(aMessage, "isClaimEligible");
+  std::string result = Service(anInstance).isClaimEligible(
+      p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16],
+      p[17], p[18], p[19], p[20], p[21], p[22], p[23], p[24], p[25], p[26]);
+  WriteResponse(aMessage, aTransport, "isClaimEligible", TypeInfo_AnsiString, &result);
+}
+
+void THalcyraService_Invoker::Invoke_QovixUpload(IROObject& anInstance, IROMessage& aMessage,
+                                                 IROTransport* aTransport, TROResponseOptions&) {
+  auto p = ReadParameters(aMessage, "QovixUpload");
+  std::string result = Service(anInstance).QovixUpload(p[0], p[1], p[2], p[3]);
+  WriteResponse(aMessage, aTransport, "QovixUpload", TypeInfo_AnsiString, &result);
+}
+
+void THalcyraService_Invoker::Invoke_GetUploadedClaimsMap(IROObject& anInstance, IROMessage& aMessage,
+                                                          IROTransport* aTransport, TROResponseOptions&) {
+  auto p = ReadParameters(aMessage, "GetUploadedClaimsMap");
+  std::string result = Service(anInstance).GetUploadedClaimsMap(p[0], p[1], p[2], p[3]);
+  WriteResponse(aMessage, aTransport, "GetUploadedClaimsMap", TypeInfo_AnsiString, &result);
+}
+
+void THalcyraService_Invoker::Invoke_QovixFileCheck(IROObject& anInstance, IROMessage& aMessage,
+                                                    IROTransport* aTransport, TROResponseOptions&) {
+  auto p = ReadParameters(aMessage, "QovixFileCheck");
+  bool result = Service(anInstance).QovixFileCheck(p[0], p[1], p[2], p[3]);
+  WriteResponse(aMessage, aTransport, "QovixFileCheck", TypeInfo_Boolean, &result);
+}
+
+IROClassFactoryPtr CreateHalcyraServiceClassFactory(TUpstreamFactory anUpstreamFactory) {
+  return std::make_shared<TROClassFactory>(
+      std::string(HalcyraServiceName),
+      [upstream = std::move(anUpstreamFactory)]() -> IROObjectPtr {
+        return std::make_shared<THalcyraService>(upstream);
+      },
+      [] { return std::make_unique<THalcyraService_Invoker>(); });
+}
+
+namespace {
+// The program's one reference to its factory, between registration and program end.
+IROClassFactoryPtr& RegisteredFactory() {
+  static IROClassFactoryPtr factory;
+  return factory;
+}
+}  // namespace
+
+void RegisterHalcyraServiceClassFactory() {
+  if (RegisteredFactory()) return;
+  RegisteredFactory() = CreateHalcyraServiceClassFactory();
+  GetClassFactoryList().Add(RegisteredFactory());
+}
+
+void UnregisterHalcyraServiceClassFactory() {
+  if (!RegisteredFactory()) return;
+  GetClassFactoryList().Remove(RegisteredFactory());
+  RegisteredFactory().reset();
+}
+
+}  // namespace relay

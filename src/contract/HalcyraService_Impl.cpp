@@ -1,0 +1,81 @@
+#include "contract/HalcyraService_Impl.h"
+
+#include "contract/HalcyraLibrary_Intf.h"
+#include "contract/RelaySettings.h"
+#include "platform/Exceptions.h"
+
+namespace relay {
+
+THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
+    : fUpstreamFactory(std::move(anUpstreamFactory)) {
+  OnActivate = [this](const TGUID& aClientID, TROSession* aSession, IROMessage* aMessage) {
+    RORemoteDataModuleActivate(aClientID, aSession, aMessage);
+  };
+  OnDeactivate = [this](const TGUID& aClientID, TROSession* aSession) {
+    RORemoteDataModuleDeactivate(aClientID, aSession);
+  };
+}
+
+void THalcyraService::RORemoteDataModuleActivate(const TGUID&, TROSession*, IROMessage*) {
+  if (fUpstreamFactory) QovixService = fUpstreamFactory(*this);
+}
+
+void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&, TROSession*) { QovixService.reset(); }
+
+void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
+  // Exact: letter case counts and nothing is trimmed, so a near miss never passes.
+  if (pHospitalCode != RelayState().RegisteredHospitalCode())
+    throw HalcyraException("Unauthorized use of certificate", 0, "Unauthorized use of certificate");
+}
+
+IHalcyraService& THalcyraService::Upstream() const {
+  if (!QovixService) throw EROException("No upstream service is configured");
+  return *QovixService;
+}
+
+std::string THalcyraService::GetServerDateTime() { return Upstream().GetServerDateTime(); }
+
+std::string THalcyraService::isClaimEligible(
+    const std::string& pUserName, const std::string& pUserPassword, const std::string& pHospitalCode,
+    const std::string& pPIN, const std::string& pMemberLastName, const std::string& pMemberFirstName,
+    const std::string& pMemberMiddleName, const std::string& pMemberSuffix, const std::string& pMemberBirthDate,
+    const std::string& pMailingAddress, const std::string& pZipCode, const std::string& pPatientIs,
+    const std::string& pAdmissionDate, const std::string& pDischargeDate, const std::string& pPatientLastName,
+    const std::string& pPatientFirstName, const std::string& pPatientMiddleName, const std::string& pPatientSuffix,
+    const std::string& pPatientBirthDate, const std::string& pPatientGender, const std::string& pMembershipType,
+    const std::string& pPEN, const std::string& pEmployerName, const std::string& pRVS,
+    const std::string& pTotalAmountActual, const std::string& pTotalAmountClaimed, const std::string& pIsFinal) {
+  CheckHospitalCode(pHospitalCode);
+  // Every upstream failure reaches the caller as the contract's own exception, with its text.
+  try {
+    return Upstream().isClaimEligible(pUserName, pUserPassword, pHospitalCode, pPIN, pMemberLastName,
+                                      pMemberFirstName, pMemberMiddleName, pMemberSuffix, pMemberBirthDate,
+                                      pMailingAddress, pZipCode, pPatientIs, pAdmissionDate, pDischargeDate,
+                                      pPatientLastName, pPatientFirstName, pPatientMiddleName, pPatientSuffix,
+                                      pPatientBirthDate, pPatientGender, pMembershipType, pPEN, pEmployerName, pRVS,
+                                      pTotalAmountActual, pTotalAmountClaimed, pIsFinal);
+  } catch (const std::exception& error) {
+    throw HalcyraException(error.what(), 0, error.what());
+  }
+}
+
+std::string THalcyraService::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
+                                         const std::string& pHospitalCode, const std::string& pXML) {
+  CheckHospitalCode(pHospitalCode);
+  return Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);
+}
+
+std::string THalcyraService::GetUploadedClaimsMap(const std::string& pUserName, const std::string& pUserPassword,
+                                                  const std::string& pHospitalCode,
+                                                  const std::string& pReceiptTicketNumber) {
+  CheckHospitalCode(pHospitalCode);
+  return Upstream().GetUploadedClaimsMap(pUserName, pUserPassword, pHospitalCode, pReceiptTicketNumber);
+}
+
+bool THalcyraService::QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
+                                     const std::string& pHospitalCode, const std::string& pXML) {
+  CheckHospitalCode(pHospitalCode);
+  return Upstream().QovixFileCheck(pUserName, pUserPassword, pHospitalCode, pXML);
+}
+
+}  // namespace relay

@@ -1,0 +1,50 @@
+// The relay service: answers each operation by checking the caller's hospital code against the
+// registered one and passing the call unchanged to the same operation upstream.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "contract/IHalcyraService.h"
+#include "server/uRORemoteDataModule.h"
+
+namespace relay {
+
+class THalcyraService;
+// Makes the upstream service an object forwards its calls to, once per activation.
+using TUpstreamFactory = std::function<IHalcyraServicePtr(THalcyraService& aService)>;
+
+class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
+ public:
+  explicit THalcyraService(TUpstreamFactory anUpstreamFactory = {});
+
+  std::string GetServerDateTime() override;
+  std::string isClaimEligible(
+      const std::string& pUserName, const std::string& pUserPassword, const std::string& pHospitalCode,
+      const std::string& pPIN, const std::string& pMemberLastName, const std::string& pMemberFirstName,
+      const std::string& pMemberMiddleName, const std::string& pMemberSuffix, const std::string& pMemberBirthDate,
+      const std::string& pMailingAddress, const std::string& pZipCode, const std::string& pPatientIs,
+      const std::string& pAdmissionDate, const std::string& pDischargeDate, const std::string& pPatientLastName,
+      const std::string& pPatientFirstName, const std::string& pPatientMiddleName,
+      const std::string& pPatientSuffix, const std::string& pPatientBirthDate, const std::string& pPatientGender,
+      const std::string& pMembershipType, const std::string& pPEN, const std::string& pEmployerName,
+      const std::string& pRVS, const std::string& pTotalAmountActual, const std::string& pTotalAmountClaimed,
+      const std::string& pIsFinal) override;
+  std::string QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
+                          const std::string& pHospitalCode, const std::string& pXML) override;
+  std::string GetUploadedClaimsMap(const std::string& pUserName, const std::string& pUserPassword,
+                                   const std::string& pHospitalCode, const std::string& pReceiptTicketNumber) override;
+  bool QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
+                      const std::string& pHospitalCode, const std::string& pXML) override;
+
+ private:
+  void RORemoteDataModuleActivate(const TGUID& aClientID, TROSession* aSession, IROMessage* aMessage);
+  void RORemoteDataModuleDeactivate(const TGUID& aClientID, TROSession* aSession);
+  // Raises HalcyraException unless the code is exactly the registered one.
+  static void CheckHospitalCode(const std::string& pHospitalCode);
+  IHalcyraService& Upstream() const;
+
+  TUpstreamFactory fUpstreamFactory;
+  IHalcyraServicePtr QovixService;  // set only while activated
+};
+
+}  // namespace relay
