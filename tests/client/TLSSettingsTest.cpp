@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "client/RelayChannel.h"
 #include "client/TLSContextCache.h"
@@ -212,4 +214,27 @@ TEST_F(TLSSettings, BuildsEveryTimeWhenNothingIsKept) {
   EXPECT_NE(first.handler.Context(), second.handler.Context());
   EXPECT_EQ(first.asked + second.asked, 2);
   TSSLContextCache::Instance().SetCapacity(4);
+}
+
+// Concurrent calls, each with its own handler, share kept contexts and the pass-phrase lock safely.
+TEST_F(TLSSettings, ServesConcurrentCallsWithAnEncryptedKey) {
+  UpstreamServer upstream;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < 3; ++i) {
+        RelayChannel relay({upstream.Url()}, "client-enc.key");
+        relay.tls.OnGetPassword = [](std::string& password) { password = "secret"; };
+        try {
+          relay.Send("<request/>");
+        } catch (const Exception&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(upstream.RequestCount(), 12u);
 }
