@@ -9,6 +9,7 @@ void TRODLConverter::Convert(const TRODLLibrary& aLibrary, const std::string& aT
   if (!aTargetEntity.empty() && !aLibrary.FindService(aTargetEntity))
     throw Exception(Format("Invalid TargetEntity \"%s\"", aTargetEntity));
   fBuffer.clear();
+  fBuffer.reserve(512);
   IntConvert(aLibrary, aTargetEntity);
 }
 
@@ -24,9 +25,13 @@ std::string TRODLConverter::Text() const {
   return text;
 }
 
-void TRODLConverter::Write(std::string_view aText, int anIndentation) {
-  std::string& line = fBuffer.emplace_back(static_cast<std::size_t>(anIndentation), ' ');
-  line += aText;
+void TRODLConverter::Write(std::initializer_list<std::string_view> aParts, int anIndentation) {
+  std::size_t size = static_cast<std::size_t>(anIndentation);
+  for (std::string_view part : aParts) size += part.size();
+  std::string& line = fBuffer.emplace_back();
+  line.reserve(size);
+  line.append(static_cast<std::size_t>(anIndentation), ' ');
+  for (std::string_view part : aParts) line += part;
 }
 
 }  // namespace relay

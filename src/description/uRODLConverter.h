@@ -1,5 +1,6 @@
 // Base of the writers that turn a contract model into a text, line by line.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ class TRODLConverter {
 
  protected:
   // Appends one line: anIndentation blanks, then the text.
-  void Write(std::string_view aText, int anIndentation = 0);
+  void Write(std::string_view aText, int anIndentation = 0) { Write({aText}, anIndentation); }
+  // The same for a text given in parts, joined without copying each part first.
+  void Write(std::initializer_list<std::string_view> aParts, int anIndentation = 0);
   virtual void IntConvert(const TRODLLibrary& aLibrary, const std::string& aTargetEntity) = 0;
 
  private:

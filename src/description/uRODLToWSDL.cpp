@@ -10,13 +10,13 @@
 
 namespace relay {
 
+// Lines are written from parts rather than through Format: the document is generated for every
+// request, and this keeps it to one allocation per line.
+
 namespace {
 
 // Names may carry a leading "___" that keeps them clear of reserved words elsewhere.
-std::string_view Stripped(std::string_view aName) {
-  return aName.starts_with("___") ? aName.substr(3) : aName;
-}
-std::string S(std::string_view aName) { return std::string(Stripped(aName)); }
+std::string_view S(std::string_view aName) { return aName.starts_with("___") ? aName.substr(3) : aName; }
 
 std::string Escaped(std::string_view aText) {
   std::string out;
@@ -42,8 +42,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSchemaT
 }};
 
 // A struct that only wraps one element and is marked anonymous stands for that element's type.
-const TRODLTypedEntity* AnonymousWrapped(const TRODLLibrary& aLibrary, const std::string& aDataType) {
-  const TRODLStruct* wrapper = aLibrary.FindStruct(aDataType);
+const TRODLTypedEntity* AnonymousWrapped(const TRODLLibrary& aLibrary, std::string_view aDataType) {
+  const TRODLStruct* wrapper = aLibrary.FindStruct(std::string(aDataType));
   if (!wrapper || wrapper->Attribute("Anonymous") != "1" || wrapper->Count() != 1) return nullptr;
   return &wrapper->Elements().front();
 }
@@ -53,23 +53,23 @@ bool IsOutput(TRODLParamFlag aFlag) { return aFlag == TRODLParamFlag::fOut || aF
 
 }  // namespace
 
-std::string TRODLToWSDL::MapType(const TRODLLibrary& aLibrary, const std::string& aDataType) const {
+TRODLToWSDL::TSchemaType TRODLToWSDL::MapType(const TRODLLibrary& aLibrary, std::string_view aDataType) const {
   for (const auto& [name, schemaType] : kSchemaTypes)
-    if (SameText(name, aDataType)) return "xs:" + std::string(schemaType);
+    if (SameText(name, aDataType)) return {"xs:", schemaType};
   if (const TRODLTypedEntity* inner = AnonymousWrapped(aLibrary, aDataType))
     return MapType(aLibrary, inner->DataType());
-  return "tns:" + S(aDataType);
+  return {"tns:", S(aDataType)};
 }
 
-void TRODLToWSDL::WriteDocumentation(const std::string& aText, const char* aPrefix, int anIndentation,
+void TRODLToWSDL::WriteDocumentation(const std::string& aText, std::string_view aPrefix, int anIndentation,
                                      bool aMiddleOnly) {
   if (Trim(aText).empty()) return;
   const int inner = aMiddleOnly ? anIndentation : anIndentation + 3;
-  if (!aMiddleOnly) Write(Format("<%sannotation>", aPrefix), anIndentation);
-  Write(Format("<%sdocumentation>", aPrefix), inner);
+  if (!aMiddleOnly) Write({"<", aPrefix, "annotation>"}, anIndentation);
+  Write({"<", aPrefix, "documentation>"}, inner);
   Write(Escaped(aText), inner);
-  Write(Format("</%sdocumentation>", aPrefix), inner);
-  if (!aMiddleOnly) Write(Format("</%sannotation>", aPrefix), anIndentation);
+  Write({"</", aPrefix, "documentation>"}, inner);
+  if (!aMiddleOnly) Write({"</", aPrefix, "annotation>"}, anIndentation);
 }
 
 void TRODLToWSDL::WriteElements(const TRODLLibrary& aLibrary, const TRODLBaseStruct& aStruct, bool aWithAncestors) {
@@ -78,16 +78,15 @@ void TRODLToWSDL::WriteElements(const TRODLLibrary& aLibrary, const TRODLBaseStr
   for (const TRODLBaseStruct* current = &aStruct; current && seen.insert(current).second;
        current = aWithAncestors ? aLibrary.FindStruct(current->Ancestor()) : nullptr) {
     for (const TRODLTypedEntity& element : current->Elements()) {
-      const TRODLStruct* wrapper = aLibrary.FindStruct(element.DataType());
-      if (const TRODLTypedEntity* inner = AnonymousWrapped(aLibrary, element.DataType())) {
-        const char* pattern = wrapper->Attribute("Nillable") == "1"
-                                  ? "<xs:element name=\"%s\" type=\"%s\" nillable=\"1\">"
-                                  : "<xs:element name=\"%s\" type=\"%s\" minOccurs=\"0\" maxOccurs=\"1\">";
-        Write(Format(pattern, S(element.Name()), MapType(aLibrary, inner->DataType())), 15);
-      } else {
-        Write(Format("<xs:element name=\"%s\" type=\"%s\">", S(element.Name()), MapType(aLibrary, element.DataType())),
-              15);
-      }
+      const TSchemaType type = MapType(aLibrary, element.DataType());
+      std::string_view occurs;
+      if (AnonymousWrapped(aLibrary, element.DataType()))
+        occurs = aLibrary.FindStruct(element.DataType())->Attribute("Nillable") == "1"
+                     ? "\" nillable=\"1\">"
+                     : "\" minOccurs=\"0\" maxOccurs=\"1\">";
+      else
+        occurs = "\">";
+      Write({"<xs:element name=\"", S(element.Name()), "\" type=\"", type.prefix, type.name, occurs}, 15);
       WriteDocumentation(element.Documentation(), "xs:", 15);
       Write("</xs:element>", 15);
     }
@@ -96,7 +95,7 @@ void TRODLToWSDL::WriteElements(const TRODLLibrary& aLibrary, const TRODLBaseStr
 
 void TRODLToWSDL::WriteStruct(const TRODLLibrary& aLibrary, const TRODLStruct& aStruct) {
   if (aStruct.Attribute("Anonymous") == "1") return;
-  Write(Format("<xs:complexType name=\"%s\">", S(aStruct.Name())), 9);
+  Write({"<xs:complexType name=\"", S(aStruct.Name()), "\">"}, 9);
   WriteDocumentation(aStruct.Documentation(), "xs:", 9);
   Write("<xs:sequence>", 12);
   WriteElements(aLibrary, aStruct, true);
@@ -106,14 +105,14 @@ void TRODLToWSDL::WriteStruct(const TRODLLibrary& aLibrary, const TRODLStruct& a
 }
 
 void TRODLToWSDL::WriteArray(const TRODLLibrary& aLibrary, const TRODLArray& anArray) {
-  Write(Format("<xs:complexType name=\"%s\">", S(anArray.Name())), 9);
+  const TSchemaType element = MapType(aLibrary, anArray.ElementType());
+  Write({"<xs:complexType name=\"", S(anArray.Name()), "\">"}, 9);
   WriteDocumentation(anArray.Documentation(), "xs:", 9);
   Write("<xs:complexContent>", 12);
   Write("<xs:restriction base=\"soapenc:Array\">", 15);
   Write("<xs:sequence />", 18);
-  Write(Format("<xs:attribute ref=\"soapenc:arrayType\" n1:arrayType=\"%s[]\" "
-               "xmlns:n1=\"http://schemas.xmlsoap.org/wsdl/\" />",
-               MapType(aLibrary, anArray.ElementType())),
+  Write({"<xs:attribute ref=\"soapenc:arrayType\" n1:arrayType=\"", element.prefix, element.name,
+         "[]\" xmlns:n1=\"http://schemas.xmlsoap.org/wsdl/\" />"},
         18);
   Write("</xs:restriction>", 15);
   Write("</xs:complexContent>", 12);
@@ -125,17 +124,18 @@ void TRODLToWSDL::WriteException(const TRODLLibrary& aLibrary, const TRODLExcept
   const std::string elementType = anException.Attribute("ElementType");
   const bool wrapped = !elementName.empty() && elementType.empty();
   if (wrapped) {
-    Write(Format("<xs:element name=\"%s\">", elementName), 9);
+    Write({"<xs:element name=\"", elementName, "\">"}, 9);
     WriteDocumentation(anException.Documentation(), "xs:", 9);
     Write("<xs:complexType>", 9);
   } else {
-    Write(Format("<xs:complexType name=\"%s\">", elementType.empty() ? S(anException.Name()) : elementType), 9);
+    Write({"<xs:complexType name=\"", elementType.empty() ? S(anException.Name()) : elementType, "\">"}, 9);
     WriteDocumentation(anException.Documentation(), "xs:", 9);
   }
   const bool extends = !anException.Ancestor().empty();
   if (extends) {
+    const TSchemaType base = MapType(aLibrary, anException.Ancestor());
     Write("<xs:complexContent>", 9);
-    Write(Format("<xs:extension base=\"%s\">", MapType(aLibrary, anException.Ancestor())), 9);
+    Write({"<xs:extension base=\"", base.prefix, base.name, "\">"}, 9);
   }
   Write("<xs:sequence>", 12);
   WriteElements(aLibrary, anException, false);
@@ -147,60 +147,62 @@ void TRODLToWSDL::WriteException(const TRODLLibrary& aLibrary, const TRODLExcept
   Write("</xs:complexType>", 9);
   if (wrapped) Write("</xs:element>", 9);
   if (!elementType.empty() && !elementName.empty())
-    Write(Format("<xs:element name=\"%s\" type=\"%s\" />", elementName, elementType), 9);
+    Write({"<xs:element name=\"", elementName, "\" type=\"", elementType, "\" />"}, 9);
+}
+
+void TRODLToWSDL::WritePart(const TRODLLibrary& aLibrary, const TRODLOperationParam& aParam) {
+  const TSchemaType type = MapType(aLibrary, aParam.DataType());
+  Write({"<wsdl:part name=\"", S(aParam.Name()), "\" type=\"", type.prefix, type.name, "\" />"}, 6);
 }
 
 void TRODLToWSDL::WriteMessages(const TRODLLibrary& aLibrary, const TServiceOperations& aService) {
-  const std::string service = S(aService.service->Name());
-  auto part = [&](const TRODLOperationParam& aParam) {
-    Write(Format("<wsdl:part name=\"%s\" type=\"%s\" />", S(aParam.Name()), MapType(aLibrary, aParam.DataType())), 6);
-  };
+  const std::string_view service = S(aService.service->Name());
   for (const TRODLOperation* operation : aService.operations) {
-    const std::string name = S(operation->Name());
-    Write(Format("<wsdl:message name=\"%s___%sRequest\">", service, name), 3);
+    const std::string_view name = S(operation->Name());
+    Write({"<wsdl:message name=\"", service, "___", name, "Request\">"}, 3);
     for (const TRODLOperationParam& param : operation->Params())
-      if (IsInput(param.Flag())) part(param);
+      if (IsInput(param.Flag())) WritePart(aLibrary, param);
     Write("</wsdl:message>", 3);
-    Write(Format("<wsdl:message name=\"%s___%sResponse\">", service, name), 3);
-    if (const TRODLOperationParam* result = operation->OperationResult()) part(*result);
+    Write({"<wsdl:message name=\"", service, "___", name, "Response\">"}, 3);
+    if (const TRODLOperationParam* result = operation->OperationResult()) WritePart(aLibrary, *result);
     for (const TRODLOperationParam& param : operation->Params())
-      if (IsOutput(param.Flag())) part(param);
+      if (IsOutput(param.Flag())) WritePart(aLibrary, param);
     Write("</wsdl:message>", 3);
   }
 }
 
 void TRODLToWSDL::WritePortType(const TServiceOperations& aService) {
-  const std::string service = S(aService.service->Name());
-  Write(Format("<wsdl:portType name=\"%s\">", service), 3);
+  const std::string_view service = S(aService.service->Name());
+  Write({"<wsdl:portType name=\"", service, "\">"}, 3);
   WriteDocumentation(aService.service->Documentation(), "wsdl:", 6, true);
   for (const TRODLOperation* operation : aService.operations) {
-    const std::string name = S(operation->Name());
-    Write(Format("<wsdl:operation name=\"%s\">", name), 6);
+    const std::string_view name = S(operation->Name());
+    Write({"<wsdl:operation name=\"", name, "\">"}, 6);
     WriteDocumentation(operation->Documentation(), "wsdl:", 6, true);
-    Write(Format("<wsdl:input message=\"tns:%s___%sRequest\" />", service, name), 9);
-    Write(Format("<wsdl:output message=\"tns:%s___%sResponse\" />", service, name), 9);
+    Write({"<wsdl:input message=\"tns:", service, "___", name, "Request\" />"}, 9);
+    Write({"<wsdl:output message=\"tns:", service, "___", name, "Response\" />"}, 9);
     Write("</wsdl:operation>", 6);
   }
   Write("</wsdl:portType>", 3);
 }
 
 void TRODLToWSDL::WriteBinding(const std::string& aLibraryName, const TServiceOperations& aService) {
-  const std::string service = S(aService.service->Name());
-  const std::string body = Format(
-      "<soap:body use=\"encoded\" encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" namespace=\"urn:%s-%s\" />",
-      aLibraryName, service);
-  Write(Format("<wsdl:binding name=\"%sBinding\" type=\"tns:%s\">", service, service), 3);
+  const std::string_view service = S(aService.service->Name());
+  const std::string body = "<soap:body use=\"encoded\" encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+                           "namespace=\"urn:" + aLibraryName + "-" + std::string(service) + "\" />";
+  Write({"<wsdl:binding name=\"", service, "Binding\" type=\"tns:", service, "\">"}, 3);
   WriteDocumentation(aService.service->Documentation(), "xs:", 6);
   Write("<soap:binding style=\"rpc\" transport=\"http://schemas.xmlsoap.org/soap/http\" />", 6);
   for (const TRODLOperation* operation : aService.operations) {
-    const std::string name = S(operation->Name());
-    Write(Format("<wsdl:operation name=\"%s\">", name), 9);
-    std::string action = operation->Attribute("Action");
+    const std::string_view name = S(operation->Name());
+    Write({"<wsdl:operation name=\"", name, "\">"}, 9);
+    const std::string action = operation->Attribute("Action");
     if (action.empty())
-      action = Format("urn:%s-%s#%s", aLibraryName, service, name);
-    else if (action.find(':') == std::string::npos)
-      action = "urn:" + action;
-    Write(Format("<soap:operation soapAction=\"%s\" style=\"rpc\" />", action), 12);
+      Write({"<soap:operation soapAction=\"urn:", aLibraryName, "-", service, "#", name, "\" style=\"rpc\" />"}, 12);
+    else
+      Write({"<soap:operation soapAction=\"", action.find(':') == std::string::npos ? "urn:" : "", action,
+             "\" style=\"rpc\" />"},
+            12);
     Write("<wsdl:input>", 12);
     Write(body, 15);
     Write("</wsdl:input>", 12);
@@ -213,15 +215,15 @@ void TRODLToWSDL::WriteBinding(const std::string& aLibraryName, const TServiceOp
 }
 
 void TRODLToWSDL::WriteService(const TServiceOperations& aService) {
-  const std::string service = S(aService.service->Name());
-  std::string query = service;
+  const std::string_view service = S(aService.service->Name());
+  std::string query(service);
   std::ranges::replace(query, ' ', '+');
-  Write(Format("<wsdl:service name=\"%s\">", service), 3);
+  Write({"<wsdl:service name=\"", service, "\">"}, 3);
   if (const TRODLServiceInterface* defaultInterface = aService.service->DefaultInterface())
     WriteDocumentation(defaultInterface->Documentation(), "xs:", 6);
-  Write(Format("<wsdl:port name=\"%sPort\" binding=\"tns:%sBinding\">", service, service), 6);
+  Write({"<wsdl:port name=\"", service, "Port\" binding=\"tns:", service, "Binding\">"}, 6);
   // The location carries the caller's Host header: escaped so that no value can break the document.
-  Write(Format("<soap:address location=\"%s\" />", Escaped(fLocation + "?service=" + query)), 9);
+  Write({"<soap:address location=\"", Escaped(fLocation + "?service=" + query), "\" />"}, 9);
   Write("</wsdl:port>", 6);
   Write("</wsdl:service>", 3);
 }
@@ -238,7 +240,7 @@ std::vector<TRODLToWSDL::TServiceOperations> TRODLToWSDL::SelectServices(const T
          current = aLibrary.FindService(current->Ancestor())) {
       if (const TRODLServiceInterface* defaultInterface = current->DefaultInterface())
         for (const TRODLOperation& operation : defaultInterface->Operations())
-          if (names.insert(LowerCase(Stripped(operation.Name()))).second) entry.operations.push_back(&operation);
+          if (names.insert(LowerCase(S(operation.Name()))).second) entry.operations.push_back(&operation);
     }
   }
   return selected;
@@ -255,16 +257,16 @@ void TRODLToWSDL::IntConvert(const TRODLLibrary& aLibrary, const std::string& aT
   Write("<wsdl:definitions ");
   Write("xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" ", 3);
   Write("xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" ", 3);
-  Write(Format("name=\"%s\" ", library), 3);
+  Write({"name=\"", library, "\" "}, 3);
   Write("xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" ", 3);
   Write("xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\" ", 3);
   Write("xmlns:mime=\"http://schemas.xmlsoap.org/wsdl/mime/\"", 3);
-  Write("targetNamespace=\"" + fTargetNamespace + "\" ", 3);
-  Write("xmlns:tns=\"" + fTargetNamespace + "\" ", 3);
+  Write({"targetNamespace=\"", fTargetNamespace, "\" "}, 3);
+  Write({"xmlns:tns=\"", fTargetNamespace, "\" "}, 3);
   Write(">");
   WriteDocumentation(aLibrary.Documentation(), "xs:", 0);
   Write("<wsdl:types>", 3);
-  Write(Format("<xs:schema targetNamespace=\"%s\" elementFormDefault=\"qualified\">", fTargetNamespace), 6);
+  Write({"<xs:schema targetNamespace=\"", fTargetNamespace, "\" elementFormDefault=\"qualified\">"}, 6);
   for (const TRODLStruct& aStruct : aLibrary.Structs()) WriteStruct(aLibrary, aStruct);
   for (const TRODLArray& anArray : aLibrary.Arrays()) WriteArray(aLibrary, anArray);
   for (const TRODLException& anException : aLibrary.Exceptions()) WriteException(aLibrary, anException);

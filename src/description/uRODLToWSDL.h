@@ -1,6 +1,7 @@
 // Writes the WSDL 1.1 description of a contract: RPC style, SOAP encoding, over HTTP.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "description/uRODLConverter.h"
@@ -26,8 +27,15 @@ class TRODLToWSDL : public TRODLConverter {
   };
   std::vector<TServiceOperations> SelectServices(const TRODLLibrary& aLibrary, const std::string& aTargetEntity) const;
 
-  std::string MapType(const TRODLLibrary& aLibrary, const std::string& aDataType) const;
-  void WriteDocumentation(const std::string& aText, const char* aPrefix, int anIndentation, bool aMiddleOnly = false);
+  // A schema type as its prefix ("xs:" or "tns:") and its name.
+  struct TSchemaType {
+    std::string_view prefix;
+    std::string_view name;
+  };
+  TSchemaType MapType(const TRODLLibrary& aLibrary, std::string_view aDataType) const;
+  void WriteDocumentation(const std::string& aText, std::string_view aPrefix, int anIndentation,
+                          bool aMiddleOnly = false);
+  void WritePart(const TRODLLibrary& aLibrary, const TRODLOperationParam& aParam);
   void WriteElements(const TRODLLibrary& aLibrary, const TRODLBaseStruct& aStruct, bool aWithAncestors);
   void WriteStruct(const TRODLLibrary& aLibrary, const TRODLStruct& aStruct);
   void WriteArray(const TRODLLibrary& aLibrary, const TRODLArray& anArray);
