@@ -117,17 +117,19 @@ th, td { border: 1px solid #b8c4d4; padding: 3px 8px; vertical-align: top; }
 <div class="decl"><xsl:choose><xsl:when test="$result">function </xsl:when><xsl:otherwise>procedure </xsl:otherwise></xsl:choose>
 <xsl:value-of select="@Name"/>
 <xsl:if test="$params">(<xsl:for-each select="$params">
+<xsl:text>&#10;  </xsl:text>
 <xsl:choose><xsl:when test="@Flag='Out'">out </xsl:when><xsl:when test="@Flag='InOut'">var </xsl:when><xsl:otherwise>const </xsl:otherwise></xsl:choose>
 <xsl:value-of select="@Name"/>: <xsl:value-of select="@DataType"/>
-<xsl:if test="position() != last()">; </xsl:if></xsl:for-each>)</xsl:if>
+<xsl:if test="position() != last()">;</xsl:if></xsl:for-each>)</xsl:if>
 <xsl:if test="$result">: <xsl:value-of select="$result/@DataType"/></xsl:if>;</div>
 <div class="lang">C#</div>
 <div class="decl"><xsl:choose><xsl:when test="$result"><xsl:call-template name="csharpType"><xsl:with-param name="type" select="$result/@DataType"/></xsl:call-template></xsl:when><xsl:otherwise>void</xsl:otherwise></xsl:choose>
 <xsl:text> </xsl:text><xsl:value-of select="@Name"/>(<xsl:for-each select="$params">
+<xsl:text>&#10;  </xsl:text>
 <xsl:choose><xsl:when test="@Flag='Out'">out </xsl:when><xsl:when test="@Flag='InOut'">ref </xsl:when></xsl:choose>
 <xsl:call-template name="csharpType"><xsl:with-param name="type" select="@DataType"/></xsl:call-template>
 <xsl:text> </xsl:text><xsl:value-of select="@Name"/>
-<xsl:if test="position() != last()">, </xsl:if></xsl:for-each>);</div>
+<xsl:if test="position() != last()">,</xsl:if></xsl:for-each>);</div>
 <h4>Parameters</h4>
 <xsl:choose>
 <xsl:when test="$params">
