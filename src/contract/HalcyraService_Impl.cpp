@@ -1,6 +1,7 @@
 #include "contract/HalcyraService_Impl.h"
 
 #include "contract/HalcyraLibrary_Intf.h"
+#include "contract/HalcyraService_Proxy.h"
 #include "contract/RelaySettings.h"
 #include "platform/Exceptions.h"
 
@@ -8,6 +9,15 @@ namespace relay {
 
 THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
     : fUpstreamFactory(std::move(anUpstreamFactory)) {
+  ROSOAPMessage.SetName("ROSOAPMessage");
+  ROSOAPMessage.SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject |
+                                        xsoStrictStructureFieldOrder | xsoEncodedXML | xsoSplitServiceWsdls);
+  ROIndyHTTPChannel.DispatchOptions = doFaultTolerant | doLoadBalanced;
+  ROIndyHTTPChannel.IndyClient().IOHandler = &IdSSLIOHandlerSocketOpenSSL;
+  IdSSLIOHandlerSocketOpenSSL.OnGetPassword = [this](std::string& Password) {
+    IdSSLIOHandlerSocketOpenSSLGetPassword(Password);
+  };
+  RORemoteDataModuleCreate();
   OnActivate = [this](const TGUID& aClientID, TROSession* aSession, IROMessage* aMessage) {
     RORemoteDataModuleActivate(aClientID, aSession, aMessage);
   };
@@ -16,8 +26,29 @@ THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
   };
 }
 
+void THalcyraService::RORemoteDataModuleCreate() {
+  TRelaySettings settings = RelayState().RelaySettings();
+  IdSSLIOHandlerSocketOpenSSL.SSLOptions.CertFile = settings.clientCertFile;
+  IdSSLIOHandlerSocketOpenSSL.SSLOptions.KeyFile = settings.keyFile;
+  IdSSLIOHandlerSocketOpenSSL.SSLOptions.RootCertFile = settings.rootCertFile;
+  TROServerLocatorCollection& locators = ROIndyHTTPChannel.ServerLocators();
+  locators.Clear();
+  // Blank lines stay as locators without a host, which the channel passes over.
+  for (const std::string& line : settings.servers) {
+    TROServerLocator& locator = locators.Add();
+    locator.DisableOnFailure = false;
+    locator.SetHost(line);
+    locator.SetEnabled(true);
+  }
+}
+
 void THalcyraService::RORemoteDataModuleActivate(const TGUID&, TROSession*, IROMessage*) {
-  if (fUpstreamFactory) QovixService = fUpstreamFactory(*this);
+  QovixService = fUpstreamFactory ? fUpstreamFactory(*this) : CoHalcyraService::Create(ROSOAPMessage, ROIndyHTTPChannel);
+}
+
+// Called by the TLS layer under its process-wide lock; the settings lock is taken inside it.
+void THalcyraService::IdSSLIOHandlerSocketOpenSSLGetPassword(std::string& Password) {
+  Password = RelayState().KeyPassPhrase();
 }
 
 void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&, TROSession*) { QovixService.reset(); }

@@ -4,13 +4,17 @@
 #include <functional>
 #include <string>
 
+#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/uROIndyHTTPChannel.h"
 #include "contract/IHalcyraService.h"
 #include "server/uRORemoteDataModule.h"
+#include "soap/uROSOAPMessage.h"
 
 namespace relay {
 
 class THalcyraService;
-// Makes the upstream service an object forwards its calls to, once per activation.
+// Makes the upstream service an object forwards its calls to, once per activation; without one
+// the object calls the upstream servers through its own channel, message and TLS settings.
 using TUpstreamFactory = std::function<IHalcyraServicePtr(THalcyraService& aService)>;
 
 class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
@@ -37,12 +41,20 @@ class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
                       const std::string& pHospitalCode, const std::string& pXML) override;
 
  private:
+  // Copies the certificate file names and the server list from the relay settings.
+  void RORemoteDataModuleCreate();
   void RORemoteDataModuleActivate(const TGUID& aClientID, TROSession* aSession, IROMessage* aMessage);
   void RORemoteDataModuleDeactivate(const TGUID& aClientID, TROSession* aSession);
   // Raises HalcyraException unless the code is exactly the registered one.
   static void CheckHospitalCode(const std::string& pHospitalCode);
   IHalcyraService& Upstream() const;
+  void IdSSLIOHandlerSocketOpenSSLGetPassword(std::string& Password);
 
+  // The upstream components, made afresh for every call; declared before the proxy so they
+  // outlive it.
+  TIdSSLIOHandlerSocketOpenSSL IdSSLIOHandlerSocketOpenSSL;
+  TROSOAPMessage ROSOAPMessage;
+  TROIndyHTTPChannel ROIndyHTTPChannel{"ROIndyHTTPChannel"};
   TUpstreamFactory fUpstreamFactory;
   IHalcyraServicePtr QovixService;  // set only while activated
 };

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "client/RelayChannel.h"
+#include "contract/HalcyraLibrary_Intf.h"
+#include "contract/RelaySettings.h"
+#include "support/HttpRelayServer.h"
+#include "support/UpstreamServer.h"
+
+using namespace relay;
+using namespace relay::test;
+
+namespace {
+
+const std::string kCode = "H12345678";
+
+TParameters ClaimParameters() {
+  TParameters parameters = {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}};
+  for (const char* name : {"pPIN", "pMemberLastName", "pMemberFirstName", "pMemberMiddleName", "pMemberSuffix",
+                           "pMemberBirthDate", "pMailingAddress", "pZipCode", "pPatientIs", "pAdmissionDate",
+                           "pDischargeDate", "pPatientLastName", "pPatientFirstName", "pPatientMiddleName",
+                           "pPatientSuffix", "pPatientBirthDate", "pPatientGender", "pMembershipType", "pPEN",
+                           "pEmployerName", "pRVS", "pTotalAmountActual", "pTotalAmountClaimed", "pIsFinal"})
+    parameters.emplace_back(name, std::string("v-") + name);
+  return parameters;
+}
+
+struct Operation {
+  const char* name;
+  TParameters parameters;
+};
+
+std::vector<Operation> Operations() {
+  return {{"GetServerDateTime", {}},
+          {"isClaimEligible", ClaimParameters()},
+          {"QovixUpload", {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}}},
+          {"GetUploadedClaimsMap",
+           {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pReceiptTicketNumber", "T1"}}},
+          {"QovixFileCheck",
+           {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}}}};
+}
+
+// The relay's listener with relay service objects that reach upstream through their own
+// channel, message and TLS settings, taken from the relay settings of each call.
+class RelayServiceUpstream : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterHalcyraLibraryTypes(); }
+  static void TearDownTestSuite() { UnregisterHalcyraLibraryTypes(); }
+
+  void SetUp() override {
+    saved = RelayState().RelaySettings();
+    UseSettings({upstream.Url()}, "client.key", "");
+    RelayState().SetRegisteredHospitalCode(kCode);
+  }
+  void TearDown() override {
+    RelayState().SetRelaySettings(saved);
+    RelayState().SetRegisteredHospitalCode("");
+  }
+
+  void UseSettings(std::vector<std::string> servers, const std::string& key, const std::string& passPhrase) {
+    RelayState().SetRelaySettings(
+        {std::move(servers), CertPath("client.pem"), CertPath(key), passPhrase, CertPath("ca.pem")});
+  }
+
+  TRelaySettings saved;
+  UpstreamServer upstream;
+  THttpRelayServer relay{TUpstreamFactory{}};
+};
+
+}  // namespace
+
+// Every operation reaches the TLS upstream with the registered hospital's client certificate,
+// with its parameters unchanged, and the upstream's result comes back unchanged.
+TEST_F(RelayServiceUpstream, RelaysEveryOperationWithTheClientCertificate) {
+  upstream.SetHandler([](const UpstreamRequest& request) {
+    std::string operation = request.Operation();
+    if (operation == "QovixFileCheck") return UpstreamReply::Soap(SoapBooleanResult(operation, true));
+    return UpstreamReply::Soap(SoapStringResult(operation, "upstream says " + operation));
+  });
+  for (const Operation& operation : Operations()) {
+    SCOPED_TRACE(operation.name);
+    THttpReply reply = PostSoap(relay.Port(), operation.name, operation.parameters);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    std::string expected = std::string(operation.name) == "QovixFileCheck" ? "true"
+                                                                            : std::string("upstream says ") + operation.name;
+    EXPECT_EQ(ElementText(reply.body, "Result"), expected);
+
+    UpstreamRequest sent = upstream.Requests().back();
+    EXPECT_EQ(sent.peerCommonName, "H12345678 GENERAL HOSPITAL");
+    EXPECT_EQ(sent.Operation(), operation.name);
+    for (const auto& [name, value] : operation.parameters) EXPECT_EQ(ElementText(sent.body, name), value) << name;
+  }
+  EXPECT_EQ(upstream.RequestCount(), Operations().size());
+}
+
+// An upstream fault passes through four operations with its CODE, and isClaimEligible wraps
+// it into a new exception with CODE 0 and the same text.
+TEST_F(RelayServiceUpstream, PassesOrWrapsAnUpstreamFault) {
+  upstream.SetReply(UpstreamReply::Soap(SoapFaultEnvelope("HalcyraException", "Claim refused", 7, "refused"), 500));
+  for (const Operation& operation : Operations()) {
+    SCOPED_TRACE(operation.name);
+    THttpReply reply = PostSoap(relay.Port(), operation.name, operation.parameters);
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(ElementText(reply.body, "faultcode"), "HalcyraException");
+    EXPECT_EQ(ElementText(reply.body, "faultstring"), "An exception was raised on the server: Claim refused");
+    bool wrapped = std::string(operation.name) == "isClaimEligible";
+    EXPECT_EQ(ElementText(reply.body, "CODE"), wrapped ? "0" : "7");
+    EXPECT_EQ(ElementText(reply.body, "MESSAGE"),
+              wrapped ? "An exception was raised on the server: Claim refused" : "refused");
+  }
+}
+
+// The pass phrase comes from the settings when the TLS layer asks; a wrong one fails the call.
+TEST_F(RelayServiceUpstream, ReadsThePassPhraseFromTheSettings) {
+  struct Case {
+    const char* passPhrase;
+    int status;
+  };
+  for (const Case& c : {Case{"secret", 200}, Case{"wrong", 500}}) {
+    SCOPED_TRACE(c.passPhrase);
+    UseSettings({upstream.Url()}, "client-enc.key", c.passPhrase);
+    THttpReply reply = PostSoap(relay.Port(), "GetServerDateTime", {});
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    if (c.status == 500) {
+      EXPECT_EQ(ElementText(reply.body, "faultcode"), "ETLSError");
+      EXPECT_EQ(ElementText(reply.body, "faultstring").rfind("Could not load key, check password.\n", 0), 0u);
+    }
+  }
+}
+
+// Each call takes the server list as it stands: a change applies to the next call, and an empty
+// list fails without traffic.
+TEST_F(RelayServiceUpstream, TakesTheServerListOfEachCall) {
+  UpstreamServer other;
+  UseSettings({"", RefusingUrl(), other.Url()}, "client.key", "");
+  EXPECT_EQ(PostSoap(relay.Port(), "GetServerDateTime", {}).status, 200);
+  EXPECT_EQ(other.RequestCount(), 1u);
+  EXPECT_EQ(upstream.RequestCount(), 0u);
+
+  UseSettings({}, "client.key", "");
+  THttpReply reply = PostSoap(relay.Port(), "GetServerDateTime", {});
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(ElementText(reply.body, "faultstring"), "ROIndyHTTPChannel.TargetURL must be set.");
+  EXPECT_EQ(other.RequestCount() + upstream.RequestCount(), 1u);
+}
