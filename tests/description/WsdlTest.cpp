@@ -1,6 +1,9 @@
 // The WSDL: the document for this contract, its address, its errors, and the writer's rules for
 // contract shapes this contract does not have.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 #include <pugixml.hpp>
 
 #include "FakeHttpTransport.h"
@@ -246,6 +249,20 @@ TEST(Wsdl, AddressFollowsTheRequest) {
 // The document is generated afresh for each request and comes out the same each time.
 TEST(Wsdl, SameRequestGivesTheSameBytes) {
   EXPECT_EQ(GetWsdl().body, GetWsdl().body);
+}
+
+// Connections generate their documents at the same time from one shared contract model.
+TEST(Wsdl, ParallelRequestsGetWholeDocuments) {
+  const std::string expected = GetWsdl().body;
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches = 0;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i)
+        if (GetWsdl().body != expected) ++mismatches;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, 0);
 }
 
 // The transport learns the contract document's content type and the relay's agent name.
