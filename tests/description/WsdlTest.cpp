@@ -296,6 +296,17 @@ TEST(Wsdl, ErrorPageForUnknownServiceOrSchema) {
   }
 }
 
+// The error page is UTF-16LE for any text: other scripts, characters beyond 16 bits (as
+// surrogate pairs) and bytes that are not UTF-8 (as U+FFFD).
+TEST(Wsdl, ErrorPageEncodesTheQueryTextAsUtf16) {
+  test::FakeHttpTransport transport;
+  transport.query["service"] = "\xC3\xA9\xF0\x9F\x98\x80\xFF";
+  const std::string body = GetWsdl(transport).body;
+  const std::string quote("&\0q\0u\0o\0t\0;\0", 12);
+  const std::string expected = quote + std::string("\xE9\x00\x3D\xD8\x00\xDE\xFD\xFF", 8) + quote;
+  EXPECT_NE(body.find(expected), std::string::npos);
+}
+
 // A service named in any letter case is accepted; with a service named, xsd is not looked at.
 TEST(Wsdl, ServiceParameterSelectsTheService) {
   const std::string all = GetWsdl().body;
