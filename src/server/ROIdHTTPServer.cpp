@@ -186,22 +186,24 @@ void TROIdHTTPServer::AcceptLoop() {
   std::vector<pollfd> watched;
   for (int listener : fListeners) watched.push_back({listener, POLLIN, 0});
   watched.push_back({fWakeup, POLLIN, 0});
+  // One connection per free slot; the loop waits in poll only when no connection is pending.
   while (WaitForFreeSlot()) {
-    if (::poll(watched.data(), watched.size(), -1) < 0) continue;
-    if (watched.back().revents != 0) return;
-    for (std::size_t i = 0; i + 1 < watched.size(); ++i) {
-      if (watched[i].revents == 0) continue;
+    bool accepted = false;
+    for (int listener : fListeners) {
       sockaddr_in peer{};
       socklen_t length = sizeof peer;
-      int socket = ::accept4(watched[i].fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      int socket = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (socket >= 0) {
         StartConnection(socket, PeerAddress(peer));
-      } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        accepted = true;
+        break;
+      }
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         pollfd wakeup{fWakeup, POLLIN, 0};
         ::poll(&wakeup, 1, kAcceptBackoffMs);
       }
-      break;  // one connection per free slot
     }
+    if (!accepted && ::poll(watched.data(), watched.size(), -1) > 0 && watched.back().revents != 0) return;
   }
 }
 
@@ -270,7 +272,8 @@ void TROIdHTTPServer::ServeConnection(int aSocket, const std::string& aRemoteIP)
     if (!ec) http::read(stream, buffer, parser, ec);
     if (ec) {
       AnswerReadError(stream, ec);
-      break;
+      stream.ShutdownGracefully(true);
+      return;
     }
 
     THTTPRequestInfo request(parser.release(), aRemoteIP);
@@ -291,7 +294,7 @@ void TROIdHTTPServer::ServeConnection(int aSocket, const std::string& aRemoteIP)
     std::string_view body = method == http::verb::head ? std::string_view() : reply.ContentStream.Bytes();
     if (!stream.WriteAll(ReplyHead(reply, keepOpen), body)) return;
   }
-  stream.ShutdownGracefully();
+  stream.ShutdownGracefully(false);
 }
 
 }  // namespace relay

@@ -79,10 +79,13 @@ bool TSocketStream::WriteAll(std::string_view aHead, std::string_view aBody) {
   return true;
 }
 
-void TSocketStream::ShutdownGracefully() {
+void TSocketStream::ShutdownGracefully(bool aMoreMayFollow) {
   ::shutdown(fSocket, SHUT_WR);
-  fDeadline = std::min(fDeadline, TClock::now() + kLingerTime);
   char scratch[4096];
+  ssize_t pending = ::recv(fSocket, scratch, sizeof scratch, 0);
+  // Nothing waiting after a whole request: the peer has nothing more to say, close at once.
+  if (pending == 0 || (pending < 0 && !aMoreMayFollow)) return;
+  fDeadline = std::min(fDeadline, TClock::now() + kLingerTime);
   boost::system::error_code ec;
   for (std::size_t total = 0; total < kLingerBytes;) {
     std::size_t count = Receive(scratch, sizeof scratch, ec);

@@ -37,8 +37,9 @@ class TSocketStream {
   // Sends both parts whole; false when the peer went away or the deadline passed.
   bool WriteAll(std::string_view aHead, std::string_view aBody);
   // Ends our side and reads what the peer still sends for a moment, so a reply is not lost to a
-  // reset caused by request bytes we never read (a pipelined request, an unread body).
-  void ShutdownGracefully();
+  // reset caused by request bytes we never read (a pipelined request, an unread body). With
+  // aMoreMayFollow false (the request was read whole) it waits only when bytes are already there.
+  void ShutdownGracefully(bool aMoreMayFollow);
 
  private:
   std::size_t Receive(void* aData, std::size_t aSize, boost::system::error_code& ec);
