@@ -212,6 +212,43 @@ TEST(IndyHTTPChannel, FailsOverFromAStalledServerAfterTheInactivityLimit) {
   }
 }
 
+// A listener whose accept queue is full: connection attempts to it are left unanswered.
+class SilentListener {
+ public:
+  SilentListener() {
+    boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"), 0);
+    fAcceptor.open(endpoint.protocol());
+    fAcceptor.bind(endpoint);
+    fAcceptor.listen(0);
+    fFiller.connect(fAcceptor.local_endpoint());
+  }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(fAcceptor.local_endpoint().port()) + "/soap"; }
+
+ private:
+  boost::asio::io_context fIoc;
+  boost::asio::ip::tcp::acceptor fAcceptor{fIoc};
+  boost::asio::ip::tcp::socket fFiller{fIoc};
+};
+
+// A server that never completes the connection fails over after the connect limit.
+TEST(IndyHTTPChannel, FailsOverFromAnUnreachableServerAfterTheConnectLimit) {
+  SilentListener silent;
+  UpstreamServer healthy;
+  healthy.SetReply(UpstreamReply::Soap("<healthy/>"));
+  RelayChannel relay({silent.Url(), healthy.Url()});
+  relay.channel.SetConnectTimeout(200ms);
+  EXPECT_EQ(relay.Send(kEnvelope), "<healthy/>");
+
+  RelayChannel alone({silent.Url()});
+  alone.channel.SetConnectTimeout(200ms);
+  try {
+    alone.Send(kEnvelope);
+    FAIL();
+  } catch (const ESocketError& e) {
+    EXPECT_NE(e.Message().find("Timed out after 200 ms connecting to"), std::string::npos) << e.Message();
+  }
+}
+
 // The time-outs start from the build settings.
 TEST(IndyHTTPChannel, TimeOutsDefaultToTheBuildSettings) {
   TROIndyHTTPChannel channel;
