@@ -1,0 +1,42 @@
+// sandbox-insurer: a demonstration and test insurer that speaks the relay's contract over HTTPS.
+//   sandbox-insurer --cert sandbox.pem --key sandbox.key --ca demo-ca.pem [--port N] [--address A]
+// Prints the address it serves on, then serves until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <map>
+
+#include "SandboxInsurer.h"
+
+namespace {
+std::map<std::string, std::string> ParseArguments(int argc, char** argv) {
+  std::map<std::string, std::string> args{{"--address", "127.0.0.1"}, {"--port", "0"}};
+  for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+  return args;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto args = ParseArguments(argc, argv);
+  if (!args.count("--cert") || !args.count("--key") || !args.count("--ca")) {
+    std::cerr << "usage: sandbox-insurer --cert FILE --key FILE --ca FILE [--port N] [--address A]\n";
+    return 2;
+  }
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts, so all inherit it
+  try {
+    sandbox::SandboxServer server({args["--cert"], args["--key"], args["--ca"]}, sandbox::Answer);
+    unsigned short port = server.Start(args["--address"], static_cast<unsigned short>(std::stoi(args["--port"])));
+    std::cout << "Sandbox insurer listening on https://localhost:" << port << "/soap" << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+    server.Stop();
+  } catch (const std::exception& error) {
+    std::cerr << "sandbox-insurer: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
