@@ -1,7 +1,9 @@
 // Splitting the request path and finding the dispatcher for it.
 #include <gtest/gtest.h>
 
+#include "platform/Exceptions.h"
 #include "server/uROIndyHTTPServer.h"
+#include "soap/uROSOAPMessage.h"
 
 namespace relay {
 namespace {
@@ -42,6 +44,31 @@ TEST(PathRouting, GetDispatcherByPath) {
   EXPECT_EQ(dispatchers.GetDispatcherByPath("/"), nullptr);
   later.PathInfo = "other";
   EXPECT_EQ(dispatchers.GetDispatcherByPath("/soap"), &soap);
+}
+
+// A dispatcher is named after its message and, without a path, served at the message's class name
+// less "TRO" and "Message"; one message serves through one dispatcher of a server only.
+TEST(PathRouting, DispatcherMessage) {
+  TROHTTPMessageDispatchers dispatchers;
+  TROHTTPDispatcher& first = dispatchers.Add();
+  EXPECT_EQ(first.Name(), "[Unassigned]");
+  auto message = std::make_shared<TROSOAPMessage>();
+  message->SetName("ROSOAPMessage");
+  first.SetMessage(message);
+  EXPECT_EQ(first.Name(), "ROSOAPMessage");
+  EXPECT_EQ(first.PathInfo, "SOAP");
+  EXPECT_NE(first.ModuleInfo(), nullptr);
+
+  TROHTTPDispatcher& second = dispatchers.Add();
+  second.PathInfo = "other";
+  try {
+    second.SetMessage(message);
+    ADD_FAILURE() << "a second dispatcher took the message";
+  } catch (const EROException& error) {
+    EXPECT_STREQ(error.what(), "Dispatcher for ROSOAPMessage already assigned");
+  }
+  second.Assign(first);
+  EXPECT_EQ(second.PathInfo, "SOAP");
 }
 
 }  // namespace

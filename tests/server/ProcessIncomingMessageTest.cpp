@@ -1,0 +1,107 @@
+// Processing one request body on a message, without a socket: the special sizes, the response
+// options, the client ID and what a fault leaves behind.
+#include <gtest/gtest.h>
+
+#include "contract/HalcyraLibrary_Invk.h"
+#include "platform/Resources.h"
+#include "server/IndyHTTPTransport.h"
+#include "server/uROClassFactories.h"
+#include "soap/uROSOAPMessage.h"
+#include "support/HttpRelayServer.h"
+
+namespace relay {
+namespace {
+
+// Fails every call the way a channel does that must not answer.
+class TSilentUpstream : public IHalcyraService {
+ public:
+  std::string GetServerDateTime() override { throw EROSendNoResponse("no response"); }
+  std::string isClaimEligible(const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&) override {
+    return {};
+  }
+  std::string QovixUpload(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    return {};
+  }
+  std::string GetUploadedClaimsMap(const std::string&, const std::string&, const std::string&,
+                                   const std::string&) override {
+    return {};
+  }
+  bool QovixFileCheck(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    return false;
+  }
+};
+
+std::string CallWithClientID(const char* clientID) {
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOAP-ENV:Envelope "
+             "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Header><HNS:ROClientID "
+             "xmlns:HNS=\"urn:x\">") +
+         clientID +
+         "</HNS:ROClientID></SOAP-ENV:Header><SOAP-ENV:Body><NS1:GetServerDateTime "
+         "xmlns:NS1=\"urn:HalcyraLibrary-HalcyraService\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+class ProcessIncomingMessageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GetClassFactoryList().Add(factory); }
+  void TearDown() override { GetClassFactoryList().Remove(factory); }
+
+  bool Process(std::string body) {
+    TROBinaryMemoryStream requestStream(std::move(body));
+    IROMessagePtr clone = message.Clone();
+    return ProcessIncomingMessage(clone.get(), &transport, requestStream, response, options);
+  }
+
+  IROClassFactoryPtr factory =
+      CreateHalcyraServiceClassFactory([](THalcyraService&) { return std::make_shared<TSilentUpstream>(); });
+  TROSOAPMessage message;
+  THTTPRequestInfo request{THTTPRequestInfo::TMessage(boost::beast::http::verb::post, "/SOAP", 11), "127.0.0.1"};
+  THTTPResponseInfo reply;
+  TIndyHTTPTransport transport{request, reply};
+  TROBinaryMemoryStream response;
+  TROResponseOptions options = roNoResponse;
+};
+
+// The description sizes answer unencrypted with our agent; the probe needs no options at all.
+TEST_F(ProcessIncomingMessageTest, SpecialSizes) {
+  EXPECT_TRUE(Process("1234"));
+  EXPECT_EQ(options, roDontEncrypt);
+  EXPECT_EQ(response.Bytes(), FindResource("RODLFILE"));
+  EXPECT_EQ(reply.ContentType, "text/xml; charset=\"utf-8\"");
+  EXPECT_EQ(reply.ServerSoftware, "Relay SDK");
+
+  response.Clear();
+  EXPECT_TRUE(Process("12345"));
+  EXPECT_EQ(options, 0u);
+  EXPECT_EQ(response.Bytes(), "PROBEDOK");
+}
+
+// A call that must not be answered is still a fault, flagged so the caller may drop it.
+TEST_F(ProcessIncomingMessageTest, SendNoResponseSetsItsOption) {
+  EXPECT_FALSE(Process(test::SoapRequest("GetServerDateTime", {})));
+  EXPECT_EQ(options, roNoResponse);
+  EXPECT_EQ(test::ElementText(response.Bytes(), "faultcode"), "EROSendNoResponse");
+}
+
+// The caller's client ID comes back in the reply; an all-zero one is replaced by a new one.
+TEST_F(ProcessIncomingMessageTest, ClientID) {
+  const char* given = "{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}";
+  Process(CallWithClientID(given));
+  EXPECT_EQ(test::ElementText(response.Bytes(), "ROClientID"), given);
+
+  response.Clear();
+  const char* zero = "{00000000-0000-0000-0000-000000000000}";
+  Process(CallWithClientID(zero));
+  std::string replaced = test::ElementText(response.Bytes(), "ROClientID");
+  EXPECT_EQ(replaced.size(), 38u);
+  EXPECT_NE(replaced, zero);
+}
+
+}  // namespace
+}  // namespace relay
