@@ -86,7 +86,15 @@ TEST_F(RelayServiceUpstream, RelaysEveryOperationWithTheClientCertificate) {
 
     UpstreamRequest sent = upstream.Requests().back();
     EXPECT_EQ(sent.peerCommonName, "H12345678 GENERAL HOSPITAL");
-    EXPECT_EQ(sent.Operation(), operation.name);
+    EXPECT_EQ(sent.requestLine, "POST /soap HTTP/1.0");
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(sent.headers,
+              (Headers{{"Host", "127.0.0.1:" + std::to_string(upstream.Port())},
+                       {"Content-Length", std::to_string(sent.body.size())},
+                       {"Content-Type", "text/xml; charset=\"utf-8\""},
+                       {"SOAPAction", "\"urn:HalcyraLibrary-HalcyraService#" + std::string(operation.name) + "\""},
+                       {"Accept", "text/html, */*"},
+                       {"User-Agent", "Relay SDK"}}));
     for (const auto& [name, value] : operation.parameters) EXPECT_EQ(ElementText(sent.body, name), value) << name;
   }
   EXPECT_EQ(upstream.RequestCount(), Operations().size());

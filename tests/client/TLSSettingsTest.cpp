@@ -238,3 +238,20 @@ TEST_F(TLSSettings, ServesConcurrentCallsWithAnEncryptedKey) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(upstream.RequestCount(), 12u);
 }
+
+// A failed build leaves nothing half-built behind: every attempt of the call fails the same way,
+// and none goes out without the client certificate.
+TEST_F(TLSSettings, RebuildsAfterAFailedBuildInsteadOfUsingAPartialContext) {
+  UpstreamServer first;
+  UpstreamServer second;
+  RelayChannel relay({first.Url(), second.Url()}, "client-enc.key");
+  int asked = 0;
+  relay.tls.OnGetPassword = [&](std::string& password) {
+    ++asked;
+    password = "wrong";
+  };
+  std::string error = ErrorOf([&] { relay.Send("<request/>"); });
+  EXPECT_EQ(error.rfind("ETLSError: Could not load key, check password.\n", 0), 0u) << error;
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(first.ConnectionCount() + second.ConnectionCount(), 0u);
+}
