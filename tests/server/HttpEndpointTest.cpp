@@ -15,6 +15,11 @@ using test::Get;
 using test::THttpConnection;
 using test::THttpReply;
 
+constexpr std::string_view kAllowAllPolicy =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><access-policy><cross-domain-access><policy><allow-from "
+    "http-request-headers=\"*\"><domain uri=\"*\"/></allow-from><grant-to><resource path=\"/\" "
+    "include-subpaths=\"true\"/></grant-to></policy></cross-domain-access></access-policy>";
+
 constexpr std::string_view kInvalidPathPage =
     "<font size=\"7\">500 Invalid Path</font><br />Cannot find message dispatcher. Maybe there is no message "
     "component configured for the requested path?";
@@ -27,15 +32,16 @@ void StartOnLoopback(TROIndyHTTPServer& server) {
 
 class HttpEndpointTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A dispatcher without a message: a request that reaches it fails inside the handler.
-    server.Dispatchers().Add().PathInfo = "SOAP";
-    StartOnLoopback(server);
-    port = server.Port();
+  // A dispatcher without a message: a request that reaches it fails inside the handler.
+  void SetUp() override { server.Dispatchers().Add().PathInfo = "SOAP"; }
+
+  // Starts the server on first use, so a test changes settings before any thread reads them.
+  int Port() {
+    if (!server.Active()) StartOnLoopback(server);
+    return server.Port();
   }
 
   TROIndyHTTPServer server;
-  int port = 0;
 };
 
 struct RouteCase {
@@ -67,7 +73,7 @@ TEST_F(HttpEndpointTest, RoutesWithoutDispatcher) {
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.target);
-    THttpReply reply = Get(port, c.target);
+    THttpReply reply = Get(Port(), c.target);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.HasHeader("Content-Type"), c.contentType != nullptr);
     if (c.contentType) EXPECT_EQ(reply.Header("Content-Type"), c.contentType);
@@ -78,35 +84,46 @@ TEST_F(HttpEndpointTest, RoutesWithoutDispatcher) {
 
 // Every reply carries the status line, length and "Connection: close"; Server only when set.
 TEST_F(HttpEndpointTest, ReplyHeadersOnTheWire) {
-  THttpReply page = Get(port, "/");
+  THttpReply page = Get(Port(), "/");
   EXPECT_EQ(page.statusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(page.Header("Connection"), "close");
   EXPECT_EQ(page.Header("Content-Length"), std::to_string(page.body.size()));
   EXPECT_FALSE(page.HasHeader("Server"));
 
-  THttpReply contract = Get(port, "/rodl");
+  THttpReply contract = Get(Port(), "/rodl");
   EXPECT_EQ(contract.Header("Server"), "Relay SDK");
 
-  THttpReply missing = Get(port, "/nowhere");
+  THttpReply missing = Get(Port(), "/nowhere");
   EXPECT_EQ(missing.statusLine, "HTTP/1.1 500 Internal Server Error");
 }
 
 // The policy file is refused with an empty body unless a policy is configured.
-TEST_F(HttpEndpointTest, ClientAccessPolicy) {
-  THttpReply none = Get(port, "/clientaccesspolicy.xml");
-  EXPECT_EQ(none.status, 500);
-  EXPECT_EQ(none.body, "");
-  EXPECT_FALSE(none.HasHeader("Content-Type"));
-
-  server.SendClientAccessPolicyXml = captAllowAll;
-  THttpReply all = Get(port, "/ClientAccessPolicy.xml");
-  EXPECT_EQ(all.status, 200);
-  EXPECT_EQ(all.Header("Content-Type"), "text/xml");
-  EXPECT_NE(all.body.find("<domain uri=\"*\"/>"), std::string::npos);
-
-  server.SendClientAccessPolicyXml = captCustom;
-  server.OnGetCustomClientAccessPolicy = [](TROIndyHTTPServer*, std::string& policy) { policy = "<custom/>"; };
-  EXPECT_EQ(Get(port, "/clientaccesspolicy.xml").body, "<custom/>");
+TEST(HttpEndpointPolicy, ClientAccessPolicy) {
+  struct Case {
+    TROClientAccessPolicyType type;
+    const char* custom;  // what the event supplies, nullptr: no event
+    int status;
+    const char* contentType;
+    std::string_view body;
+  } cases[] = {
+      {captAllowNone, nullptr, 500, nullptr, ""},
+      {captAllowAll, nullptr, 200, "text/xml", kAllowAllPolicy},
+      {captCustom, "<custom/>", 200, "text/xml", "<custom/>"},
+      {captCustom, "", 500, nullptr, ""},
+      {captCustom, nullptr, 500, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    TROIndyHTTPServer server;
+    server.SendClientAccessPolicyXml = c.type;
+    if (c.custom)
+      server.OnGetCustomClientAccessPolicy = [&c](TROIndyHTTPServer*, std::string& policy) { policy = c.custom; };
+    StartOnLoopback(server);
+    THttpReply reply = Get(server.Port(), "/ClientAccessPolicy.xml");
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(reply.Header("Content-Type"), c.contentType ? c.contentType : "");
+  }
 }
 
 // Switching the description routes off leaves only the invalid-path page.
@@ -115,19 +132,25 @@ TEST_F(HttpEndpointTest, DescriptionRoutesCanBeSwitchedOff) {
   server.ServeInfoPage = false;
   for (const char* target : {"/rodl", "/doc", "/favicon.ico", "/", "/SOAP"}) {
     SCOPED_TRACE(target);
-    THttpReply reply = Get(port, target);
+    THttpReply reply = Get(Port(), target);
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.body, kInvalidPathPage);
   }
+}
+
+// Without 500 for failures, a failed request still gets its page, with status 200.
+TEST_F(HttpEndpointTest, FailuresAs200) {
   server.SendExceptionsAs500 = false;
-  EXPECT_EQ(Get(port, "/nowhere").status, 200);
+  THttpReply reply = Get(Port(), "/nowhere");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, kInvalidPathPage);
 }
 
 // Methods other than GET, HEAD and POST get the default page and never reach the handler.
 TEST_F(HttpEndpointTest, OtherMethodsGetTheDefaultPage) {
   for (const char* method : {"DELETE", "PUT", "OPTIONS"}) {
     SCOPED_TRACE(method);
-    THttpReply reply = test::Exchange(port, std::string(method) + " /SOAP HTTP/1.1\r\nHost: x\r\n\r\n");
+    THttpReply reply = test::Exchange(Port(), std::string(method) + " /SOAP HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "<HTML><BODY><B>200 OK</B></BODY></HTML>");
   }
@@ -135,7 +158,7 @@ TEST_F(HttpEndpointTest, OtherMethodsGetTheDefaultPage) {
 
 // HEAD is answered like GET, without the body.
 TEST_F(HttpEndpointTest, HeadSendsNoBody) {
-  THttpConnection connection(port);
+  THttpConnection connection(Port());
   connection.Send("HEAD /rodl HTTP/1.1\r\nHost: x\r\n\r\n");
   std::string raw = connection.ReadUntilClosed();
   THttpReply reply = test::ParseReply(raw);
@@ -146,14 +169,14 @@ TEST_F(HttpEndpointTest, HeadSendsNoBody) {
 
 // An error escaping the handler becomes status 500 with the error's text.
 TEST_F(HttpEndpointTest, HandlerErrorBecomes500WithItsText) {
-  THttpReply reply = test::Post(port, "/SOAP", "some request body");
+  THttpReply reply = test::Post(Port(), "/SOAP", "some request body");
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(reply.body, "Message is NIL");
 }
 
 // Two requests on one connection: one reply with "Connection: close", then the server closes.
 TEST_F(HttpEndpointTest, SecondRequestOnAConnectionIsNotServed) {
-  THttpConnection connection(port);
+  THttpConnection connection(Port());
   connection.Send("GET /rodl HTTP/1.1\r\nHost: x\r\n\r\nGET /rodl HTTP/1.1\r\nHost: x\r\n\r\n");
   std::string raw = connection.ReadUntilClosed();
   std::size_t consumed = 0;
@@ -166,7 +189,7 @@ TEST_F(HttpEndpointTest, SecondRequestOnAConnectionIsNotServed) {
 // With keep-alive on, a client asking for it gets several replies on one connection.
 TEST_F(HttpEndpointTest, KeepAliveServesSeveralRequests) {
   server.SetKeepAlive(true);
-  THttpConnection connection(port);
+  THttpConnection connection(Port());
   connection.Send("GET /rodl HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\nGET /doc/css HTTP/1.1\r\n\r\n");
   std::string raw = connection.ReadUntilClosed();
   std::size_t consumed = 0;
@@ -191,50 +214,50 @@ TEST_F(HttpEndpointTest, GarbageNeverStopsTheListener) {
   };
   for (const std::string& bytes : garbage) {
     SCOPED_TRACE(bytes.substr(0, 40));
-    THttpConnection connection(port);
+    THttpConnection connection(Port());
     connection.Send(bytes);
     if (bytes.find("\r\n\r\n") == std::string::npos) continue;
     std::string raw = connection.ReadUntilClosed();
     if (!raw.empty()) EXPECT_GE(test::ParseReply(raw).status, 400);
   }
-  EXPECT_EQ(Get(port, "/rodl").status, 200);
+  EXPECT_EQ(Get(Port(), "/rodl").status, 200);
 }
 
 // A declared body over the limit is refused with 413 before it is read.
 TEST_F(HttpEndpointTest, BodyOverTheLimitGets413) {
   server.IndyServer().MaxRequestBody = 1000;
-  THttpReply declared = test::Exchange(port, "POST /SOAP HTTP/1.1\r\nContent-Length: 1001\r\n\r\n");
+  THttpReply declared = test::Exchange(Port(), "POST /SOAP HTTP/1.1\r\nContent-Length: 1001\r\n\r\n");
   EXPECT_EQ(declared.status, 413);
   EXPECT_EQ(declared.Header("Connection"), "close");
 
   std::string chunk(600, 'x');
-  THttpReply chunked = test::Exchange(port, "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + chunk +
+  THttpReply chunked = test::Exchange(Port(), "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + chunk +
                                                 "\r\n258\r\n" + chunk + "\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.status, 413);
 
-  EXPECT_EQ(test::Post(port, "/SOAP", std::string(1000, 'x')).body, "Message is NIL");
+  EXPECT_EQ(test::Post(Port(), "/SOAP", std::string(1000, 'x')).body, "Message is NIL");
 }
 
 // A client that never finishes its request is cut off after the limit; other calls go on.
 TEST_F(HttpEndpointTest, SlowClientIsCutOff) {
   server.IndyServer().RequestTimeout = std::chrono::milliseconds(300);
-  THttpConnection slow(port);
+  THttpConnection slow(Port());
   slow.Send("GET /rodl HTTP/1.1\r\nHost: x");
-  EXPECT_EQ(Get(port, "/rodl").status, 200);
+  EXPECT_EQ(Get(Port(), "/rodl").status, 200);
   EXPECT_EQ(slow.ReadUntilClosed(), "");
 }
 
 // Beyond the connection cap a new connection waits in the backlog and is served once a slot frees.
 TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapWait) {
   server.IndyServer().MaxConnections = 2;
-  auto first = std::make_unique<THttpConnection>(port);
-  THttpConnection second(port);
+  auto first = std::make_unique<THttpConnection>(Port());
+  THttpConnection second(Port());
   // A reply to the connection that holds a slot proves both slots are taken.
-  THttpConnection waiting(port, std::chrono::milliseconds(300));
+  THttpConnection waiting(Port(), std::chrono::milliseconds(300));
   waiting.Send("GET /rodl HTTP/1.1\r\n\r\n");
   EXPECT_FALSE(waiting.WaitUntilClosed());
   first.reset();
-  THttpConnection patient(port);
+  THttpConnection patient(Port());
   patient.Send("GET /rodl HTTP/1.1\r\n\r\n");
   second.Send("GET /rodl HTTP/1.1\r\n\r\n");
   EXPECT_EQ(test::ParseReply(second.ReadUntilClosed()).status, 200);
@@ -243,6 +266,7 @@ TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapWait) {
 
 // Switching off closes the listening socket and ends the connections waiting for a request.
 TEST_F(HttpEndpointTest, SwitchingOffClosesEverything) {
+  int port = Port();
   THttpConnection idle(port);
   server.SetActive(false);
   EXPECT_FALSE(server.Active());
