@@ -1,0 +1,276 @@
+#include "app/ProxyUnit.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <exception>
+#include <initializer_list>
+
+#include "app/ApplicationInfo.h"
+#include "contract/RelaySettings.h"
+#include "platform/BuildSettings.h"
+#include "platform/StringUtils.h"
+#include "server/uROIndyHTTPServer.h"
+#include "soap/uROSOAPMessage.h"
+
+namespace relay {
+namespace {
+
+constexpr const char* kStartCaption = "Start Server";
+constexpr int kListenerPort = 8098;
+
+QFont TahomaFont(int pointSize) {
+  QFont font("Tahoma", pointSize);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QFrame* Separator(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+std::string ToStd(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+TProxyFormMain::TProxyFormMain(const std::string& executablePath, IErrorBox& errorBox, QWidget* parent)
+    : QWidget(parent),
+      fErrorBoxTitle(ApplicationTitle(executablePath)),
+      fErrorBox(errorBox),
+      fSettingsFile(ExecutableFolder(executablePath)),
+      ROSOAPMessage(std::make_shared<TROSOAPMessage>()),
+      ROIndyHTTPServer(std::make_unique<TROIndyHTTPServer>()) {
+  setObjectName("ProxyFormMain");
+  CreateServer();
+  CreateControls();
+  ConnectHandlers();
+  Guarded([this] { FormCreate(); });
+}
+
+// Closing the window stops the listener without showing a status change.
+TProxyFormMain::~TProxyFormMain() {
+  ROIndyHTTPServer->OnAfterServerActivate = nullptr;
+  ROIndyHTTPServer->OnAfterServerDeactivate = nullptr;
+}
+
+void TProxyFormMain::CreateServer() {
+  ROSOAPMessage->SetName("ROSOAPMessage");
+  ROSOAPMessage->SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder |
+                                         xsoEncodedXML | xsoSplitServiceWsdls);
+  ROSOAPMessage->SetServerTargetNamespace(build::kServerTargetNamespace);
+  TROHTTPDispatcher& dispatcher = ROIndyHTTPServer->Dispatchers().Add();
+  dispatcher.PathInfo = "SOAP";
+  dispatcher.SetMessage(ROSOAPMessage);
+  ROIndyHTTPServer->SetPort(kListenerPort);
+}
+
+void TProxyFormMain::CreateControls() {
+  setFont(TahomaFont(8));
+  resize(385, 351);
+
+  auto named = [](auto* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+  };
+  Label2 = named(new QLabel("Server not running", this), "Label2");
+  Label2->setFont(TahomaFont(10));
+  Edit1 = named(new QLineEdit(build::kDefaultUpstreamUrl, this), "Edit1");
+  z = named(new QPushButton("Add", this), "z");
+  memServers = named(new QPlainTextEdit(this), "memServers");
+  memServers->setReadOnly(true);
+  memServers->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memServers->setTabChangesFocus(true);
+  memServers->setFocusPolicy(Qt::StrongFocus);
+  fileClientPEM = named(new QLineEdit(this), "fileClientPEM");
+  fileKeyPEM = named(new QLineEdit(this), "fileKeyPEM");
+  edtPemKeyPhrase = named(new QLineEdit(this), "edtPemKeyPhrase");
+  edtPemKeyPhrase->setEchoMode(QLineEdit::Password);
+  edtPemKeyPhrase->setStyleSheet("lineedit-password-character: 42");  // shown as "*"
+  edtPemKeyPhrase->setMaximumWidth(120);
+  fileRootPEM = named(new QLineEdit(this), "fileRootPEM");
+  int tag = 0;
+  for (QToolButton** button : {&SpeedButton1, &SpeedButton2, &SpeedButton3}) {
+    *button = new QToolButton(this);
+    (*button)->setObjectName(QString("SpeedButton%1").arg(++tag));
+    (*button)->setProperty("Tag", tag);
+    (*button)->setFocusPolicy(Qt::NoFocus);
+    (*button)->setToolTip("Browse");
+    (*button)->setFixedSize(22, 22);
+  }
+  lblCertSubject = named(new QLabel(this), "lblCertSubject");
+  lblCertSubject->setFont(TahomaFont(10));
+  BitBtn1 = named(new QPushButton(kStartCaption, this), "BitBtn1");
+  OpenDialog1 = named(new QFileDialog(this), "OpenDialog1");
+  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+
+  auto* grid = new QGridLayout(this);
+  int row = 0;
+  grid->addWidget(Label2, row++, 0, 1, 3);
+  grid->addWidget(Separator(this), row++, 0, 1, 3);
+  grid->addWidget(new QLabel("Add Server", this), row, 0);
+  auto* addRow = new QHBoxLayout;
+  addRow->addWidget(Edit1);
+  addRow->addWidget(z);
+  grid->addLayout(addRow, row++, 1, 1, 2);
+  grid->addWidget(new QLabel("Halcyra Servers >>", this), row, 0, Qt::AlignTop);
+  grid->addWidget(memServers, row++, 1, 1, 2);
+  grid->addWidget(Separator(this), row++, 0, 1, 3);
+  auto* security = new QLabel("Security", this);
+  security->setFont(TahomaFont(10));
+  grid->addWidget(security, row++, 0, 1, 3);
+  auto fileRow = [&](const char* caption, QLineEdit* entry, QToolButton* browse) {
+    grid->addWidget(new QLabel(caption, this), row, 0);
+    if (browse) {
+      grid->addWidget(entry, row, 1);
+      grid->addWidget(browse, row, 2);
+    } else {
+      grid->addWidget(entry, row, 1, Qt::AlignLeft);
+    }
+    ++row;
+  };
+  fileRow("Client Certificate (PEM)", fileClientPEM, SpeedButton1);
+  fileRow("Key File (PEM)", fileKeyPEM, SpeedButton2);
+  fileRow("Key Phrase", edtPemKeyPhrase, nullptr);
+  fileRow("Root Certificate (CER)", fileRootPEM, SpeedButton3);
+  grid->addWidget(Separator(this), row++, 0, 1, 3);
+  grid->addWidget(new QLabel("Registered to", this), row, 0);
+  grid->addWidget(lblCertSubject, row++, 1, 1, 2);
+  grid->addWidget(BitBtn1, row++, 0, 1, 3, Qt::AlignRight);
+  grid->setColumnStretch(1, 1);
+
+  setTabOrder(Edit1, BitBtn1);
+  setTabOrder(BitBtn1, edtPemKeyPhrase);
+  setTabOrder(edtPemKeyPhrase, fileClientPEM);
+  setTabOrder(fileClientPEM, fileKeyPEM);
+  setTabOrder(fileKeyPEM, fileRootPEM);
+  setTabOrder(fileRootPEM, z);
+  setTabOrder(z, memServers);
+}
+
+void TProxyFormMain::ConnectHandlers() {
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
+  connect(z, &QPushButton::clicked, this, [this] { Guarded([this] { zClick(); }); });
+  for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3}) {
+    connect(button, &QToolButton::clicked, this, [this, button] { Guarded([=, this] { SpeedButton1Click(button); }); });
+  }
+  // Every change of a relay field reaches the record relayed calls read.
+  auto follow = [this](QLineEdit* entry, std::string TRelaySettings::*field) {
+    connect(entry, &QLineEdit::textChanged, this, [field](const QString& text) {
+      RelayState().UpdateRelaySettings([&](TRelaySettings& settings) { settings.*field = ToStd(text); });
+    });
+  };
+  follow(fileClientPEM, &TRelaySettings::clientCertFile);
+  follow(fileKeyPEM, &TRelaySettings::keyFile);
+  follow(edtPemKeyPhrase, &TRelaySettings::keyPassPhrase);
+  follow(fileRootPEM, &TRelaySettings::rootCertFile);
+
+  ROIndyHTTPServer->OnAfterServerActivate = [this](TROServer*) { ROIndyHTTPServerAfterServerActivate(); };
+  ROIndyHTTPServer->OnAfterServerDeactivate = [this](TROServer*) { ROIndyHTTPServerAfterServerDeactivate(); };
+}
+
+template <typename Handler>
+void TProxyFormMain::Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    fErrorBox.ShowError(fErrorBoxTitle, ErrorBoxText(e.what()));
+  }
+}
+
+void TProxyFormMain::FormCreate() {
+  setWindowTitle(QString("Qovix Proxy Server - ") + "Version 1.0.0");
+  const TStoredSettings stored = fSettingsFile.Load();
+  fServerLines.insert(fServerLines.end(), stored.servers.begin(), stored.servers.end());
+  ShowServers();
+  fileClientPEM->setText(FromStd(stored.clientCertFile));
+  fileKeyPEM->setText(FromStd(stored.keyFile));
+  fileRootPEM->setText(FromStd(stored.rootCertFile));
+  RelayState().SetRelaySettings({fServerLines, stored.clientCertFile, stored.keyFile, ToStd(edtPemKeyPhrase->text()),
+                                 stored.rootCertFile});
+}
+
+void TProxyFormMain::BitBtn1Click() {
+  fSettingsFile.Save({ToStd(fileClientPEM->text()), ToStd(fileKeyPEM->text()), ToStd(fileRootPEM->text()),
+                      fServerLines});
+  lblCertSubject->clear();
+  RelayState().SetRegisteredHospitalCode({});
+  ReadCertificateIdentity();
+  ROIndyHTTPServer->SetActive(BitBtn1->text() == kStartCaption);
+}
+
+void TProxyFormMain::ReadCertificateIdentity() {
+  const std::string pem = LoadFileToMemory(ToStd(fileClientPEM->text()));
+  ElX509Certificate1.LoadFromStreamPEM(pem, ToStd(edtPemKeyPhrase->text()));
+  const std::string& commonName = ElX509Certificate1.SubjectName().CommonName;
+  lblCertSubject->setText(FromStd(commonName));
+  RelayState().SetRegisteredHospitalCode(HospitalCodeFromCommonName(commonName));
+}
+
+void TProxyFormMain::zClick() {
+  const std::string typed = ToStd(Edit1->text());
+  if (Trim(typed).empty()) return;
+  fServerLines.push_back(typed);
+  ShowServers();
+  RelayState().UpdateRelaySettings([this](TRelaySettings& settings) { settings.servers = fServerLines; });
+  Edit1->clear();
+}
+
+void TProxyFormMain::ShowServers() {
+  QStringList lines;
+  for (const auto& line : fServerLines) lines << FromStd(line);
+  memServers->setPlainText(lines.join('\n'));
+}
+
+void TProxyFormMain::SpeedButton1Click(QObject* Sender) {
+  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
+  const QString fileName = OpenDialog1->selectedFiles().first();
+  switch (Sender->property("Tag").toInt()) {
+    case 1: fileClientPEM->setText(fileName); break;
+    case 2: fileKeyPEM->setText(fileName); break;
+    case 3: fileRootPEM->setText(fileName); break;
+    default: break;
+  }
+}
+
+void TProxyFormMain::ROIndyHTTPServerAfterServerActivate() {
+  Label2->setText(QString("Server started... Listening on Port %1").arg(ROIndyHTTPServer->Port()));
+  BitBtn1->setText("Stop");
+  for (QWidget* control : LockedWhileListening()) EnableControl(control, false);
+}
+
+void TProxyFormMain::ROIndyHTTPServerAfterServerDeactivate() {
+  Label2->setText("Server not running");
+  BitBtn1->setText(kStartCaption);
+  for (QWidget* control : LockedWhileListening()) EnableControl(control, true);
+}
+
+std::array<QWidget*, 9> TProxyFormMain::LockedWhileListening() const {
+  return {Edit1, edtPemKeyPhrase, fileClientPEM, fileKeyPEM, fileRootPEM, memServers,
+          SpeedButton1, SpeedButton2, SpeedButton3};
+}
+
+// Entry fields and the server list also change colour so the locked state shows at a glance.
+void TProxyFormMain::EnableControl(QWidget* control, bool enabled) {
+  if (qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) {
+    control->setEnabled(enabled);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(enabled ? QPalette::Base : QPalette::Button));
+    control->setPalette(palette);
+  } else if (qobject_cast<QToolButton*>(control)) {
+    control->setEnabled(enabled);
+  }
+}
+
+}  // namespace relay

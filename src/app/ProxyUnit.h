@@ -1,0 +1,82 @@
+// The relay's main window: the upstream server list, the certificate files and the listener's
+// start/stop button. It is the only writer of the relay settings every call reads.
+#pragma once
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CertificateIdentity.h"
+#include "app/ErrorBox.h"
+#include "app/SettingsFile.h"
+
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace relay {
+
+class TROIndyHTTPServer;
+class TROSOAPMessage;
+
+class TProxyFormMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The settings file lies in the executable's folder, and the error box is titled after it.
+  TProxyFormMain(const std::string& executablePath, IErrorBox& errorBox, QWidget* parent = nullptr);
+  ~TProxyFormMain() override;
+
+ private:
+  friend class TProxyFormMainPeer;
+
+  void CreateServer();
+  void CreateControls();
+  void ConnectHandlers();
+  // Runs a handler; an error it raises ends it and is shown in the error box.
+  template <typename Handler>
+  void Guarded(Handler&& handler);
+
+  void FormCreate();
+  void BitBtn1Click();
+  void zClick();
+  void SpeedButton1Click(QObject* Sender);
+  void ROIndyHTTPServerAfterServerActivate();
+  void ROIndyHTTPServerAfterServerDeactivate();
+  void EnableControl(QWidget* control, bool enabled);
+  // The entry fields, server list and browse buttons, in the order they are switched.
+  std::array<QWidget*, 9> LockedWhileListening() const;
+
+  void ReadCertificateIdentity();
+  void ShowServers();
+
+  std::string fErrorBoxTitle;
+  IErrorBox& fErrorBox;
+  TSettingsFile fSettingsFile;
+  std::vector<std::string> fServerLines;  // the lines memServers shows
+
+  QLabel* Label2 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* z = nullptr;
+  QPlainTextEdit* memServers = nullptr;
+  QLineEdit* fileClientPEM = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QLineEdit* fileKeyPEM = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QLineEdit* edtPemKeyPhrase = nullptr;
+  QLineEdit* fileRootPEM = nullptr;
+  QToolButton* SpeedButton3 = nullptr;
+  QLabel* lblCertSubject = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+
+  TElX509Certificate ElX509Certificate1;
+  std::shared_ptr<TROSOAPMessage> ROSOAPMessage;
+  std::unique_ptr<TROIndyHTTPServer> ROIndyHTTPServer;
+};
+
+}  // namespace relay

@@ -1,0 +1,30 @@
+#include "app/StartupRegistrations.h"
+
+#include "contract/HalcyraService_Proxy.h"
+
+namespace relay {
+
+TStartupRegistrations::TStartupRegistrations() {
+  try {
+    Register(RegisterHalcyraServiceProxy, UnregisterHalcyraServiceProxy);
+  } catch (...) {
+    UnregisterAll();
+    throw;
+  }
+}
+
+TStartupRegistrations::~TStartupRegistrations() { UnregisterAll(); }
+
+void TStartupRegistrations::Register(TStep aRegister, TStep anUnregister) {
+  aRegister();
+  fUndo.push_back(anUnregister);
+}
+
+void TStartupRegistrations::UnregisterAll() noexcept {
+  while (!fUndo.empty()) {
+    fUndo.back()();
+    fUndo.pop_back();
+  }
+}
+
+}  // namespace relay

@@ -1,0 +1,388 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "ProxyFormMainPeer.h"
+#include "TempFolder.h"
+#include "contract/RelaySettings.h"
+#include "platform/BuildSettings.h"
+#include "support/HttpTestClient.h"
+#include "support/TestPaths.h"
+
+namespace relay {
+namespace {
+
+class CapturedErrorBox : public IErrorBox {
+ public:
+  struct TShown {
+    std::string title;
+    std::string text;
+  };
+  void ShowError(const std::string& title, const std::string& text) override { shown.push_back({title, text}); }
+  std::vector<TShown> shown;
+};
+
+// A socket bound to a free port and listening, which keeps the port taken.
+class TakenPort {
+ public:
+  TakenPort() : fSocket(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (::bind(fSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fSocket, 1) != 0 ||
+        ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("cannot take a port");
+    }
+    fPort = ntohs(address.sin_port);
+  }
+  ~TakenPort() { ::close(fSocket); }
+  int Port() const { return fPort; }
+
+ private:
+  int fSocket;
+  int fPort = 0;
+};
+
+// True when something accepts TCP connections on the local port.
+bool Accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+const char* const kLockedControls[] = {"Edit1",      "edtPemKeyPhrase", "fileClientPEM",
+                                       "fileKeyPEM", "fileRootPEM",     "memServers",
+                                       "SpeedButton1", "SpeedButton2",  "SpeedButton3"};
+
+class ProxyFormMainTest : public ::testing::Test {
+ protected:
+  // The window as the program makes it, with its executable in the test's own folder.
+  TProxyFormMain& Form() {
+    if (!fForm) {
+      fForm = std::make_unique<TProxyFormMain>(folder.File("ProxyServer"), errors);
+      // An ephemeral port keeps tests apart from each other and from a relay running here.
+      TProxyFormMainPeer::Listener(*fForm).SetPort(0);
+    }
+    return *fForm;
+  }
+  void CloseForm() { fForm.reset(); }
+  TROIndyHTTPServer& Listener() { return TProxyFormMainPeer::Listener(Form()); }
+
+  template <typename Control>
+  Control& Get(const char* name) {
+    auto* control = Form().findChild<Control*>(name);
+    if (!control) throw std::runtime_error(std::string("no control ") + name);
+    return *control;
+  }
+  QLineEdit& Entry(const char* name) { return Get<QLineEdit>(name); }
+  std::string Text(const char* name) {
+    if (auto* label = Form().findChild<QLabel*>(name)) return label->text().toStdString();
+    if (auto* button = Form().findChild<QAbstractButton*>(name)) return button->text().toStdString();
+    return Entry(name).text().toStdString();
+  }
+  std::string Servers() { return Get<QPlainTextEdit>("memServers").toPlainText().toStdString(); }
+  void Press(const char* name) { Get<QAbstractButton>(name).click(); }
+
+  // Copies a generated certificate into the test folder and names it in the window.
+  void UseCertificate(const std::string& source) {
+    std::filesystem::copy_file(test::CertPath(source), folder.File("client.pem"),
+                               std::filesystem::copy_options::overwrite_existing);
+    Entry("fileClientPEM").setText(QString::fromStdString(folder.File("client.pem")));
+  }
+  std::string StatusListening() { return "Server started... Listening on Port " + std::to_string(Listener().Port()); }
+  void ExpectStopped() {
+    EXPECT_FALSE(Listener().Active());
+    EXPECT_EQ(Text("Label2"), "Server not running");
+    EXPECT_EQ(Text("BitBtn1"), "Start Server");
+    for (const char* name : kLockedControls) EXPECT_TRUE(Get<QWidget>(name).isEnabled()) << name;
+  }
+  void ExpectListening() {
+    EXPECT_TRUE(Listener().Active());
+    EXPECT_EQ(Text("Label2"), StatusListening());
+    EXPECT_EQ(Text("BitBtn1"), "Stop");
+    for (const char* name : kLockedControls) EXPECT_FALSE(Get<QWidget>(name).isEnabled()) << name;
+    EXPECT_TRUE(Get<QWidget>("z").isEnabled());
+    EXPECT_TRUE(Get<QWidget>("BitBtn1").isEnabled());
+    EXPECT_TRUE(Accepts(Listener().Port()));
+  }
+
+  test::TempFolder folder;
+  CapturedErrorBox errors;
+
+ private:
+  std::unique_ptr<TProxyFormMain> fForm;
+};
+
+// Without a settings file the window shows the defaults; the relay settings hold them at once.
+TEST_F(ProxyFormMainTest, StartsStoppedWithDefaultSettings) {
+  EXPECT_EQ(Form().windowTitle(), "Qovix Proxy Server - Version 1.0.0");
+  EXPECT_EQ(Form().objectName(), "ProxyFormMain");
+  EXPECT_EQ(Text("Edit1"), build::kDefaultUpstreamUrl);
+  EXPECT_EQ(Text("fileClientPEM"), folder.File("Cert/kovahospitalcert.pem"));
+  EXPECT_EQ(Text("fileKeyPEM"), folder.File("Cert/kovahospitalkey.pem"));
+  EXPECT_EQ(Text("fileRootPEM"), folder.File("Cert/publicrootca.pem"));
+  EXPECT_EQ(Text("edtPemKeyPhrase"), "");
+  EXPECT_EQ(Text("lblCertSubject"), "");
+  EXPECT_EQ(Servers(), "");
+  ExpectStopped();
+  EXPECT_FALSE(std::filesystem::exists(folder.File("ProxyServer.ini")));
+
+  const TRelaySettings settings = RelayState().RelaySettings();
+  EXPECT_TRUE(settings.servers.empty());
+  EXPECT_EQ(settings.clientCertFile, folder.File("Cert/kovahospitalcert.pem"));
+  EXPECT_EQ(settings.keyFile, folder.File("Cert/kovahospitalkey.pem"));
+  EXPECT_EQ(settings.rootCertFile, folder.File("Cert/publicrootca.pem"));
+  EXPECT_EQ(settings.keyPassPhrase, "");
+}
+
+TEST_F(ProxyFormMainTest, LoadsTheSettingsFile) {
+  folder.Write("ProxyServer.ini", "[SERVERS]\n5=https://a.example/soap\n2=  b  \n3=\n[CERTIFICATES]\nclient=c.pem\nKEY='k.pem'\n");
+  EXPECT_EQ(Servers(), "https://a.example/soap\nb\n");
+  EXPECT_EQ(Text("fileClientPEM"), "c.pem");
+  EXPECT_EQ(Text("fileKeyPEM"), "k.pem");
+  EXPECT_EQ(Text("fileRootPEM"), folder.File("Cert/publicrootca.pem"));
+  EXPECT_EQ(RelayState().RelaySettings().servers, (std::vector<std::string>{"https://a.example/soap", "b", ""}));
+}
+
+// The listener serves the SOAP path on port 8098 until a test moves it.
+TEST_F(ProxyFormMainTest, ListenerIsConfiguredForPort8098) {
+  CapturedErrorBox unused;
+  TProxyFormMain form(folder.File("ProxyServer"), unused);
+  TROIndyHTTPServer& listener = TProxyFormMainPeer::Listener(form);
+  EXPECT_EQ(listener.Port(), 8098);
+  EXPECT_FALSE(listener.Active());
+  ASSERT_EQ(listener.Dispatchers().Count(), 1u);
+  EXPECT_EQ(listener.Dispatchers().Item(0).PathInfo, "SOAP");
+}
+
+// The pass phrase is masked, the server list read-only, and Tab follows the operator's order.
+TEST_F(ProxyFormMainTest, ControlsAreMaskedReadOnlyAndInTabOrder) {
+  QLineEdit& phrase = Entry("edtPemKeyPhrase");
+  QTest::keyClicks(&phrase, "secret");
+  EXPECT_EQ(phrase.displayText(), "******");
+  EXPECT_TRUE(Get<QPlainTextEdit>("memServers").isReadOnly());
+  for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3"}) {
+    EXPECT_EQ(Text(name), "") << name;
+    EXPECT_EQ(Get<QToolButton>(name).property("Tag").toInt(), name[11] - '0') << name;
+  }
+
+  std::vector<std::string> order;
+  QWidget* widget = &Get<QWidget>("Edit1");
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget->objectName().toStdString());
+    widget = widget->nextInFocusChain();
+  } while (widget != &Get<QWidget>("Edit1"));
+  EXPECT_EQ(order, (std::vector<std::string>{"Edit1", "BitBtn1", "edtPemKeyPhrase", "fileClientPEM", "fileKeyPEM",
+                                             "fileRootPEM", "z", "memServers"}));
+}
+
+// Add appends the field as typed unless it is blank; a blank field keeps its text.
+TEST_F(ProxyFormMainTest, AddAppendsTheFieldUnlessItIsBlank) {
+  struct Case {
+    const char* typed;
+    const char* servers;
+    const char* fieldAfter;
+  } cases[] = {
+      {"", "", ""},
+      {"   ", "", "   "},
+      {"\t", "", "\t"},
+      {"  https://a.example/soap  ", "  https://a.example/soap  ", ""},
+      {"b", "  https://a.example/soap  \nb", ""},
+      {"b", "  https://a.example/soap  \nb\nb", ""},
+  };
+  for (const auto& c : cases) {
+    Entry("Edit1").setText(c.typed);
+    Press("z");
+    EXPECT_EQ(Servers(), c.servers) << '"' << c.typed << '"';
+    EXPECT_EQ(Text("Edit1"), c.fieldAfter) << '"' << c.typed << '"';
+  }
+  EXPECT_EQ(RelayState().RelaySettings().servers,
+            (std::vector<std::string>{"  https://a.example/soap  ", "b", "b"}));
+}
+
+// Every edit of a relay field reaches the relay settings at once.
+TEST_F(ProxyFormMainTest, TypingUpdatesTheRelaySettings) {
+  for (const char* name : {"fileClientPEM", "fileKeyPEM", "fileRootPEM"}) Entry(name).clear();
+  QTest::keyClicks(&Entry("fileClientPEM"), "c.pem");
+  QTest::keyClicks(&Entry("fileKeyPEM"), "k.pem");
+  QTest::keyClicks(&Entry("fileRootPEM"), "r.pem");
+  QTest::keyClicks(&Entry("edtPemKeyPhrase"), "pass");
+  const TRelaySettings settings = RelayState().RelaySettings();
+  EXPECT_EQ(settings.clientCertFile, "c.pem");
+  EXPECT_EQ(settings.keyFile, "k.pem");
+  EXPECT_EQ(settings.rootCertFile, "r.pem");
+  EXPECT_EQ(settings.keyPassPhrase, "pass");
+}
+
+// Each browse button fills the entry its Tag names when a file is chosen; cancel changes nothing.
+TEST_F(ProxyFormMainTest, BrowseFillsTheEntryOfTheButton) {
+  folder.Write("chosen.pem", "x");
+  const QString chosen = QString::fromStdString(folder.File("chosen.pem"));
+  auto answerDialog = [&](bool confirm) {
+    QTimer::singleShot(0, [&, confirm] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (!confirm) return dialog->reject();
+      // As an operator types a full path into the dialog's file name field and confirms it.
+      auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(fileName, nullptr);
+      fileName->setText(chosen);
+      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the choice
+    });
+  };
+  struct Case {
+    const char* button;
+    const char* entry;
+  } cases[] = {{"SpeedButton1", "fileClientPEM"}, {"SpeedButton2", "fileKeyPEM"}, {"SpeedButton3", "fileRootPEM"}};
+  for (const auto& c : cases) {
+    Entry(c.entry).setText("typed.pem");
+    answerDialog(false);
+    Press(c.button);
+    EXPECT_EQ(Text(c.entry), "typed.pem") << c.button;
+
+    answerDialog(true);
+    Press(c.button);
+    EXPECT_EQ(Entry(c.entry).text(), chosen) << c.button;
+  }
+  EXPECT_EQ(RelayState().RelaySettings().keyFile, chosen.toStdString());
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+// Start saves the settings, reads the certificate and switches to the listening state.
+TEST_F(ProxyFormMainTest, StartWithAValidCertificate) {
+  UseCertificate("client.pem");
+  Entry("Edit1").setText("https://a.example/soap");
+  Press("z");
+  Press("BitBtn1");
+
+  ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
+  ExpectListening();
+  EXPECT_EQ(Text("lblCertSubject"), "H12345678 GENERAL HOSPITAL");
+  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "H12345678");
+  EXPECT_EQ(folder.Read("ProxyServer.ini"), "[CERTIFICATES]\nCLIENT=" + folder.File("client.pem") +
+                                                "\nKEY=" + folder.File("Cert/kovahospitalkey.pem") +
+                                                "\nROOT=" + folder.File("Cert/publicrootca.pem") +
+                                                "\n\n[SERVERS]\n0=https://a.example/soap\n");
+  // The listener answers at the SOAP path with the server message's description.
+  const test::THttpReply wsdl = test::Get(Listener().Port(), "/SOAP");
+  EXPECT_EQ(wsdl.status, 200);
+  EXPECT_NE(wsdl.body.find(build::kServerTargetNamespace), std::string::npos);
+
+  const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+  EXPECT_EQ(Entry("fileKeyPEM").palette().color(QPalette::Base), buttonFace);
+  EXPECT_EQ(Get<QWidget>("memServers").palette().color(QPalette::Base), buttonFace);
+}
+
+// Stop reads the certificate and saves the settings again before the listener stops.
+TEST_F(ProxyFormMainTest, StopReadsAndSavesAgain) {
+  UseCertificate("client.pem");
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+  const int port = Listener().Port();
+
+  // Add stays usable while listening and takes the locked field's text once.
+  Entry("Edit1").setText("https://late.example/soap");
+  Press("z");
+  Press("z");
+  UseCertificate("other-client.pem");
+  Press("BitBtn1");
+
+  ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
+  ExpectStopped();
+  EXPECT_FALSE(Accepts(port));
+  EXPECT_EQ(Text("lblCertSubject"), "H99999999 OTHER HOSPITAL");
+  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "H99999999");
+  EXPECT_NE(folder.Read("ProxyServer.ini").find("[SERVERS]\n0=https://late.example/soap\n"), std::string::npos);
+  const QColor window = QApplication::palette().color(QPalette::Base);
+  EXPECT_EQ(Entry("fileKeyPEM").palette().color(QPalette::Base), window);
+}
+
+// A certificate that cannot be read on Stop is reported; the listener keeps running.
+TEST_F(ProxyFormMainTest, StopAfterTheCertificateWasDeletedKeepsListening) {
+  UseCertificate("client.pem");
+  Press("BitBtn1");
+  std::filesystem::remove(folder.File("client.pem"));
+  Press("BitBtn1");
+
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].title, "Proxyserver");
+  EXPECT_EQ(errors.shown[0].text, "Cannot open file \"" + folder.File("client.pem") + "\". No such file or directory.");
+  ExpectListening();
+  EXPECT_EQ(Text("lblCertSubject"), "");
+  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "");
+}
+
+// A start that cannot bind reports the listener's error and leaves the window as it was.
+TEST_F(ProxyFormMainTest, StartWithThePortInUseChangesNothing) {
+  UseCertificate("client.pem");
+  TakenPort taken;
+  Listener().SetPort(taken.Port());
+  const QString caption = Form().windowTitle();
+  Press("BitBtn1");
+
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].title, "Proxyserver");
+  EXPECT_FALSE(errors.shown[0].text.empty());
+  EXPECT_EQ(Form().windowTitle(), caption);
+  ExpectStopped();
+}
+
+// A failed save stops the press before the certificate is read or the listener switched.
+TEST_F(ProxyFormMainTest, StartThatCannotSaveStopsThere) {
+  UseCertificate("client.pem");
+  RelayState().SetRegisteredHospitalCode("BEFORE");
+  std::filesystem::create_directory(folder.File("ProxyServer.ini"));
+  Press("BitBtn1");
+
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "Unable to write to " + folder.File("ProxyServer.ini") + ".");
+  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "BEFORE");
+  ExpectStopped();
+}
+
+// A missing certificate on Start leaves the listener off, the label and the code empty.
+TEST_F(ProxyFormMainTest, StartWithAMissingCertificateStaysStopped) {
+  RelayState().SetRegisteredHospitalCode("BEFORE");
+  Press("BitBtn1");
+
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "Cannot open file \"" + folder.File("Cert/kovahospitalcert.pem") +
+                                      "\". No such file or directory.");
+  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "");
+  ExpectStopped();
+  EXPECT_TRUE(std::filesystem::exists(folder.File("ProxyServer.ini")));
+}
+
+// Closing the window while listening ends the listener with it.
+TEST_F(ProxyFormMainTest, ClosingTheWindowStopsTheListener) {
+  UseCertificate("client.pem");
+  Press("BitBtn1");
+  const int port = Listener().Port();
+  ASSERT_TRUE(Accepts(port));
+  CloseForm();
+  EXPECT_FALSE(Accepts(port));
+}
+
+}  // namespace
+}  // namespace relay

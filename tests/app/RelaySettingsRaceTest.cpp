@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <atomic>
+#include <thread>
+
+#include "TempFolder.h"
+#include "app/ProxyUnit.h"
+#include "contract/RelaySettings.h"
+
+namespace relay {
+namespace {
+
+class IgnoredErrorBox : public IErrorBox {
+ public:
+  void ShowError(const std::string&, const std::string&) override {}
+};
+
+// Each value the window writes is made of one repeated letter, so a torn read shows as a mix.
+bool Whole(const std::string& value) {
+  return value.find_first_not_of(value.empty() ? ' ' : value.front()) == std::string::npos;
+}
+
+// A relayed call copying the settings while the window changes them always sees whole values.
+// Build with RELAY_TSAN to have the thread sanitizer check the same run.
+TEST(RelaySettingsRaceTest, ReaderNeverSeesATornValue) {
+  test::TempFolder folder;
+  IgnoredErrorBox errors;
+  TProxyFormMain form(folder.File("ProxyServer"), errors);
+  auto* clientCert = form.findChild<QLineEdit*>("fileClientPEM");
+  auto* passPhrase = form.findChild<QLineEdit*>("edtPemKeyPhrase");
+  auto* server = form.findChild<QLineEdit*>("Edit1");
+  auto* add = form.findChild<QPushButton*>("z");
+
+  clientCert->setText("x");  // replaces the default path, which is not made of one letter
+
+  std::atomic<bool> done = false;
+  std::atomic<int> torn = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const TRelaySettings settings = RelayState().RelaySettings();
+      if (!Whole(settings.clientCertFile) || !Whole(settings.keyPassPhrase)) ++torn;
+      for (const auto& line : settings.servers) torn += !Whole(line);
+      torn += !Whole(RelayState().KeyPassPhrase());
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const QString value(200 + i, QChar('a' + i % 26));
+    clientCert->setText(value);
+    passPhrase->setText(value);
+    server->setText(value);
+    add->click();
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(RelayState().RelaySettings().servers.size(), 300u);
+}
+
+}  // namespace
+}  // namespace relay
