@@ -41,6 +41,12 @@ QFrame* Separator(QWidget* parent) {
 }
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// A long address or path shows from its start, as the operator would type it.
+void ShowText(QLineEdit* entry, const QString& text) {
+  entry->setText(text);
+  entry->setCursorPosition(0);
+}
 std::string ToStd(const QString& text) { return text.toStdString(); }
 
 }  // namespace
@@ -86,7 +92,8 @@ void TProxyFormMain::CreateControls() {
   };
   Label2 = named(new QLabel("Server not running", this), "Label2");
   Label2->setFont(TahomaFont(10));
-  Edit1 = named(new QLineEdit(build::kDefaultUpstreamUrl, this), "Edit1");
+  Edit1 = named(new QLineEdit(this), "Edit1");
+  ShowText(Edit1, build::kDefaultUpstreamUrl);
   z = named(new QPushButton("Add", this), "z");
   memServers = named(new QPlainTextEdit(this), "memServers");
   memServers->setReadOnly(true);
@@ -194,9 +201,9 @@ void TProxyFormMain::FormCreate() {
   const TStoredSettings stored = fSettingsFile.Load();
   fServerLines.insert(fServerLines.end(), stored.servers.begin(), stored.servers.end());
   ShowServers();
-  fileClientPEM->setText(FromStd(stored.clientCertFile));
-  fileKeyPEM->setText(FromStd(stored.keyFile));
-  fileRootPEM->setText(FromStd(stored.rootCertFile));
+  ShowText(fileClientPEM, FromStd(stored.clientCertFile));
+  ShowText(fileKeyPEM, FromStd(stored.keyFile));
+  ShowText(fileRootPEM, FromStd(stored.rootCertFile));
   RelayState().SetRelaySettings({fServerLines, stored.clientCertFile, stored.keyFile, ToStd(edtPemKeyPhrase->text()),
                                  stored.rootCertFile});
 }
@@ -237,9 +244,9 @@ void TProxyFormMain::SpeedButton1Click(QObject* Sender) {
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
   const QString fileName = OpenDialog1->selectedFiles().first();
   switch (Sender->property("Tag").toInt()) {
-    case 1: fileClientPEM->setText(fileName); break;
-    case 2: fileKeyPEM->setText(fileName); break;
-    case 3: fileRootPEM->setText(fileName); break;
+    case 1: ShowText(fileClientPEM, fileName); break;
+    case 2: ShowText(fileKeyPEM, fileName); break;
+    case 3: ShowText(fileRootPEM, fileName); break;
     default: break;
   }
 }

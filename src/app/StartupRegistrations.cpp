@@ -1,12 +1,16 @@
 #include "app/StartupRegistrations.h"
 
+#include "contract/HalcyraLibrary_Intf.h"
+#include "contract/HalcyraLibrary_Invk.h"
 #include "contract/HalcyraService_Proxy.h"
 
 namespace relay {
 
 TStartupRegistrations::TStartupRegistrations() {
   try {
+    Register(RegisterHalcyraLibraryTypes, UnregisterHalcyraLibraryTypes);
     Register(RegisterHalcyraServiceProxy, UnregisterHalcyraServiceProxy);
+    Register(RegisterHalcyraServiceClassFactory, UnregisterHalcyraServiceClassFactory);
   } catch (...) {
     UnregisterAll();
     throw;
