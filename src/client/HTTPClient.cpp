@@ -2,6 +2,8 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <mutex>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -171,7 +173,20 @@ void RunExchange(asio::io_context& ioc, TExchange& exchange, Stream& stream, std
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
+std::mutex gDefaultTimeoutsLock;
+THTTPTimeouts gDefaultTimeouts;
+
 }  // namespace
+
+THTTPTimeouts DefaultHTTPTimeouts() {
+  std::lock_guard lock(gDefaultTimeoutsLock);
+  return gDefaultTimeouts;
+}
+
+void SetDefaultHTTPTimeouts(const THTTPTimeouts& value) {
+  std::lock_guard lock(gDefaultTimeoutsLock);
+  gDefaultTimeouts = value;
+}
 
 THTTPClient::THTTPClient() = default;
 THTTPClient::~THTTPClient() = default;

@@ -18,6 +18,15 @@ namespace relay {
 
 using THTTPHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The time limits every new client starts with: the build settings, unless the host program
+// lowered them (a test that stalls a server must not wait minutes for it).
+struct THTTPTimeouts {
+  std::chrono::milliseconds connect{std::chrono::seconds(build::kConnectTimeoutSeconds)};
+  std::chrono::milliseconds read{std::chrono::seconds(build::kIoTimeoutSeconds)};
+};
+THTTPTimeouts DefaultHTTPTimeouts();
+void SetDefaultHTTPTimeouts(const THTTPTimeouts& value);
+
 class THTTPClient {
  public:
   THTTPClient();
@@ -30,8 +39,8 @@ class THTTPClient {
   // TLS for https addresses; owned by whoever set it and must outlive the client. When none is
   // set, the client uses a handler of its own with default settings (no client certificate).
   TIdSSLIOHandlerSocketOpenSSL* IOHandler = nullptr;
-  std::chrono::milliseconds ConnectTimeout{std::chrono::seconds(build::kConnectTimeoutSeconds)};
-  std::chrono::milliseconds ReadTimeout{std::chrono::seconds(build::kIoTimeoutSeconds)};
+  std::chrono::milliseconds ConnectTimeout = DefaultHTTPTimeouts().connect;
+  std::chrono::milliseconds ReadTimeout = DefaultHTTPTimeouts().read;
 
   // Posts body to url with the given headers after Host and Content-Length. A 2xx reply's body
   // goes into response; any other status raises EHTTPProtocolError (status line and body).
