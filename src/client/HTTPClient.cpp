@@ -81,11 +81,10 @@ struct TExchange {
   TRequest& request;
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds readTimeout;
-  TReplyParser* reply = nullptr;  // the final (non-1xx) reply once read
 
   [[noreturn]] void FailIO(const error_code& ec, SSL* ssl, const char* waitingFor) const {
     if (ec == beast::error::timeout)
-      throw ESocketError(Format("Timed out after %s waiting for %s from %s.", Seconds(readTimeout), waitingFor,
+      throw ESocketError(Format("Timed out after %s waiting for %s (%s).", Seconds(readTimeout), waitingFor,
                                 url.HostHeader()));
     if (IsTLSFailure(ec)) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
     if (IsClosedEarly(ec))
