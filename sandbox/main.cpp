@@ -1,10 +1,12 @@
 // sandbox-insurer: a demonstration and test insurer that speaks the relay's contract over HTTPS.
 //   sandbox-insurer --cert sandbox.pem --key sandbox.key --ca demo-ca.pem [--port N] [--address A]
-// Prints the address it serves on, then serves until SIGINT or SIGTERM.
+// Prints the address it serves on, then one line per request received (before it is answered, so
+// a caller that has its reply knows the line is out), and serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <mutex>
 
 #include "SandboxInsurer.h"
 
@@ -13,6 +15,15 @@ std::map<std::string, std::string> ParseArguments(int argc, char** argv) {
   std::map<std::string, std::string> args{{"--address", "127.0.0.1"}, {"--port", "0"}};
   for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
   return args;
+}
+
+sandbox::Reply LogAndAnswer(const sandbox::Request& request) {
+  static std::mutex lock;
+  {
+    std::lock_guard guard(lock);
+    std::cout << "request " << request.soapAction << " from " << request.clientCommonName << std::endl;
+  }
+  return sandbox::Answer(request);
 }
 }  // namespace
 
@@ -28,7 +39,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts, so all inherit it
   try {
-    sandbox::SandboxServer server({args["--cert"], args["--key"], args["--ca"]}, sandbox::Answer);
+    sandbox::SandboxServer server({args["--cert"], args["--key"], args["--ca"]}, LogAndAnswer);
     unsigned short port = server.Start(args["--address"], static_cast<unsigned short>(std::stoi(args["--port"])));
     std::cout << "Sandbox insurer listening on https://localhost:" << port << "/soap" << std::endl;
     int received = 0;
