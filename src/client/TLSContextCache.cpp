@@ -24,8 +24,9 @@ bool AppendFileIdentity(std::string& key, const std::string& file) {
 }  // namespace
 
 TSSLContextCache& TSSLContextCache::Instance() {
-  static TSSLContextCache cache;
-  return cache;
+  // Never destroyed: freeing contexts after the library's own exit clean-up could crash.
+  static TSSLContextCache* cache = new TSSLContextCache;
+  return *cache;
 }
 
 std::string TSSLContextCache::InputsKey(const TIdSSLOptions& options) {
