@@ -1,6 +1,7 @@
 #include "soap/XmlDocument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Exceptions.h"
@@ -97,23 +98,61 @@ std::size_t CheckCharacter(std::string_view text, std::size_t i, const char*& re
   return length;
 }
 
+// True when one of the eight bytes of word is a control character, outside ASCII or "&":
+// the bytes that need a closer look. A typical envelope has none in most words.
+bool NeedsCloserLook(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  std::uint64_t amp = word ^ (kOnes * '&');
+  return ((word | ((word - kOnes * 0x20) & ~word) | ((amp - kOnes) & ~amp)) & kHighs) != 0;
+}
+
+// Whether the text certainly holds nothing the parser would wrongly let through; false means
+// FindInvalidContent must look.
+bool IsPlainlyValid(std::string_view text) noexcept {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (!NeedsCloserLook(word)) {
+        i += 8;
+        continue;
+      }
+    }
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '&') {
+      if (!IsEntityReference(text.substr(i + 1))) return false;
+      ++i;
+    } else if (c >= 0x80) {
+      std::size_t length = Utf8SequenceLength(text, i);
+      if (length == 0) return false;
+      i += length;
+    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      return false;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
 // Offset of the first thing the parser would let through although a document may not hold it
-// (a character CheckCharacter refuses, a reference to an entity nobody defined), with the
-// reason; npos when there is none.
+// (a character CheckCharacter refuses, a reference to an entity nobody defined, a document
+// type declaration), with the reason; npos when there is none.
 std::size_t FindInvalidContent(std::string_view text, const char*& reason) noexcept {
   for (std::size_t i = 0; i < text.size();) {
     std::string_view rest = text.substr(i);
+    if (rest.starts_with("<!DOCTYPE")) {
+      reason = "Document type declarations are not allowed";
+      return i;
+    }
     // Comments, CDATA sections and processing instructions may hold a bare "&".
     std::string_view close = rest.starts_with("<!--")        ? "-->"
                              : rest.starts_with("<![CDATA[") ? "]]>"
                              : rest.starts_with("<?")        ? "?>"
                                                              : "";
     std::size_t stop = i + 1;
-    if (rest.starts_with("<!DOCTYPE")) {
-      // A SOAP message may not carry one; refusing it also keeps entity definitions out.
-      reason = "Document type declarations are not allowed";
-      return i;
-    }
     if (!close.empty()) {
       std::size_t end = text.find(close, i + 2);
       stop = end == std::string_view::npos ? text.size() : end;
@@ -161,7 +200,7 @@ struct StreamWriter : pugi::xml_writer {
 };
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
-                                   pugi::parse_declaration | pugi::parse_fragment;
+                                   pugi::parse_declaration | pugi::parse_fragment | pugi::parse_doctype;
 constexpr unsigned kSaveOptions = pugi::format_raw;
 constexpr unsigned kNodeOptions = pugi::format_raw | pugi::format_no_declaration;
 
@@ -222,6 +261,21 @@ std::string_view IXMLNode::LocalName() const noexcept {
   return IsElement() ? AfterColon(name) : name;
 }
 
+bool IXMLNode::HasLocalName(std::string_view name, bool ignoreCase) const noexcept {
+  if (fNode.type() != pugi::node_element) return false;
+  const char* qualified = fNode.name();
+  const char* colon = std::strchr(qualified, ':');
+  const char* local = colon ? colon + 1 : qualified;
+  for (char expected : name) {
+    char c = *local++;
+    if (c == '\0') return false;
+    if (c == expected) continue;
+    char lower = static_cast<char>(c | 0x20);
+    if (!ignoreCase || lower < 'a' || lower > 'z' || lower != static_cast<char>(expected | 0x20)) return false;
+  }
+  return *local == '\0';
+}
+
 std::string_view IXMLNode::NamespaceURI() const noexcept {
   if (!IsElement()) return {};
   std::string_view prefix = Prefix();
@@ -239,23 +293,27 @@ std::string_view IXMLNode::NamespaceURI() const noexcept {
 }
 
 std::string IXMLNode::Text() const {
+  std::string out;
+  GetText(out);
+  return out;
+}
+
+void IXMLNode::GetText(std::string& out) const {
+  out.clear();
   switch (fNode.type()) {
     case pugi::node_pcdata:
     case pugi::node_cdata:
     case pugi::node_comment:
-    case pugi::node_pi: return fNode.value();
-    case pugi::node_null: return {};
+    case pugi::node_pi: out.assign(fNode.value()); return;
+    case pugi::node_null: return;
     default: break;
   }
-  pugi::xml_node first = fNode.first_child();
-  if (first && !first.next_sibling() && !first.first_child()) {
-    std::string out;
-    AppendCharacterData(first, out);
-    return out;
+  pugi::xml_node n = fNode.first_child();
+  if (n && !n.next_sibling() && (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)) {
+    out.assign(n.value());
+    return;
   }
   // Walks the subtree without recursion: documents may nest very deeply.
-  std::string out;
-  pugi::xml_node n = first;
   while (n) {
     AppendCharacterData(n, out);
     if (n.first_child()) {
@@ -266,7 +324,6 @@ std::string IXMLNode::Text() const {
     if (!n || n == fNode) break;
     n = n.next_sibling();
   }
-  return out;
 }
 
 void IXMLNode::SetText(std::string_view text) const {
@@ -307,7 +364,7 @@ void IXMLNode::RemoveChild(const IXMLNode& child) const { fNode.remove_child(chi
 
 void IXMLNode::SetAttribute(std::string_view name, std::string_view value) const {
   if (!IsElement()) return;
-  pugi::xml_attribute attribute = FindAttribute(name).IsNull()
+  pugi::xml_attribute attribute = !fNode.first_attribute() || FindAttribute(name).IsNull()
                                       ? WithCString(name, [&](const char* n) { return fNode.append_attribute(n); })
                                       : WithCString(name, [&](const char* n) { return fNode.attribute(n); });
   if (IsValidUtf8(value)) {
@@ -335,8 +392,11 @@ IXMLAttribute IXMLNode::Attribute(std::size_t index) const noexcept {
 }
 
 IXMLAttribute IXMLNode::FindAttribute(std::string_view name) const noexcept {
-  for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute())
-    if (name == a.name()) return IXMLAttribute(a);
+  for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute()) {
+    const char* candidate = a.name();
+    if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0')
+      return IXMLAttribute(a);
+  }
   return {};
 }
 
@@ -403,8 +463,10 @@ TXMLParseResult IXMLDocument::TryParse(std::string_view bytes) {
   std::size_t skipped = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   std::string_view text = bytes.substr(skipped);
   const char* reason = nullptr;
-  if (std::size_t bad = FindInvalidContent(text, reason); bad != std::string_view::npos)
-    return Failure(bytes, skipped + bad, reason);
+  if (!IsPlainlyValid(text)) {
+    if (std::size_t bad = FindInvalidContent(text, reason); bad != std::string_view::npos)
+      return Failure(bytes, skipped + bad, reason);
+  }
 
   pugi::xml_parse_result parsed = fDocument->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
   if (!parsed) {
@@ -412,14 +474,17 @@ TXMLParseResult IXMLDocument::TryParse(std::string_view bytes) {
     return Failure(bytes, skipped + static_cast<std::size_t>(parsed.offset), parsed.description());
   }
   // The parser is lenient at the top level (it runs in fragment mode so that nothing there
-  // is skipped unseen): a document has one root element, no text around it and the
-  // declaration only at its start.
+  // is skipped unseen): a document has one root element, no text around it, the declaration
+  // only at its start and no document type declaration.
   const char* problem = nullptr;
   pugi::xml_node where;
   bool seenRoot = false;
   for (pugi::xml_node n = fDocument->first_child(); n && !problem; n = n.next_sibling()) {
     where = n;
-    if (n.type() == pugi::node_element) {
+    if (n.type() == pugi::node_doctype) {
+      // A SOAP message may not carry one; refusing it also keeps entity definitions out.
+      problem = "Document type declarations are not allowed";
+    } else if (n.type() == pugi::node_element) {
       if (seenRoot) problem = "Only one top level element is allowed";
       seenRoot = true;
     } else if (n.type() == pugi::node_cdata || (n.type() == pugi::node_pcdata && !Trim(n.value()).empty())) {
@@ -431,6 +496,8 @@ TXMLParseResult IXMLDocument::TryParse(std::string_view bytes) {
   if (problem || !seenRoot) {
     std::size_t offset = problem ? static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, where.offset_debug()))
                                  : text.size();
+    // The parser places a declaration after its keyword; point at its start.
+    if (where.type() == pugi::node_doctype) offset = std::min(offset, text.rfind("<!DOCTYPE", offset));
     fDocument->reset();
     return Failure(bytes, skipped + offset, problem ? problem : "No document element found");
   }

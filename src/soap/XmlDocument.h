@@ -46,11 +46,15 @@ class IXMLNode {
   std::string_view Name() const noexcept;
   std::string_view Prefix() const noexcept;
   std::string_view LocalName() const noexcept;
+  // True for an element whose local name equals name (ASCII letters in any case when asked).
+  bool HasLocalName(std::string_view name, bool ignoreCase = false) const noexcept;
   // The URI of the nearest declaration of the node's prefix (or of the default namespace).
   std::string_view NamespaceURI() const noexcept;
 
   // The concatenated character data of the node and all its descendants.
   std::string Text() const;
+  // The same into out, reusing its storage.
+  void GetText(std::string& out) const;
   // Replaces the content by one text; "<![CDATA[...]]>" becomes a CDATA section of the inner text.
   void SetText(std::string_view text) const;
   // The node and its descendants as XML.

@@ -12,9 +12,14 @@ constexpr std::string_view kEnvelopeSignature = "ROENV";
 }  // namespace
 
 TROMessage::TROMessage(std::unique_ptr<TROSerializer> aSerializer)
-    : fSerializer(std::move(aSerializer)), fClientID(NewGuid()) {}
+    : fSerializer(std::move(aSerializer)) {}
 
 TROMessage::~TROMessage() = default;
+
+TGUID TROMessage::GetClientID() const {
+  if (!fClientID) fClientID = NewGuid();
+  return *fClientID;
+}
 
 void TROMessage::Assign(const TROMessage* aSource) {
   if (!aSource) return;

@@ -2,6 +2,7 @@
 // stream steps every message shares (rewinding, incoming and outgoing stream envelopes).
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ class TROMessage : public IROMessage {
                            const std::string& anInterfaceName, const std::string& aMessageName) override;
   void FinalizeMessage() override {}
 
-  TGUID GetClientID() const override { return fClientID; }
+  TGUID GetClientID() const override;
   void SetClientID(const TGUID& aClientID) override { fClientID = aClientID; }
 
   void Write(const std::string& aName, const TTypeInfo& aTypeInfo, const void* Ref, TParamAttributes) override;
@@ -88,7 +89,9 @@ class TROMessage : public IROMessage {
   std::unique_ptr<TROSerializer> fSerializer;
   std::string fMessageName;
   std::string fInterfaceName;
-  TGUID fClientID;
+  // Random and fixed from the start, but drawn only when first asked for: a server clone
+  // usually takes the caller's, and drawing one costs more than reading a whole request.
+  mutable std::optional<TGUID> fClientID;
   bool fAddServerExceptionPrefix = true;
 
  private:

@@ -163,7 +163,7 @@ void TROSOAPMessage::WriteMessageToStream(TROBinaryMemoryStream& aStream) {
   }
   IXMLNode clientID = fHeaderNode.AppendElement("HNS:ROClientID");
   clientID.SetAttribute("SOAP-ENV:mustUnderstand", 0);
-  clientID.SetText(GUIDToString(fClientID));
+  clientID.SetText(GUIDToString(GetClientID()));
   document.Save(aStream);
 }
 

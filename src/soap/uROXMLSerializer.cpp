@@ -14,7 +14,30 @@ namespace relay {
 namespace {
 
 std::string_view WithoutUnderscores(std::string_view aName) noexcept {
-  return StartsText("___", aName) ? aName.substr(3) : aName;
+  return aName.starts_with('_') && StartsText("___", aName) ? aName.substr(3) : aName;
+}
+
+std::uint64_t LowerByte(char c) noexcept {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b >= 'A' && b <= 'Z' ? (b | 0x20u) : b;
+}
+
+// A cheap fingerprint of a name that ignores the case of ASCII letters (its length and four of
+// its letters), so that names equal by SameText share it and most others differ.
+std::uint64_t CaselessKey(std::string_view name) noexcept {
+  if (name.empty()) return 0;
+  std::size_t n = name.size();
+  return (std::uint64_t(n) << 32) | (LowerByte(name[0]) << 24) | (LowerByte(name[n / 2]) << 16) |
+         (LowerByte(name[n - 1]) << 8) | LowerByte(name[n > 1 ? 1 : 0]);
+}
+
+// The local part of a qualified element name.
+std::string_view LocalNameOf(const char* qualified) noexcept {
+  const char* local = qualified;
+  const char* p = qualified;
+  for (; *p; ++p)
+    if (*p == ':' && local == qualified) local = p + 1;
+  return std::string_view(local, static_cast<std::size_t>(p - local));
 }
 
 std::string_view LocalPart(std::string_view name) noexcept {
@@ -170,6 +193,7 @@ void TROXMLSerializer::SetStorageRef(IXMLNode aNode) {
   fBodyNode = {};
   fRespNode = {};
   fElements.clear();
+  fIndexedNode = IXMLNode();
   if (aNode) fMaxRef = 0;
 }
 
@@ -193,6 +217,7 @@ void TROXMLSerializer::SetCurrentNamespace(const std::string& aNamespace) {
 // ---- element and lookup rules
 
 IXMLNode TROXMLSerializer::BeginElement(std::string_view aName, int ArrayElementId) {
+  fIndexedNode = IXMLNode();
   std::string_view name = WithoutUnderscores(aName);
   std::string overridden;
   if (ArrayElementId >= 0 && !fArrayElementName.empty()) {
@@ -224,9 +249,19 @@ IXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementI
     if (static_cast<std::size_t>(ArrayElementId) < items.size()) element = items[static_cast<std::size_t>(ArrayElementId)];
   } else {
     std::string_view name = fOverrideNextName.empty() ? WithoutUnderscores(aName) : std::string_view(fOverrideNextName);
-    for (IXMLNode child = fNode.FirstChild(); child; child = child.NextSibling()) {
-      if (child.IsElement() && SameText(child.LocalName(), name)) {
-        element = child;
+    if (!(fIndexedNode == fNode)) {
+      fChildIndex.clear();
+      for (IXMLNode child = fNode.FirstChild(); child; child = child.NextSibling())
+        if (child.IsElement()) {
+          std::string_view local = LocalNameOf(child.Native().name());
+          fChildIndex.push_back({CaselessKey(local), local, child});
+        }
+      fIndexedNode = fNode;
+    }
+    std::uint64_t key = CaselessKey(name);
+    for (const ChildEntry& entry : fChildIndex) {
+      if (entry.key == key && SameText(entry.localName, name)) {
+        element = entry.node;
         break;
       }
     }
@@ -244,7 +279,7 @@ IXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementI
 bool TROXMLSerializer::ReadText(std::string_view aName, int ArrayElementId, std::string& text) const {
   IXMLNode element = FindElement(aName, ArrayElementId);
   if (!element) return false;
-  text = element.Text();
+  element.GetText(text);
   return true;
 }
 

@@ -120,6 +120,16 @@ class TROXMLSerializer : public TROSerializer {
   std::string fOverrideNextName;
   std::string fArrayElementName;
   std::vector<std::vector<IXMLNode>> fElements;  // item elements of each array being read
+
+  // The child elements of the node last searched by name, with their local names: a call's
+  // parameters are looked up one by one, and rescanning the DOM for each is the hot spot.
+  struct ChildEntry {
+    std::uint64_t key;  // fingerprint of the local name, the same in any letter case
+    std::string_view localName;
+    IXMLNode node;
+  };
+  mutable IXMLNode fIndexedNode;
+  mutable std::vector<ChildEntry> fChildIndex;
 };
 
 }  // namespace relay
