@@ -5,6 +5,7 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 namespace sandbox {
@@ -29,6 +30,10 @@ SandboxServer::SandboxServer(const TlsFiles& files, Handler handler)
   fTls.use_private_key_file(files.key, asio::ssl::context::pem);
   fTls.load_verify_file(files.clientCa);
   fTls.set_verify_mode(asio::ssl::verify_peer | asio::ssl::verify_fail_if_no_peer_cert);
+  // A server that verifies clients must name its sessions, or a client resuming one gets an
+  // internal-error alert instead of a handshake.
+  static const unsigned char kSessionContext[] = "sandbox-insurer";
+  SSL_CTX_set_session_id_context(fTls.native_handle(), kSessionContext, sizeof kSessionContext - 1);
 }
 
 SandboxServer::~SandboxServer() { Stop(); }
