@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/Exceptions.h"
@@ -59,12 +60,8 @@ std::string_view XsiAttribute(IXMLNode element, std::string_view localName) {
 
 bool IsNil(IXMLNode element) { return XsiAttribute(element, "nil") == "true"; }
 
-// The first child of parent that carries the id.
-IXMLNode ChildWithId(IXMLNode parent, std::string_view id) {
-  for (IXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
-    if (child.HasAttributeValue("id", id)) return child;
-  return {};
-}
+// Nodes with fewer children than this are searched directly rather than indexed.
+constexpr int kIndexedChildren = 16;
 
 template <typename T>
 void StoreInteger(void* Ref, std::int64_t value) {
@@ -171,6 +168,31 @@ bool IsDecimalText(std::string_view text) {
 
 }  // namespace
 
+IXMLNode TROXMLSerializer::ChildWithId(IXMLNode scope, std::string_view id) const {
+  int count = 0;
+  for (IXMLNode child = scope.FirstChild(); child && count < kIndexedChildren; child = child.NextSibling()) ++count;
+  if (count < kIndexedChildren) {
+    for (IXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
+      if (child.HasAttributeValue("id", id)) return child;
+    return {};
+  }
+  auto index = std::find_if(fIdIndexes.begin(), fIdIndexes.end(), [&](const IdIndex& i) { return i.scope == scope; });
+  if (index == fIdIndexes.end()) {
+    IdIndex built{scope, {}};
+    for (IXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
+      if (IXMLAttribute attribute = child.FindAttribute("id")) built.ids.emplace(attribute.Value(), child);
+    fIdIndexes.push_back(std::move(built));
+    index = fIdIndexes.end() - 1;
+  }
+  auto found = index->ids.find(id);
+  return found == index->ids.end() ? IXMLNode() : found->second;
+}
+
+void TROXMLSerializer::ForgetIndexes() const noexcept {
+  fIndexedNode = IXMLNode();
+  fIdIndexes.clear();
+}
+
 // Points the serializer at a value's element for the length of a scope.
 class TROXMLSerializer::NodeScope {
  public:
@@ -193,7 +215,7 @@ void TROXMLSerializer::SetStorageRef(IXMLNode aNode) {
   fBodyNode = {};
   fRespNode = {};
   fElements.clear();
-  fIndexedNode = IXMLNode();
+  ForgetIndexes();
   if (aNode) fMaxRef = 0;
 }
 
@@ -217,7 +239,7 @@ void TROXMLSerializer::SetCurrentNamespace(const std::string& aNamespace) {
 // ---- element and lookup rules
 
 IXMLNode TROXMLSerializer::BeginElement(std::string_view aName, int ArrayElementId) {
-  fIndexedNode = IXMLNode();
+  ForgetIndexes();
   std::string_view name = WithoutUnderscores(aName);
   std::string overridden;
   if (ArrayElementId >= 0 && !fArrayElementName.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "soap/XmlDocument.h"
@@ -130,6 +131,17 @@ class TROXMLSerializer : public TROSerializer {
   };
   mutable IXMLNode fIndexedNode;
   mutable std::vector<ChildEntry> fChildIndex;
+
+  // Multi-reference ids of the larger nodes searched while reading (the Body, arrays): every
+  // reference of a big struct or array is resolved through them.
+  struct IdIndex {
+    IXMLNode scope;
+    std::unordered_map<std::string_view, IXMLNode> ids;
+  };
+  mutable std::vector<IdIndex> fIdIndexes;
+  // The first child of scope carrying the id.
+  IXMLNode ChildWithId(IXMLNode scope, std::string_view id) const;
+  void ForgetIndexes() const noexcept;
 };
 
 }  // namespace relay

@@ -134,6 +134,17 @@ TEST_F(ValueTypesOnTheWire, ReadsTheResponseBackEqual) {
   EXPECT_EQ(response->KOVA_DOCUMENTS()->Items(1)->REMARKS, "about D2");
 }
 
+// Many documents come back whole and in order.
+TEST_F(ValueTypesOnTheWire, RoundTripsManyDocuments) {
+  auto response = std::make_unique<THalcyraResponse>();
+  for (int i = 0; i < 50; ++i) response->KOVA_DOCUMENTS()->Add()->DOCUMENT_CODE = "D" + std::to_string(i);
+  std::unique_ptr<TROComplexType> sent = std::move(response);
+  std::unique_ptr<TROComplexType> read = ReadResult(ResponseWith(sent));
+  THalcyraDocuments* documents = dynamic_cast<THalcyraResponse&>(*read).KOVA_DOCUMENTS();
+  ASSERT_EQ(documents->Count(), 50);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(documents->Items(i)->DOCUMENT_CODE, "D" + std::to_string(i));
+}
+
 // A nil struct writes no element at all and reads back as nil.
 TEST_F(ValueTypesOnTheWire, WritesNothingForANilStruct) {
   std::string written = ResponseWith(nullptr);

@@ -99,6 +99,25 @@ TEST_F(SoapFault, WritesDetailsOnlyForFrameworkErrors) {
   EXPECT_EQ(ParseXml(platform)->RootElement().FindAttribute("xmlns:v1").IsNull(), true);
 }
 
+// A request that is not XML is answered with the parse error as a framework fault of the
+// default library.
+TEST_F(SoapFault, AnswersUnreadableRequests) {
+  auto clone = CloneOf(*ServerMessage());
+  TROBinaryMemoryStream request("this is not XML");
+  try {
+    clone->ReadFromStream(request);
+    FAIL();
+  } catch (const Exception& e) {
+    TROBinaryMemoryStream fault;
+    clone->InitializeException(nullptr, "", clone->GetInterfaceName(), clone->GetMessageName());
+    clone->WriteException(fault, e);
+    std::string body = Body(fault.Bytes());
+    EXPECT_TRUE(body.starts_with(kBodyStart + "urn:DefaultLibrary\"><SOAP-ENV:Fault><faultcode>EROException</faultcode>"
+                                              "<faultstring>Cannot parse SOAP error: Cannot load XML document."))
+        << body;
+  }
+}
+
 // A clone that read a SOAP 1.2 request writes Code and Reason in the SOAP 1.2 envelope.
 TEST_F(SoapFault, WritesSoap12Faults) {
   std::string fault = FaultFor(EROException("boom"), "<NS1:QovixUpload xmlns:NS1=\"urn:x\"/>",

@@ -145,6 +145,14 @@ TEST(XmlSerializer, FindsValuesByTheLookupRule) {
   EXPECT_EQ(number, 0);
 }
 
+// In a crowded Body the first element carrying an id is still the one a reference finds.
+TEST(XmlSerializer, ResolvesReferencesAmongManySiblings) {
+  std::string siblings;
+  for (int i = 0; i < 40; ++i) siblings += "<x id=\"" + std::to_string(i % 20) + "\">v" + std::to_string(i) + "</x>";
+  EXPECT_EQ(ReadString("<call><p href=\"#17\"/></call>" + siblings, "p"), "v17");
+  EXPECT_EQ(ReadString("<call><p href=\"#20\"/></call>" + siblings, "p"), "");
+}
+
 // Boolean texts are names in any case, with or without the type prefix, or 1 and 0.
 TEST(XmlSerializer, ReadsBooleansByTheirRules) {
   struct Case {
