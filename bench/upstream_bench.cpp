@@ -4,9 +4,11 @@
 // and without reuse of built TLS contexts; the ratios against the direct rate come last.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "client/TLSContextCache.h"
 #include "client/uROIndyHTTPChannel.h"
@@ -27,6 +29,20 @@ const std::string kHospitalCode = "H12345678";
 const std::string kClaim = "<claims><claim id=\"1\" amount=\"1500.00\">" + std::string(2000, 'x') + "</claim></claims>";
 
 UpstreamServer* gUpstream = nullptr;
+
+// CPU time of the whole process per call: the relay, the upstream and the caller together.
+class ProcessCpu {
+ public:
+  explicit ProcessCpu(benchmark::State& state) : fState(state), fStart(std::clock()) {}
+  ~ProcessCpu() {
+    double ms = 1000.0 * static_cast<double>(std::clock() - fStart) / CLOCKS_PER_SEC;
+    fState.counters["process_cpu_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  benchmark::State& fState;
+  std::clock_t fStart;
+};
 THttpRelayServer* gRelay = nullptr;
 
 void DirectCalls(benchmark::State& state) {
@@ -38,6 +54,7 @@ void DirectCalls(benchmark::State& state) {
   channel.SetTargetURL(gUpstream->Url());
   TROSOAPMessage message;
   IHalcyraServicePtr upstream = CoHalcyraService::Create(message, channel);
+  ProcessCpu cpu(state);
   for (auto _ : state) benchmark::DoNotOptimize(upstream->QovixUpload("user", "pass", kHospitalCode, kClaim));
   state.SetItemsProcessed(state.iterations());
 }
@@ -47,6 +64,7 @@ void RelayedCalls(benchmark::State& state) {
   TSSLContextCache::Instance().SetCapacity(state.range(0) ? 4 : 0);
   TParameters parameters = {
       {"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kHospitalCode}, {"pXML", kClaim}};
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     THttpReply reply = PostSoap(gRelay->Port(), "QovixUpload", parameters);
     if (reply.status != 200) {
@@ -58,19 +76,24 @@ void RelayedCalls(benchmark::State& state) {
   TSSLContextCache::Instance().SetCapacity(4);
 }
 
-BENCHMARK(DirectCalls)->UseRealTime()->MinTime(3.0);
-BENCHMARK(RelayedCalls)->Arg(1)->ArgName("reuse")->UseRealTime()->MinTime(3.0);
-BENCHMARK(RelayedCalls)->Arg(0)->ArgName("reuse")->UseRealTime()->MinTime(3.0);
+// Repeated and interleaved (see main), compared by their medians: the machine's other load
+// then weighs on each kind of call alike.
+BENCHMARK(DirectCalls)->UseRealTime()->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RelayedCalls)->Arg(1)->ArgName("reuse")->UseRealTime()->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RelayedCalls)->Arg(0)->ArgName("reuse")->UseRealTime()->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each run's rate so the ratios can be printed after the usual table.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rates;
+  std::map<std::string, double> cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      auto found = run.counters.find("items_per_second");
-      if (found != run.counters.end() && !run.error_occurred) rates[run.benchmark_name()] = found->second;
+      if (run.error_occurred || run.aggregate_name != "median") continue;
+      std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      if (auto found = run.counters.find("items_per_second"); found != run.counters.end()) rates[name] = found->second;
+      if (auto found = run.counters.find("process_cpu_ms"); found != run.counters.end()) cpu[name] = found->second;
     }
   }
 };
@@ -78,7 +101,11 @@ class RateReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   RegisterHalcyraLibraryTypes();
   UpstreamServer upstream;
   upstream.SetReply(UpstreamReply::Soap(SoapStringResult("QovixUpload", "ticket 42")));
@@ -92,12 +119,16 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  double direct = reporter.rates["DirectCalls/min_time:3.000/real_time"];
+  // Rates suffer from the machine's other load; CPU per call (direct over relayed) does not.
+  double direct = reporter.rates["DirectCalls/"];
+  double directCpu = reporter.cpu["DirectCalls/"];
   for (const char* reuse : {"1", "0"}) {
-    double relayed = reporter.rates[std::string("RelayedCalls/reuse:") + reuse + "/min_time:3.000/real_time"];
-    if (direct > 0 && relayed > 0)
-      std::cout << "relayed/direct with context reuse " << (*reuse == '1' ? "on:  " : "off: ") << relayed / direct
-                << "\n";
+    std::string name = std::string("RelayedCalls/reuse:") + reuse;
+    double relayed = reporter.rates[name];
+    double relayedCpu = reporter.cpu[name];
+    if (direct > 0 && relayed > 0 && relayedCpu > 0)
+      std::cout << "context reuse " << (*reuse == '1' ? "on:  " : "off: ") << "relayed/direct calls per second "
+                << relayed / direct << ", CPU per call direct/relayed " << directCpu / relayedCpu << "\n";
   }
   UnregisterHalcyraLibraryTypes();
   return 0;

@@ -93,9 +93,11 @@ struct TExchange {
   }
 
   asio::awaitable<void> Connect(beast::tcp_stream& stream) {
+    // Resolved in place: the asynchronous form starts a thread of its own for every call, and
+    // a name lookup cannot be cut short either way.
     error_code ec;
     tcp::resolver resolver(co_await asio::this_coro::executor);
-    auto endpoints = co_await resolver.async_resolve(url.HostName(), std::to_string(url.port), Capture(ec));
+    auto endpoints = resolver.resolve(url.HostName(), std::to_string(url.port), ec);
     if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
     stream.expires_after(connectTimeout);
     co_await stream.async_connect(endpoints, Capture(ec));
