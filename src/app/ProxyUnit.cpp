@@ -119,8 +119,6 @@ void TProxyFormMain::CreateControls() {
   lblCertSubject = named(new QLabel(this), "lblCertSubject");
   lblCertSubject->setFont(TahomaFont(10));
   BitBtn1 = named(new QPushButton(kStartCaption, this), "BitBtn1");
-  OpenDialog1 = named(new QFileDialog(this), "OpenDialog1");
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
 
   auto* grid = new QGridLayout(this);
   int row = 0;
@@ -241,14 +239,25 @@ void TProxyFormMain::ShowServers() {
 }
 
 void TProxyFormMain::SpeedButton1Click(QObject* Sender) {
-  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
-  const QString fileName = OpenDialog1->selectedFiles().first();
+  QFileDialog& dialog = OpenDialog();
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString fileName = dialog.selectedFiles().first();
   switch (Sender->property("Tag").toInt()) {
     case 1: ShowText(fileClientPEM, fileName); break;
     case 2: ShowText(fileKeyPEM, fileName); break;
     case 3: ShowText(fileRootPEM, fileName); break;
     default: break;
   }
+}
+
+// Made on first use and kept: the dialog starts a file-watching thread as soon as it exists.
+QFileDialog& TProxyFormMain::OpenDialog() {
+  if (!OpenDialog1) {
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName("OpenDialog1");
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+  }
+  return *OpenDialog1;
 }
 
 void TProxyFormMain::ROIndyHTTPServerAfterServerActivate() {

@@ -53,6 +53,7 @@ class TProxyFormMain : public QWidget {
 
   void ReadCertificateIdentity();
   void ShowServers();
+  QFileDialog& OpenDialog();
 
   std::string fErrorBoxTitle;
   IErrorBox& fErrorBox;
