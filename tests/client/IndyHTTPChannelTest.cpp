@@ -61,8 +61,8 @@ TEST(IndyHTTPChannel, SendsTheServerNameForAHostName) {
 TEST(IndyHTTPChannel, FailsOverInListOrderAndReportsTheLastError) {
   struct Case {
     const char* name;
-    std::vector<UpstreamReply> replies;  // per server; a server refusing connections is {Kind::Close} + refuse flag
-    std::vector<bool> refuses;
+    std::vector<UpstreamReply> replies;  // per server
+    std::vector<bool> refuses;           // per server: its line names an address where nothing listens
     std::vector<std::size_t> expectedRequests;
     std::string expectedBody;    // on success
     std::string expectedError;   // on failure, the start of the message
