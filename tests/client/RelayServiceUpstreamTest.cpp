@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "client/RelayChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/RelaySettings.h"
@@ -149,4 +152,32 @@ TEST_F(RelayServiceUpstream, TakesTheServerListOfEachCall) {
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(ElementText(reply.body, "faultstring"), "ROIndyHTTPChannel.TargetURL must be set.");
   EXPECT_EQ(other.RequestCount() + upstream.RequestCount(), 1u);
+}
+
+// Concurrent calls share nothing per call: each caller gets the answer to its own request.
+TEST_F(RelayServiceUpstream, KeepsConcurrentCallsApart) {
+  upstream.SetHandler([](const UpstreamRequest& request) {
+    std::string claim = ElementText(request.body, "pXML");
+    if (claim.back() % 2 == 0) return UpstreamReply::Soap(SoapStringResult("QovixUpload", "ticket for " + claim));
+    return UpstreamReply::Soap(SoapFaultEnvelope("HalcyraException", "refused " + claim, 1, claim), 500);
+  });
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        std::string claim = "claim-" + std::to_string(t) + "-" + std::to_string(i);
+        THttpReply reply = PostSoap(relay.Port(), "QovixUpload",
+                                    {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", claim}});
+        bool answered = i % 2 == 0;
+        std::string text = ElementText(reply.body, answered ? "Result" : "faultstring");
+        std::string expected =
+            answered ? "ticket for " + claim : "An exception was raised on the server: refused " + claim;
+        if (reply.status != (answered ? 200 : 500) || text != expected) ++mismatches;
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(upstream.RequestCount(), 20u);
 }
