@@ -2,6 +2,8 @@
 
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraLibrary_Invk.h"
+#include "contract/HalcyraLibrary_Intf.h"
+#include "contract/HalcyraLibrary_Invk.h"
 #include "contract/HalcyraService_Proxy.h"
 
 namespace relay {
@@ -9,7 +11,9 @@ namespace relay {
 TStartupRegistrations::TStartupRegistrations() {
   try {
     Register(RegisterHalcyraLibraryTypes, UnregisterHalcyraLibraryTypes);
+    Register(RegisterHalcyraLibraryTypes, UnregisterHalcyraLibraryTypes);
     Register(RegisterHalcyraServiceProxy, UnregisterHalcyraServiceProxy);
+    Register(RegisterHalcyraServiceClassFactory, UnregisterHalcyraServiceClassFactory);
     Register(RegisterHalcyraServiceClassFactory, UnregisterHalcyraServiceClassFactory);
   } catch (...) {
     UnregisterAll();

@@ -18,11 +18,14 @@
 #include <memory>
 
 #include "ProxyFormMainPeer.h"
+#include "app/StartupRegistrations.h"
 #include "TempFolder.h"
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
+#include "support/HttpRelayServer.h"
 #include "support/HttpTestClient.h"
 #include "support/TestPaths.h"
+#include "support/UpstreamServer.h"
 
 namespace relay {
 namespace {
@@ -372,6 +375,30 @@ TEST_F(ProxyFormMainTest, StartWithAMissingCertificateStaysStopped) {
   EXPECT_EQ(RelayState().RegisteredHospitalCode(), "");
   ExpectStopped();
   EXPECT_TRUE(std::filesystem::exists(folder.File("ProxyServer.ini")));
+}
+
+// A server added while listening is used by the next relayed call, with the window's certificate.
+TEST_F(ProxyFormMainTest, RelayedCallsUseAServerAddedWhileListening) {
+  TStartupRegistrations registrations;
+  test::UpstreamServer upstream;
+  upstream.SetReply(test::UpstreamReply::Soap(test::SoapStringResult("QovixUpload", "RECEIPT 1")));
+  UseCertificate("client.pem");
+  Entry("fileKeyPEM").setText(QString::fromStdString(test::CertPath("client.key")));
+  Entry("fileRootPEM").setText(QString::fromStdString(test::CertPath("ca.pem")));
+  Entry("Edit1").setText(QString::fromStdString(upstream.Url()));
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+
+  const test::TParameters call{{"pUserName", "user"}, {"pUserPassword", "secret"}, {"pHospitalCode", "H12345678"},
+                               {"pXML", "<claims/>"}};
+  EXPECT_EQ(test::PostSoap(Listener().Port(), "QovixUpload", call).status, 500);  // no server yet
+  Press("z");
+  const test::THttpReply reply = test::PostSoap(Listener().Port(), "QovixUpload", call);
+
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(test::ElementText(reply.body, "Result"), "RECEIPT 1");
+  ASSERT_EQ(upstream.RequestCount(), 1u);
+  EXPECT_EQ(upstream.Requests()[0].peerCommonName, "H12345678 GENERAL HOSPITAL");
 }
 
 // Closing the window while listening ends the listener with it.

@@ -4,19 +4,34 @@
 
 #include "client/uROProxy.h"
 #include "contract/HalcyraService_Proxy.h"
+#include "server/uROClassFactories.h"
+#include "soap/uROClassRegistry.h"
 
 namespace relay {
 namespace {
 
-// The program's registrations hold while it runs and are gone after it.
+struct TRegistered {
+  bool valueTypes;
+  bool exception;
+  bool proxy;
+  bool factory;
+  bool operator==(const TRegistered&) const = default;
+};
+
+TRegistered Registered() {
+  return {FindROClass("THalcyraResponse") && FindROClass("THalcyraDocument") && FindROClass("THalcyraDocuments"),
+          std::string_view(FindExceptionClass("halcyraexception").name) == "HalcyraException", static_cast<bool>(FindProxyClass(StringToGUID(kIHalcyraServiceID))),
+          GetClassFactoryList().FindClassFactoryByInterfaceName("HalcyraService") != nullptr};
+}
+
+// The program's registrations hold while it runs and are all gone after it.
 TEST(StartupRegistrationsTest, RegisterForTheProgramsLifetime) {
-  const TGUID serviceID = StringToGUID(kIHalcyraServiceID);
-  ASSERT_FALSE(FindProxyClass(serviceID));
+  ASSERT_EQ(Registered(), (TRegistered{false, false, false, false}));
   {
     TStartupRegistrations registrations;
-    EXPECT_TRUE(FindProxyClass(serviceID));
+    EXPECT_EQ(Registered(), (TRegistered{true, true, true, true}));
   }
-  EXPECT_FALSE(FindProxyClass(serviceID));
+  EXPECT_EQ(Registered(), (TRegistered{false, false, false, false}));
 }
 
 }  // namespace
