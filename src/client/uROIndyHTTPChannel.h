@@ -14,7 +14,7 @@ class TROIndyHTTPChannel : public TROTransportChannel, public IROHTTPTransport {
  public:
   explicit TROIndyHTTPChannel(std::string aName = "ROIndyHTTPChannel");
 
-  // The HTTP client the channel posts through ("InternalIndyClient"); its TLS handler, cookie
+  // The HTTP client the channel posts through; its TLS handler, cookie
   // setting and request headers are the client's settings.
   THTTPClient& IndyClient() noexcept { return fIndyClient; }
 
