@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "TempFolder.h"
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
+#include "platform/StringUtils.h"
 #include "support/HttpRelayServer.h"
 #include "support/HttpTestClient.h"
 #include "support/TestPaths.h"
@@ -346,7 +348,9 @@ TEST_F(ProxyFormMainTest, StartWithThePortInUseChangesNothing) {
 
   ASSERT_EQ(errors.shown.size(), 1u);
   EXPECT_EQ(errors.shown[0].title, "Proxyserver");
-  EXPECT_FALSE(errors.shown[0].text.empty());
+  const std::string& text = errors.shown[0].text;
+  EXPECT_NE(text.find(std::to_string(taken.Port())), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(SysErrorMessage(EADDRINUSE) + ".")) << text;
   EXPECT_EQ(Form().windowTitle(), caption);
   ExpectStopped();
 }
