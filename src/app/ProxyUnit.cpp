@@ -41,13 +41,13 @@ QFrame* Separator(QWidget* parent) {
 }
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+std::string ToStd(const QString& text) { return text.toStdString(); }
 
 // A long address or path shows from its start, as the operator would type it.
 void ShowText(QLineEdit* entry, const QString& text) {
   entry->setText(text);
   entry->setCursorPosition(0);
 }
-std::string ToStd(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
