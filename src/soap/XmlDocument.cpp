@@ -261,21 +261,6 @@ std::string_view IXMLNode::LocalName() const noexcept {
   return IsElement() ? AfterColon(name) : name;
 }
 
-bool IXMLNode::HasLocalName(std::string_view name, bool ignoreCase) const noexcept {
-  if (fNode.type() != pugi::node_element) return false;
-  const char* qualified = fNode.name();
-  const char* colon = std::strchr(qualified, ':');
-  const char* local = colon ? colon + 1 : qualified;
-  for (char expected : name) {
-    char c = *local++;
-    if (c == '\0') return false;
-    if (c == expected) continue;
-    char lower = static_cast<char>(c | 0x20);
-    if (!ignoreCase || lower < 'a' || lower > 'z' || lower != static_cast<char>(expected | 0x20)) return false;
-  }
-  return *local == '\0';
-}
-
 std::string_view IXMLNode::NamespaceURI() const noexcept {
   if (!IsElement()) return {};
   std::string_view prefix = Prefix();
@@ -359,8 +344,6 @@ IXMLNode IXMLNode::AppendElement(std::string_view name, std::string_view) const 
   WithCString(name, [&](const char* n) { return child.set_name(n); });
   return IXMLNode(child);
 }
-
-void IXMLNode::RemoveChild(const IXMLNode& child) const { fNode.remove_child(child.fNode); }
 
 void IXMLNode::SetAttribute(std::string_view name, std::string_view value) const {
   if (!IsElement()) return;

@@ -46,8 +46,6 @@ class IXMLNode {
   std::string_view Name() const noexcept;
   std::string_view Prefix() const noexcept;
   std::string_view LocalName() const noexcept;
-  // True for an element whose local name equals name (ASCII letters in any case when asked).
-  bool HasLocalName(std::string_view name, bool ignoreCase = false) const noexcept;
   // The URI of the nearest declaration of the node's prefix (or of the default namespace).
   std::string_view NamespaceURI() const noexcept;
 
@@ -63,7 +61,6 @@ class IXMLNode {
   // Appends a child element. Its namespace comes only from declarations the writer sets, so the
   // namespace argument names the writer's intent and adds nothing to the document.
   IXMLNode AppendElement(std::string_view name, std::string_view aNamespace = {}) const;
-  void RemoveChild(const IXMLNode& child) const;
 
   void SetAttribute(std::string_view name, std::string_view value) const;
   void SetAttribute(std::string_view name, long long value) const;

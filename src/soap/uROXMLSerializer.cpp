@@ -547,8 +547,9 @@ IXMLNode TROXMLSerializer::AppendMultiRef(std::string_view aName, int id, const 
   return element;
 }
 
-void TROXMLSerializer::WriteStruct(std::string_view aName, const TROComplexType* Ref, const TROClassInfo& aClass,
-                                   int id) {
+// The element is named and typed after the value's own class, which may descend from the
+// declared one.
+void TROXMLSerializer::WriteStruct(std::string_view aName, const TROComplexType* Ref, const TROClassInfo&, int id) {
   if (!Ref) return;
   const TROClassInfo& actual = Ref->ClassInfo();
   std::string type = std::string("ro:") + actual.name;
@@ -559,7 +560,6 @@ void TROXMLSerializer::WriteStruct(std::string_view aName, const TROComplexType*
     element = BeginElement(aName, id);
   }
   if (Typed()) element.SetAttribute("xsi:type", type);
-  (void)aClass;
   NodeScope scope(*this, element);
   Ref->WriteComplex(*this);
 }
