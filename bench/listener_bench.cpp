@@ -37,8 +37,7 @@ struct TRelayEndpoint {
     RegisterHalcyraServiceClassFactory();
     RelayState().SetRegisteredHospitalCode("H12345678");
     message->SetName("ROSOAPMessage");
-    message->SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder |
-                                     xsoEncodedXML | xsoSplitServiceWsdls);
+    message->SetSerializationOptions(kRelaySerializationOptions);
     message->SetServerTargetNamespace(build::kServerTargetNamespace);
     TROHTTPDispatcher& dispatcher = server.Dispatchers().Add();
     dispatcher.PathInfo = "SOAP";

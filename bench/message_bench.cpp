@@ -13,12 +13,9 @@ using namespace relay;
 
 namespace {
 
-constexpr TROXMLSerializationOptions kRelayOptions =
-    xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder | xsoEncodedXML | xsoSplitServiceWsdls;
-
 std::string IsClaimEligibleRequest() {
   TROSOAPMessage client;
-  client.SetSerializationOptions(kRelayOptions);
+  client.SetSerializationOptions(kRelaySerializationOptions);
   client.InitializeRequest(nullptr, "HalcyraLibrary", "HalcyraService", "isClaimEligible");
   const THalcyraOperation* operation = FindHalcyraOperation("isClaimEligible");
   int i = 0;
@@ -39,7 +36,7 @@ const std::string& Request() {
 
 void BM_MessageReadWrite(benchmark::State& state) {
   TROSOAPMessage server;
-  server.SetSerializationOptions(kRelayOptions);
+  server.SetSerializationOptions(kRelaySerializationOptions);
   server.SetServerTargetNamespace("http://ws.example.test/HalcyraService/");
   const THalcyraOperation* operation = FindHalcyraOperation("isClaimEligible");
   std::string values[27];

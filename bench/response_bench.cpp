@@ -14,8 +14,6 @@ using namespace relay;
 
 namespace {
 
-constexpr TROXMLSerializationOptions kRelayOptions =
-    xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder | xsoEncodedXML | xsoSplitServiceWsdls;
 constexpr int kDocuments = 100;
 const char* const kNamespace = "http://ws.example.test/HalcyraService/";
 
@@ -46,10 +44,10 @@ std::unique_ptr<TROComplexType> SampleResponse() {
 void BM_MessageResponse(benchmark::State& state) {
   RegisterHalcyraLibraryTypes();
   TROSOAPMessage server;
-  server.SetSerializationOptions(kRelayOptions);
+  server.SetSerializationOptions(kRelaySerializationOptions);
   server.SetServerTargetNamespace(kNamespace);
   TROSOAPMessage client;
-  client.SetSerializationOptions(kRelayOptions);
+  client.SetSerializationOptions(kRelaySerializationOptions);
   std::unique_ptr<TROComplexType> result = SampleResponse();
   std::size_t bytes = 0;
   for (auto _ : state) {

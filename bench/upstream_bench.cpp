@@ -47,8 +47,9 @@ THttpRelayServer* gRelay = nullptr;
 
 void DirectCalls(benchmark::State& state) {
   TIdSSLIOHandlerSocketOpenSSL tls;
-  tls.SSLOptions = {.CertFile = CertPath("client.pem"), .KeyFile = CertPath("client.key"),
-                    .RootCertFile = CertPath("ca.pem")};
+  tls.SSLOptions.CertFile = CertPath("client.pem");
+  tls.SSLOptions.KeyFile = CertPath("client.key");
+  tls.SSLOptions.RootCertFile = CertPath("ca.pem");
   TROIndyHTTPChannel channel;
   channel.IndyClient().IOHandler = &tls;
   channel.SetTargetURL(gUpstream->Url());

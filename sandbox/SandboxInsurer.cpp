@@ -65,8 +65,7 @@ std::string Fault(TROSOAPMessage& message, const Exception& error) {
 
 Reply Answer(const Request& request) {
   TROSOAPMessage message;
-  message.SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder |
-                                  xsoEncodedXML | xsoSplitServiceWsdls);
+  message.SetSerializationOptions(kRelaySerializationOptions);
   message.SetServerTargetNamespace("http://tempuri.org/");
   Reply reply;
   try {
@@ -81,10 +80,10 @@ Reply Answer(const Request& request) {
       const std::string text = "Sandbox fault " + user.substr(6);
       throw HalcyraException(text, std::atoi(user.c_str() + 6), text);
     }
-    if (user == "soapfault") return {Reply::Kind::Answer, 500, reply.contentType, kPlainFault};
-    if (StartsText("status:", user)) return {Reply::Kind::Answer, std::atoi(user.c_str() + 7), "text/plain", "sandbox status"};
-    if (user == "garbage") return {Reply::Kind::Answer, 200, "text/plain", "this is not XML"};
-    if (user == "stall") return {Reply::Kind::Stall};
+    if (user == "soapfault") return {.status = 500, .body = kPlainFault};
+    if (StartsText("status:", user)) return {.status = std::atoi(user.c_str() + 7), .contentType = "text/plain", .body = "sandbox status"};
+    if (user == "garbage") return {.contentType = "text/plain", .body = "this is not XML"};
+    if (user == "stall") return {.kind = Reply::Kind::Stall, .body = ""};
     reply.body = Respond(message, operation, params);
   } catch (const Exception& error) {
     reply.status = 500;

@@ -73,8 +73,7 @@ TProxyFormMain::~TProxyFormMain() {
 
 void TProxyFormMain::CreateServer() {
   ROSOAPMessage->SetName("ROSOAPMessage");
-  ROSOAPMessage->SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder |
-                                         xsoEncodedXML | xsoSplitServiceWsdls);
+  ROSOAPMessage->SetSerializationOptions(kRelaySerializationOptions);
   ROSOAPMessage->SetServerTargetNamespace(build::kServerTargetNamespace);
   TROHTTPDispatcher& dispatcher = ROIndyHTTPServer->Dispatchers().Add();
   dispatcher.PathInfo = "SOAP";

@@ -10,8 +10,7 @@ namespace relay {
 THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
     : fUpstreamFactory(std::move(anUpstreamFactory)) {
   ROSOAPMessage.SetName("ROSOAPMessage");
-  ROSOAPMessage.SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject |
-                                        xsoStrictStructureFieldOrder | xsoEncodedXML | xsoSplitServiceWsdls);
+  ROSOAPMessage.SetSerializationOptions(kRelaySerializationOptions);
   ROIndyHTTPChannel.DispatchOptions = doFaultTolerant | doLoadBalanced;
   ROIndyHTTPChannel.IndyClient().IOHandler = &IdSSLIOHandlerSocketOpenSSL;
   IdSSLIOHandlerSocketOpenSSL.OnGetPassword = [this](std::string& Password) {

@@ -48,34 +48,19 @@ std::string Utf16LE(std::string_view aText) {
   return out;
 }
 
-// Texts that reach these pages may come from the query string: escaped, so they stay text.
-std::string HtmlEscaped(std::string_view aText) {
-  std::string out;
-  for (char c : aText) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string ServiceListPage(const TRODLLibrary& aLibrary, const std::string& aCustomLocation) {
-  std::string page = "<html><head><title>" + HtmlEscaped(aLibrary.Name()) + "</title></head><body><h1>" +
-                     HtmlEscaped(aLibrary.Name()) + "</h1><ul>";
+  std::string page = "<html><head><title>" + EscapeMarkup(aLibrary.Name()) + "</title></head><body><h1>" +
+                     EscapeMarkup(aLibrary.Name()) + "</h1><ul>";
   for (const TRODLService& service : aLibrary.Services())
-    page += "<li><a href=\"" + HtmlEscaped(aCustomLocation + "?service=" + service.Name()) + "\">" +
-            HtmlEscaped(service.Name()) + "</a></li>";
+    page += "<li><a href=\"" + EscapeMarkup(aCustomLocation + "?service=" + service.Name()) + "\">" +
+            EscapeMarkup(service.Name()) + "</a></li>";
   return page + "</ul></body></html>";
 }
 
 std::string ErrorPage(std::string_view aMessage) {
   return "<html><head><title>Error</title></head><body><font size=7>Error</font><br />"
          "An error occurred generating WSDL: " +
-         HtmlEscaped(aMessage) + "</body></html>";
+         EscapeMarkup(aMessage) + "</body></html>";
 }
 
 }  // namespace

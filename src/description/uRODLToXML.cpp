@@ -2,25 +2,11 @@
 
 #include <string_view>
 
+#include "platform/StringUtils.h"
+
 namespace relay {
 
 namespace {
-
-// Attribute values are escaped in full so that any name or value keeps the document well formed.
-std::string Quoted(std::string_view aValue) {
-  std::string out;
-  out.reserve(aValue.size());
-  for (char c : aValue) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The text as it can stand in a CDATA section: no trailing line ends or blanks, no control
 // characters a parser would refuse, and no "]]>" that would close the section early.
@@ -53,14 +39,14 @@ class Writer {
     fText += "\r\n";
   }
   std::string NameAndUID(const TRODLEntity& anEntity) const {
-    return "Name=\"" + Quoted(anEntity.Name()) + "\" UID=\"" + GUIDToString(anEntity.UID()) + "\"";
+    return "Name=\"" + EscapeMarkup(anEntity.Name()) + "\" UID=\"" + GUIDToString(anEntity.UID()) + "\"";
   }
   void Info(const TRODLEntity& anEntity) {
     if (!anEntity.Documentation().empty())
       Line("<Documentation><![CDATA[" + CDataText(anEntity.Documentation()) + "]]></Documentation>");
     if (anEntity.Attributes().empty()) return;
     Line("<CustomAttributes>");
-    for (const auto& [name, value] : anEntity.Attributes()) Line("<" + name + " Value=\"" + Quoted(value) + "\" />");
+    for (const auto& [name, value] : anEntity.Attributes()) Line("<" + name + " Value=\"" + EscapeMarkup(value) + "\" />");
     Line("</CustomAttributes>");
   }
   void Operation(const TRODLOperation& anOperation) {
@@ -68,13 +54,13 @@ class Writer {
     Info(anOperation);
     Line("<Parameters>");
     if (const TRODLOperationParam* result = anOperation.OperationResult()) {
-      Line("<Parameter Name=\"" + Quoted(result->Name()) + "\" DataType=\"" + Quoted(result->DataType()) +
+      Line("<Parameter Name=\"" + EscapeMarkup(result->Name()) + "\" DataType=\"" + EscapeMarkup(result->DataType()) +
            "\" Flag=\"Result\">");
       Info(*result);
       Line("</Parameter>");
     }
     for (const TRODLOperationParam& param : anOperation.Params()) {
-      Line("<Parameter Name=\"" + Quoted(param.Name()) + "\" DataType=\"" + Quoted(param.DataType()) + "\" Flag=\"" +
+      Line("<Parameter Name=\"" + EscapeMarkup(param.Name()) + "\" DataType=\"" + EscapeMarkup(param.DataType()) + "\" Flag=\"" +
            FlagName(param.Flag()) + "\" >");
       Info(param);
       Line("</Parameter>");
@@ -84,7 +70,7 @@ class Writer {
   }
   void Service(const TRODLService& aService) {
     std::string extra;
-    if (!aService.Ancestor().empty()) extra += " Ancestor=\"" + Quoted(aService.Ancestor()) + "\"";
+    if (!aService.Ancestor().empty()) extra += " Ancestor=\"" + EscapeMarkup(aService.Ancestor()) + "\"";
     if (aService.Abstract()) extra += " Abstract=\"1\"";
     if (aService.IsPrivate()) extra += " Private=\"1\"";
     Line("<Service " + NameAndUID(aService) + extra + ">");
@@ -103,14 +89,14 @@ class Writer {
   }
   void Struct(std::string_view aTag, const TRODLBaseStruct& aStruct) {
     std::string extra;
-    if (!aStruct.Ancestor().empty()) extra += " Ancestor=\"" + Quoted(aStruct.Ancestor()) + "\"";
+    if (!aStruct.Ancestor().empty()) extra += " Ancestor=\"" + EscapeMarkup(aStruct.Ancestor()) + "\"";
     if (aStruct.Abstract()) extra += " Abstract=\"1\"";
     Line("<" + std::string(aTag) + " " + NameAndUID(aStruct) + " AutoCreateParams=\"" +
          (aStruct.AutoCreateParams() ? "1" : "0") + "\"" + extra + ">");
     Info(aStruct);
     Line("<Elements>");
     for (const TRODLTypedEntity& element : aStruct.Elements()) {
-      Line("<Element Name=\"" + Quoted(element.Name()) + "\" DataType=\"" + Quoted(element.DataType()) + "\">");
+      Line("<Element Name=\"" + EscapeMarkup(element.Name()) + "\" DataType=\"" + EscapeMarkup(element.DataType()) + "\">");
       Info(element);
       Line("</Element>");
     }
@@ -122,7 +108,7 @@ class Writer {
     Info(anEnum);
     Line("<EnumValues>");
     for (const TRODLEnumValue& value : anEnum.Values()) {
-      Line("<EnumValue Name=\"" + Quoted(value.Name()) + "\">");
+      Line("<EnumValue Name=\"" + EscapeMarkup(value.Name()) + "\">");
       Info(value);
       Line("</EnumValue>");
     }
@@ -132,7 +118,7 @@ class Writer {
   void Array(const TRODLArray& anArray) {
     Line("<Array " + NameAndUID(anArray) + ">");
     Info(anArray);
-    Line("<ElementType DataType=\"" + Quoted(anArray.ElementType()) + "\" />");
+    Line("<ElementType DataType=\"" + EscapeMarkup(anArray.ElementType()) + "\" />");
     Line("</Array>");
   }
   std::string Take() { return std::move(fText); }
@@ -146,9 +132,9 @@ class Writer {
 std::string TRODLToXML::Convert(const TRODLLibrary& aLibrary) const {
   Writer out;
   out.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
-  if (!fStyleSheet.empty()) out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"" + Quoted(fStyleSheet) + "\"?>");
-  std::string ns = aLibrary.Namespace().empty() ? "" : "Namespace=\"" + Quoted(aLibrary.Namespace()) + "\" ";
-  out.Line("<Library Name=\"" + Quoted(aLibrary.Name()) + "\" " + ns + "UID=\"" + GUIDToString(aLibrary.UID()) +
+  if (!fStyleSheet.empty()) out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"" + EscapeMarkup(fStyleSheet) + "\"?>");
+  std::string ns = aLibrary.Namespace().empty() ? "" : "Namespace=\"" + EscapeMarkup(aLibrary.Namespace()) + "\" ";
+  out.Line("<Library Name=\"" + EscapeMarkup(aLibrary.Name()) + "\" " + ns + "UID=\"" + GUIDToString(aLibrary.UID()) +
            "\" Version=\"3.0\">");
   out.Info(aLibrary);
   out.Line("<Services>");

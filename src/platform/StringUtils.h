@@ -15,6 +15,10 @@ std::string UpperCase(std::string_view text);
 // Removes leading and trailing blanks and control characters (every byte at or below ' ').
 std::string Trim(std::string_view text);
 
+// Escapes "&", "<", ">" and the double quote, so a text stays text in XML or HTML content and
+// attribute values.
+std::string EscapeMarkup(std::string_view text);
+
 // Replaces each %s and %d of the pattern, in order, by the next argument.
 namespace detail {
 inline std::string ToText(std::string_view v) { return std::string(v); }

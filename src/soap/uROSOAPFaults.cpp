@@ -43,7 +43,7 @@ void TROSOAPMessage::WriteException(TROBinaryMemoryStream& aStream, const Except
   WriteToStream(aStream);
 }
 
-void TROSOAPMessage::RaiseFault() {
+std::unique_ptr<Exception> TROSOAPMessage::FaultException() {
   IXMLNode fault = fFaultNode;
   IXMLNode codeNode = ChildNamed(fault, "faultcode");
   if (!codeNode) codeNode = ChildNamed(fault, "Code");
@@ -73,7 +73,7 @@ void TROSOAPMessage::RaiseFault() {
     reader.SetSerializationOptions(SerializationOptions());
     reader.ReadException(elementName, *exception, -1);
   }
-  exception->Raise();
+  return exception;
 }
 
 }  // namespace relay

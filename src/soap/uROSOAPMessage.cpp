@@ -213,7 +213,7 @@ void TROSOAPMessage::ReadMessageFromStream(TROBinaryMemoryStream& aStream) {
   }
   if (!fBodyNode) throw EROException("Invalid SOAP Envelope. SOAP envelope does not contain a Body.");
   if (!fMessageNode) throw EROException("Invalid SOAP Envelope. SOAP Body does not contain a message nor a fault");
-  if (fFaultNode) RaiseFault();
+  if (fFaultNode) FaultException()->Raise();
   DeriveNames();
   Serializer().SetStorageRef(fMessageNode);
 }

@@ -80,7 +80,8 @@ class TROSOAPMessage : public TROMessage, public IROMessageCloning, public IROMo
   void BuildEnvelope();
   void DeriveNames();
   void ReadClientID(IXMLNode aHeader);
-  [[noreturn]] void RaiseFault();
+  // The exception the Fault element describes, with the fields of its detail.
+  std::unique_ptr<Exception> FaultException();
   // "DefaultLibrary" for an empty name, then "urn:" in front of a name without a colon.
   static std::string WithUrnOrDefault(const std::string& aLibraryName);
 

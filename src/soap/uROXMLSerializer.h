@@ -31,6 +31,10 @@ using TROXMLSerializationOptions = std::uint16_t;
 inline constexpr TROXMLSerializationOptions kDefaultSerializationOptions =
     xsoSendUntyped | xsoStrictStructureFieldOrder | xsoDocument | xsoSplitServiceWsdls;
 
+// The options the relay configures on its server message and on every client message.
+inline constexpr TROXMLSerializationOptions kRelaySerializationOptions =
+    xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder | xsoEncodedXML | xsoSplitServiceWsdls;
+
 class TROXMLSerializer : public TROSerializer {
  public:
   TROXMLSerializer() = default;

@@ -71,7 +71,9 @@ TEST(ServerLocator, FindsTheNextUsableLocator) {
     bool result = collection.GetNextLocator(found, current, initial, c.forLoadBalancing);
     EXPECT_EQ(result, c.expected >= 0);
     EXPECT_EQ(collection.IndexOf(found), c.expected);
-    if (result) EXPECT_EQ(current, c.expected);
+    if (result) {
+      EXPECT_EQ(current, c.expected);
+    }
   }
 }
 

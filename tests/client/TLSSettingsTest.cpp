@@ -182,7 +182,9 @@ TEST_F(TLSSettings, ReusesAContextOnlyWhileItsInputsAreUnchanged) {
   CertCopies files;
   auto handlerFor = [&](const std::string& key, std::string phrase) {
     auto tls = std::make_unique<TIdSSLIOHandlerSocketOpenSSL>();
-    tls->SSLOptions = {.CertFile = files("client.pem"), .KeyFile = files(key), .RootCertFile = files("ca.pem")};
+    tls->SSLOptions.CertFile = files("client.pem");
+    tls->SSLOptions.KeyFile = files(key);
+    tls->SSLOptions.RootCertFile = files("ca.pem");
     tls->OnGetPassword = [phrase](std::string& password) { password = phrase; };
     return tls;
   };

@@ -20,8 +20,7 @@ struct UpstreamCall {
   IHalcyraServicePtr proxy;
 
   explicit UpstreamCall(const std::vector<std::string>& lines) : relay(lines) {
-    message.SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder |
-                                    xsoEncodedXML | xsoSplitServiceWsdls);
+    message.SetSerializationOptions(kRelaySerializationOptions);
     proxy = CoHalcyraService::Create(message, relay.channel);
   }
 };

@@ -21,7 +21,7 @@ class ValueTypesOnTheWire : public ::testing::Test {
 
   // A server response whose Result is the given value, as bytes.
   static std::string ResponseWith(const std::unique_ptr<TROComplexType>& result,
-                                  TROXMLSerializationOptions options = kRelayOptions) {
+                                  TROXMLSerializationOptions options = kRelaySerializationOptions) {
     auto clone = CloneOf(*ServerMessage());
     clone->SetSerializationOptions(options);
     clone->InitializeResponse(nullptr, "HalcyraLibrary", "HalcyraService", "GetResponseResponse");
@@ -155,7 +155,7 @@ TEST_F(ValueTypesOnTheWire, WritesNothingForANilStruct) {
 
 // Without strict order the fields go in byte order of their names.
 TEST_F(ValueTypesOnTheWire, WritesFieldsInNameOrderWhenNotStrict) {
-  auto doc = ParseXml(ResponseWith(SampleResponse(), kRelayOptions & ~xsoStrictStructureFieldOrder));
+  auto doc = ParseXml(ResponseWith(SampleResponse(), kRelaySerializationOptions & ~xsoStrictStructureFieldOrder));
   IXMLNode response = doc->RootElement().FindChild("SOAP-ENV:Body").FindChild("ro:THalcyraResponse");
   std::string names;
   for (IXMLNode field = response.FirstChild(); field; field = field.NextSibling())

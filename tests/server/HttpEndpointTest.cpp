@@ -76,8 +76,12 @@ TEST_F(HttpEndpointTest, RoutesWithoutDispatcher) {
     THttpReply reply = Get(Port(), c.target);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.HasHeader("Content-Type"), c.contentType != nullptr);
-    if (c.contentType) EXPECT_EQ(reply.Header("Content-Type"), c.contentType);
-    if (!c.body.empty()) EXPECT_EQ(reply.body, c.body);
+    if (c.contentType) {
+      EXPECT_EQ(reply.Header("Content-Type"), c.contentType);
+    }
+    if (!c.body.empty()) {
+      EXPECT_EQ(reply.body, c.body);
+    }
     EXPECT_FALSE(reply.body.empty());
   }
 }
@@ -218,7 +222,9 @@ TEST_F(HttpEndpointTest, GarbageNeverStopsTheListener) {
     connection.Send(bytes);
     if (bytes.find("\r\n\r\n") == std::string::npos) continue;
     std::string raw = connection.ReadUntilClosed();
-    if (!raw.empty()) EXPECT_GE(test::ParseReply(raw).status, 400);
+    if (!raw.empty()) {
+      EXPECT_GE(test::ParseReply(raw).status, 400);
+    }
   }
   EXPECT_EQ(Get(Port(), "/rodl").status, 200);
 }

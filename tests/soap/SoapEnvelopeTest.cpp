@@ -330,7 +330,7 @@ TEST(SoapEnvelope, AssignsAndClonesSettings) {
   auto server = ServerMessage();
   server->SetCustomLocation("http://relay.example:8098/SOAP");
   server->SetAddServerExceptionPrefix(false);
-  server->SetSerializationOptions(kRelayOptions | xsoSendUntyped | xsoDocument);
+  server->SetSerializationOptions(kRelaySerializationOptions | xsoSendUntyped | xsoDocument);
 
   TROSOAPMessage copy;
   copy.Assign(server.get());
@@ -338,13 +338,13 @@ TEST(SoapEnvelope, AssignsAndClonesSettings) {
   EXPECT_EQ(copy.ServerTargetNamespace(), kServerNamespace);
   EXPECT_FALSE(copy.AddServerExceptionPrefix());
   // The source's mode is document literal, so the options stay as copied.
-  EXPECT_EQ(copy.SerializationOptions(), kRelayOptions | xsoSendUntyped | xsoDocument);
+  EXPECT_EQ(copy.SerializationOptions(), kRelaySerializationOptions | xsoSendUntyped | xsoDocument);
   copy.Assign(nullptr);
   EXPECT_EQ(copy.CustomLocation(), "http://relay.example:8098/SOAP");
 
-  server->SetSerializationOptions(kRelayOptions);
+  server->SetSerializationOptions(kRelaySerializationOptions);
   auto clone = CloneOf(*server);
-  EXPECT_EQ(clone->SerializationOptions(), kRelayOptions);
+  EXPECT_EQ(clone->SerializationOptions(), kRelaySerializationOptions);
   EXPECT_EQ(clone->SoapMode(), TROSoapMode::sRPCEncoding);
   EXPECT_NE(clone->GetClientID(), server->GetClientID());
 

@@ -9,21 +9,18 @@
 
 namespace relay::test {
 
-// The options the relay gives both of its messages.
-inline constexpr TROXMLSerializationOptions kRelayOptions =
-    xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder | xsoEncodedXML | xsoSplitServiceWsdls;
 inline constexpr const char* kServerNamespace = "http://ws.example.test/HalcyraService/";
 
 inline std::shared_ptr<TROSOAPMessage> ServerMessage() {
   auto message = std::make_shared<TROSOAPMessage>();
-  message->SetSerializationOptions(kRelayOptions);
+  message->SetSerializationOptions(kRelaySerializationOptions);
   message->SetServerTargetNamespace(kServerNamespace);
   return message;
 }
 
 inline std::unique_ptr<TROSOAPMessage> ClientMessage() {
   auto message = std::make_unique<TROSOAPMessage>();
-  message->SetSerializationOptions(kRelayOptions);
+  message->SetSerializationOptions(kRelaySerializationOptions);
   return message;
 }
 

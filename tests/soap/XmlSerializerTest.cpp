@@ -18,7 +18,7 @@ namespace {
 // A serializer bound to the RPC element of a small envelope, as a message binds it.
 struct Bound {
   explicit Bound(const std::string& call = "<call/>",
-                 TROXMLSerializationOptions options = kRelayOptions)
+                 TROXMLSerializationOptions options = kRelaySerializationOptions)
       : doc(ParseXml("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"urn:env\"><SOAP-ENV:Body xmlns:ro=\"urn:ro\">" + call +
                      "</SOAP-ENV:Body></SOAP-ENV:Envelope>")) {
     serializer.SetSerializationOptions(options);
@@ -110,7 +110,7 @@ TEST(XmlSerializer, WritesAndReadsEverySimpleType) {
 
 // Without xsi types when untyped; a leading "___" is dropped from names.
 TEST(XmlSerializer, AppliesTheElementRule) {
-  Bound untyped("<call/>", kRelayOptions | xsoSendUntyped);
+  Bound untyped("<call/>", kRelaySerializationOptions | xsoSendUntyped);
   std::string value = "x";
   untyped.serializer.Write("___type", TypeInfo_AnsiString, &value);
   EXPECT_EQ(untyped.CallXml(), "<call><type>x</type></call>");

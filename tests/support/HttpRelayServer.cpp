@@ -25,8 +25,7 @@ std::string Escaped(std::string_view aText) {
 THttpRelayServer::THttpRelayServer(IROClassFactoryPtr aFactory)
     : fMessage(std::make_shared<TROSOAPMessage>()), fFactory(std::move(aFactory)) {
   fMessage->SetName("ROSOAPMessage");
-  fMessage->SetSerializationOptions(xsoWriteMultiRefArray | xsoWriteMultiRefObject | xsoStrictStructureFieldOrder |
-                                    xsoEncodedXML | xsoSplitServiceWsdls);
+  fMessage->SetSerializationOptions(kRelaySerializationOptions);
   fMessage->SetServerTargetNamespace(build::kServerTargetNamespace);
   TROHTTPDispatcher& dispatcher = fServer.Dispatchers().Add();
   dispatcher.SetMessage(fMessage);

@@ -21,20 +21,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-std::string XmlText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string Envelope(const std::string& extraNamespaces, const std::string& bodyContent) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<SOAP-ENV:Envelope xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
@@ -110,7 +96,7 @@ UpstreamReply UpstreamReply::Close() {
 
 std::string SoapResultEnvelope(const std::string& operation, const std::string& xsdType, const std::string& text) {
   return Envelope("", "<NS1:" + operation + "Response xmlns:NS1=\"urn:HalcyraLibrary-HalcyraService\">"
-                          "<Result xsi:type=\"" + xsdType + "\">" + XmlText(text) + "</Result></NS1:" +
+                          "<Result xsi:type=\"" + xsdType + "\">" + EscapeMarkup(text) + "</Result></NS1:" +
                           operation + "Response>");
 }
 
@@ -123,17 +109,17 @@ std::string SoapBooleanResult(const std::string& operation, bool result) {
 }
 
 std::string SoapFaultEnvelope(const std::string& faultCode, const std::string& faultString) {
-  return Envelope("", "<SOAP-ENV:Fault><faultcode>" + XmlText(faultCode) + "</faultcode><faultstring>" +
-                          XmlText(faultString) + "</faultstring></SOAP-ENV:Fault>");
+  return Envelope("", "<SOAP-ENV:Fault><faultcode>" + EscapeMarkup(faultCode) + "</faultcode><faultstring>" +
+                          EscapeMarkup(faultString) + "</faultstring></SOAP-ENV:Fault>");
 }
 
 std::string SoapFaultEnvelope(const std::string& faultCode, const std::string& faultString, int code,
                               const std::string& message) {
   return Envelope(" xmlns:v1=\"http://tempuri.org/\"",
-                  "<SOAP-ENV:Fault><faultcode>" + XmlText(faultCode) + "</faultcode><faultstring>" +
-                      XmlText(faultString) + "</faultstring><detail><v1:ROException xsi:type=\"ro:" +
-                      XmlText(faultCode) + "\"><v1:CODE xsi:type=\"xsd:int\">" + std::to_string(code) +
-                      "</v1:CODE><v1:MESSAGE xsi:type=\"xsd:string\">" + XmlText(message) +
+                  "<SOAP-ENV:Fault><faultcode>" + EscapeMarkup(faultCode) + "</faultcode><faultstring>" +
+                      EscapeMarkup(faultString) + "</faultstring><detail><v1:ROException xsi:type=\"ro:" +
+                      EscapeMarkup(faultCode) + "\"><v1:CODE xsi:type=\"xsd:int\">" + std::to_string(code) +
+                      "</v1:CODE><v1:MESSAGE xsi:type=\"xsd:string\">" + EscapeMarkup(message) +
                       "</v1:MESSAGE></v1:ROException></detail></SOAP-ENV:Fault>");
 }
 
