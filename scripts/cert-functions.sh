@@ -18,3 +18,5 @@ issue_cert() {
 localhost_server_ext="subjectAltName=DNS:localhost,IP:127.0.0.1
 extendedKeyUsage=serverAuth"
 client_ext="extendedKeyUsage=clientAuth"
+ca_ext="basicConstraints=critical,CA:TRUE
+keyUsage=critical,keyCertSign,cRLSign"

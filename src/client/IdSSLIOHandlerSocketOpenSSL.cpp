@@ -41,6 +41,16 @@ int PasswordCallback(char* buffer, int size, int /*rwflag*/, void* userdata) {
 
 [[noreturn]] void Fail(const char* text) { throw ETLSError(std::string(text) + "\n" + OpenSSLErrorText()); }
 
+// Left alone, the library rebuilds the client certificate's chain from the trust store on every
+// handshake and sends the root along with it. The chain is built here once per context instead,
+// as far as the store allows (a certificate it cannot complete is still sent), and without the
+// self-signed root, which the server must hold already to trust the certificate at all.
+void SendChainBuiltOnce(SSL_CTX* ctx) {
+  SSL_CTX_build_cert_chain(ctx, SSL_BUILD_CHAIN_FLAG_NO_ROOT | SSL_BUILD_CHAIN_FLAG_IGNORE_ERROR |
+                                    SSL_BUILD_CHAIN_FLAG_CLEAR_ERROR);
+  ERR_clear_error();
+}
+
 }  // namespace
 
 std::mutex& PassPhraseLock() {
@@ -110,6 +120,7 @@ TBuiltSSLContext BuildSSLContext(const TIdSSLIOHandlerSocketOpenSSL& handler) {
       (SSL_CTX_use_PrivateKey_file(ctx, options.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
        SSL_CTX_check_private_key(ctx) != 1))
     Fail("Could not load key, check password.");
+  if (!options.CertFile.empty()) SendChainBuiltOnce(ctx);
   const std::string& ciphers = options.CipherList.empty() ? std::string(kDefaultCipherList) : options.CipherList;
   if (SSL_CTX_set_cipher_list(ctx, ciphers.c_str()) != 1) Fail("SetCipher failed.");
   SSL_CTX_set_verify(ctx, options.VerifyMode, nullptr);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "client/RelayChannel.h"
 #include "platform/Exceptions.h"
@@ -210,6 +212,30 @@ TEST(IndyHTTPChannel, FailsOverFromAStalledServerAfterTheInactivityLimit) {
   } catch (const ESocketError& e) {
     EXPECT_NE(e.Message().find("Timed out after 200 ms"), std::string::npos) << e.Message();
   }
+}
+
+// Calls waiting on stalled upstreams, more of them than the machine has cores, hold up no other
+// call: the exchanges share a few I/O threads and none of them may block one.
+TEST(IndyHTTPChannel, StalledCallsHoldUpNoOtherCall) {
+  UpstreamServer stalled;
+  stalled.SetReply(UpstreamReply::Stall());
+  UpstreamServer healthy;
+  healthy.SetReply(UpstreamReply::Soap("<healthy/>"));
+  std::size_t waiting = std::thread::hardware_concurrency() * 2 + 2;
+  std::vector<std::thread> callers;
+  for (std::size_t i = 0; i < waiting; ++i)
+    callers.emplace_back([&] {
+      RelayChannel relay({stalled.Url()});
+      relay.channel.SetReadTimeout(3s);
+      EXPECT_THROW(relay.Send(kEnvelope), ESocketError);
+    });
+  ASSERT_TRUE(stalled.WaitForRequests(waiting));
+
+  auto start = std::chrono::steady_clock::now();
+  RelayChannel relay({healthy.Url()});
+  EXPECT_EQ(relay.Send(kEnvelope), "<healthy/>");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  for (std::thread& caller : callers) caller.join();
 }
 
 // A listener whose accept queue is full: connection attempts to it are left unanswered.

@@ -257,3 +257,30 @@ TEST_F(TLSSettings, RebuildsAfterAFailedBuildInsteadOfUsingAPartialContext) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(first.ConnectionCount() + second.ConnectionCount(), 0u);
 }
+
+// The client sends its certificate with the chain up to, but not including, the self-signed
+// root: an intermediate found in the root file goes along, so a certificate issued under one
+// is accepted by a server that trusts only the root.
+TEST_F(TLSSettings, SendsTheChainWithoutTheRoot) {
+  struct Case {
+    const char* cert;
+    const char* key;
+    const char* root;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"client.pem", "client.key", "ca.pem", {"H12345678 GENERAL HOSPITAL"}},
+      {"branch-client.pem", "branch-client.key", "ca-and-branch.pem", {"H12345678 BRANCH CLINIC", "Relay Test Branch"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cert);
+    UpstreamServer upstream;
+    RelayChannel relay({upstream.Url()});
+    relay.tls.SSLOptions.CertFile = CertPath(c.cert);
+    relay.tls.SSLOptions.KeyFile = CertPath(c.key);
+    relay.tls.SSLOptions.RootCertFile = CertPath(c.root);
+    for (int call = 0; call < 2; ++call) relay.Send("<request/>");
+    ASSERT_EQ(upstream.RequestCount(), 2u);
+    for (const UpstreamRequest& request : upstream.Requests()) EXPECT_EQ(request.peerChain, c.sent);
+  }
+}

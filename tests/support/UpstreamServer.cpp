@@ -35,13 +35,27 @@ std::string Envelope(const std::string& extraNamespaces, const std::string& body
          bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
+std::string CommonName(X509* certificate) {
+  char name[256] = {};
+  X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name, sizeof name);
+  return name;
+}
+
 std::string PeerCommonName(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
   if (certificate == nullptr) return {};
-  char name[256] = {};
-  X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name, sizeof name);
+  std::string name = CommonName(certificate);
   X509_free(certificate);
   return name;
+}
+
+// On a server the library lists the certificates the client sent after its own one.
+std::vector<std::string> PeerChain(SSL* ssl) {
+  std::vector<std::string> names;
+  if (std::string leaf = PeerCommonName(ssl); !leaf.empty()) names.push_back(leaf);
+  if (STACK_OF(X509)* sent = SSL_get_peer_cert_chain(ssl))
+    for (int i = 0; i < sk_X509_num(sent); ++i) names.push_back(CommonName(sk_X509_value(sent, i)));
+  return names;
 }
 
 }  // namespace
@@ -268,6 +282,7 @@ void UpstreamServer::Serve(Connection& connection, int fd) {
     if (fOptions.tls) {
       stream.handshake(asio::ssl::stream_base::server);
       recorded.peerCommonName = PeerCommonName(stream.native_handle());
+      recorded.peerChain = PeerChain(stream.native_handle());
       if (const char* name = SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name))
         recorded.serverName = name;
       http::read(stream, buffer, parser);

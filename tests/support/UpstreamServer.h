@@ -21,6 +21,7 @@ struct UpstreamRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
   std::string body;
   std::string peerCommonName;  // of the client certificate; empty over plain HTTP
+  std::vector<std::string> peerChain;  // common names of the certificates the client sent, in order
   std::string serverName;      // the name the client asked for in its TLS hello, if any
 
   // The value of the named header (name compared without regard to case), empty if absent.
