@@ -2,9 +2,7 @@
 
 #include <openssl/x509_vfy.h>
 
-#include <condition_variable>
 #include <mutex>
-#include <optional>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -18,7 +16,6 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 
 #include "client/HTTPUrl.h"
-#include "client/UpstreamIOThreads.h"
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
 
@@ -32,7 +29,6 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using TRequest = http::request<http::span_body<const char>>;
 using TReplyParser = http::response_parser<http::string_body>;
-using TReply = http::response<http::string_body>;
 
 auto Capture(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
@@ -83,8 +79,6 @@ SSL* NativeSSL(beast::ssl_stream<beast::tcp_stream>& stream) { return stream.nat
 struct TExchange {
   const THTTPUrl& url;
   TRequest& request;
-  tcp::resolver::results_type endpoints;
-  asio::ssl::context* tls;  // none for plain http
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds readTimeout;
 
@@ -99,7 +93,12 @@ struct TExchange {
   }
 
   asio::awaitable<void> Connect(beast::tcp_stream& stream) {
+    // Resolved in place: the asynchronous form starts a thread of its own for every call, and
+    // a name lookup cannot be cut short either way.
     error_code ec;
+    tcp::resolver resolver(co_await asio::this_coro::executor);
+    auto endpoints = resolver.resolve(url.HostName(), std::to_string(url.port), ec);
+    if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
     stream.expires_after(connectTimeout);
     co_await stream.async_connect(endpoints, Capture(ec));
     if (ec == beast::error::timeout)
@@ -149,26 +148,12 @@ struct TExchange {
     }
   }
 
-  asio::awaitable<TReply> Run() {
-    auto executor = co_await asio::this_coro::executor;
-    if (tls == nullptr) {
-      beast::tcp_stream stream(executor);
-      co_return co_await Exchange(stream);
-    }
-    beast::ssl_stream<beast::tcp_stream> stream(executor, *tls);
-    // asio frees the connection's record buffers whenever they run empty; for a connection
-    // that lives for one exchange that only means allocating them again at every step.
-    SSL_clear_mode(stream.native_handle(), SSL_MODE_RELEASE_BUFFERS);
-    co_return co_await Exchange(stream);
-  }
-
   template <typename Stream>
-  asio::awaitable<TReply> Exchange(Stream& stream) {
+  asio::awaitable<void> Run(Stream& stream, std::unique_ptr<TReplyParser>& parser) {
     co_await Connect(Tcp(stream));
     co_await Handshake(stream);
     co_await Send(stream);
     beast::flat_buffer buffer;
-    std::unique_ptr<TReplyParser> parser;
     do {  // interim 1xx replies precede the real one
       parser = std::make_unique<TReplyParser>();
       co_await Receive(stream, buffer, *parser);
@@ -176,37 +161,24 @@ struct TExchange {
     error_code ignored;
     Tcp(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
     Tcp(stream).close();
-    co_return parser->release();
   }
 };
 
-// Runs the exchange on an upstream I/O thread and waits for its reply or failure.
-TReply RunExchange(const asio::any_io_executor& executor, TExchange& exchange) {
-  TReply reply;
-  std::exception_ptr failure;
-  bool done = false;
-  std::mutex lock;
-  std::condition_variable finished;
-  asio::co_spawn(executor, exchange.Run(), [&](std::exception_ptr error, TReply answer) {
-    std::lock_guard guard(lock);
-    failure = error;
-    reply = std::move(answer);
-    done = true;
-    finished.notify_one();
-  });
-  std::unique_lock guard(lock);
-  finished.wait(guard, [&] { return done; });
-  if (failure) std::rethrow_exception(failure);
-  return reply;
+// Each thread keeps one event loop for its calls: building a loop costs more system calls than
+// the exchange's own socket work.
+asio::io_context& ThreadLoop() {
+  thread_local asio::io_context loop(1);
+  return loop;
 }
 
-// Resolved on the caller's thread: a name lookup blocks, and must not hold up the I/O threads.
-tcp::resolver::results_type Resolve(const asio::any_io_executor& executor, const THTTPUrl& url) {
-  error_code ec;
-  tcp::resolver resolver(executor);
-  auto endpoints = resolver.resolve(url.HostName(), std::to_string(url.port), ec);
-  if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
-  return endpoints;
+template <typename Stream>
+void RunExchange(TExchange& exchange, Stream& stream, std::unique_ptr<TReplyParser>& parser) {
+  asio::io_context& loop = ThreadLoop();
+  std::exception_ptr failure;
+  asio::co_spawn(loop, exchange.Run(stream, parser), [&](std::exception_ptr e) { failure = e; });
+  loop.restart();
+  loop.run();
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
@@ -274,16 +246,24 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   if (std::string cookies = CookieHeader(target.HostName()); !cookies.empty()) add("Cookie", cookies);
   request.body() = {body.data(), body.size()};
 
-  std::optional<asio::ssl::context> tls;
+  TExchange exchange{target, request, ConnectTimeout, ReadTimeout};
+  std::unique_ptr<TReplyParser> parser;
   if (target.secure) {
     TSSLContextPtr context = TLSHandler().Context();
     // asio's context releases the handle it wraps: give it a reference of its own.
     SSL_CTX_up_ref(context.get());
-    tls.emplace(context.get());
+    asio::ssl::context wrapped(context.get());
+    beast::ssl_stream<beast::tcp_stream> stream(ThreadLoop(), wrapped);
+    // asio frees the connection's record buffers whenever they run empty; for a connection
+    // that lives for one exchange that only means allocating them again at every step.
+    SSL_clear_mode(stream.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    RunExchange(exchange, stream, parser);
+  } else {
+    beast::tcp_stream stream(ThreadLoop());
+    RunExchange(exchange, stream, parser);
   }
-  auto executor = NextUpstreamExecutor();
-  TExchange exchange{target, request, Resolve(executor, target), tls ? &*tls : nullptr, ConnectTimeout, ReadTimeout};
-  TReply reply = RunExchange(executor, exchange);
+
+  auto& reply = parser->get();
   if (AllowCookies) {
     auto [cookie, end] = reply.equal_range(http::field::set_cookie);
     for (; cookie != end; ++cookie)

@@ -215,7 +215,7 @@ TEST(IndyHTTPChannel, FailsOverFromAStalledServerAfterTheInactivityLimit) {
 }
 
 // Calls waiting on stalled upstreams, more of them than the machine has cores, hold up no other
-// call: the exchanges share a few I/O threads and none of them may block one.
+// call to another upstream.
 TEST(IndyHTTPChannel, StalledCallsHoldUpNoOtherCall) {
   UpstreamServer stalled;
   stalled.SetReply(UpstreamReply::Stall());
