@@ -402,7 +402,7 @@ TEST_F(ProxyFormMainTest, RelayedCallsUseAServerAddedWhileListening) {
   EXPECT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(test::ElementText(reply.body, "Result"), "RECEIPT 1");
   ASSERT_EQ(upstream.RequestCount(), 1u);
-  EXPECT_EQ(upstream.Requests()[0].peerCommonName, "H12345678 GENERAL HOSPITAL");
+  EXPECT_EQ(upstream.Requests()[0].PeerCommonName(), "H12345678 GENERAL HOSPITAL");
 }
 
 // Closing the window while listening ends the listener with it.

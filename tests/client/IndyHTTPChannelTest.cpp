@@ -43,7 +43,7 @@ TEST(IndyHTTPChannel, PostsTheExactRequestWithTheClientCertificate) {
                      {"Accept", "text/html, */*"},
                      {"User-Agent", "Relay SDK"}}));
   EXPECT_EQ(requests[0].body, kEnvelope);
-  EXPECT_EQ(requests[0].peerCommonName, "H12345678 GENERAL HOSPITAL");
+  EXPECT_EQ(requests[0].PeerCommonName(), "H12345678 GENERAL HOSPITAL");
   // The message reads the SOAPAction back from the request as sent.
   EXPECT_EQ(relay.channel.RequestHeader("soapaction"), "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
 }
@@ -186,7 +186,7 @@ TEST(IndyHTTPChannel, TakesEachKindOfServerLine) {
   }
   auto plainRequests = plain.Requests();
   ASSERT_EQ(plainRequests.size(), 1u);
-  EXPECT_EQ(plainRequests[0].peerCommonName, "");
+  EXPECT_EQ(plainRequests[0].PeerCommonName(), "");
   EXPECT_EQ(plainRequests[0].Header("Host"), "127.0.0.1:" + std::to_string(plain.Port()));
 }
 

@@ -88,7 +88,7 @@ TEST_F(RelayServiceUpstream, RelaysEveryOperationWithTheClientCertificate) {
     EXPECT_EQ(ElementText(reply.body, "Result"), expected);
 
     UpstreamRequest sent = upstream.Requests().back();
-    EXPECT_EQ(sent.peerCommonName, "H12345678 GENERAL HOSPITAL");
+    EXPECT_EQ(sent.PeerCommonName(), "H12345678 GENERAL HOSPITAL");
     EXPECT_EQ(sent.requestLine, "POST /soap HTTP/1.0");
     using Headers = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(sent.headers,

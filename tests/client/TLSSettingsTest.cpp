@@ -174,7 +174,7 @@ TEST_F(TLSSettings, CallsThroughWithAnEncryptedKey) {
   relay.Send("<request/>");
   EXPECT_EQ(asked, 1);
   ASSERT_EQ(upstream.RequestCount(), 1u);
-  EXPECT_EQ(upstream.Requests()[0].peerCommonName, "H12345678 GENERAL HOSPITAL");
+  EXPECT_EQ(upstream.Requests()[0].PeerCommonName(), "H12345678 GENERAL HOSPITAL");
 }
 
 // A built context is reused only while every input is unchanged: the files and the pass phrase.

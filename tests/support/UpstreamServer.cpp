@@ -41,18 +41,10 @@ std::string CommonName(X509* certificate) {
   return name;
 }
 
-std::string PeerCommonName(SSL* ssl) {
-  X509* certificate = SSL_get1_peer_certificate(ssl);
-  if (certificate == nullptr) return {};
-  std::string name = CommonName(certificate);
-  X509_free(certificate);
-  return name;
-}
-
 // On a server the library lists the certificates the client sent after its own one.
 std::vector<std::string> PeerChain(SSL* ssl) {
   std::vector<std::string> names;
-  if (std::string leaf = PeerCommonName(ssl); !leaf.empty()) names.push_back(leaf);
+  if (X509* leaf = SSL_get0_peer_certificate(ssl)) names.push_back(CommonName(leaf));
   if (STACK_OF(X509)* sent = SSL_get_peer_cert_chain(ssl))
     for (int i = 0; i < sk_X509_num(sent); ++i) names.push_back(CommonName(sk_X509_value(sent, i)));
   return names;
@@ -281,7 +273,6 @@ void UpstreamServer::Serve(Connection& connection, int fd) {
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     if (fOptions.tls) {
       stream.handshake(asio::ssl::stream_base::server);
-      recorded.peerCommonName = PeerCommonName(stream.native_handle());
       recorded.peerChain = PeerChain(stream.native_handle());
       if (const char* name = SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name))
         recorded.serverName = name;

@@ -20,10 +20,11 @@ struct UpstreamRequest {
   std::string requestLine;  // e.g. "POST /soap HTTP/1.0"
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
   std::string body;
-  std::string peerCommonName;  // of the client certificate; empty over plain HTTP
   std::vector<std::string> peerChain;  // common names of the certificates the client sent, in order
   std::string serverName;      // the name the client asked for in its TLS hello, if any
 
+  // The client certificate's common name; empty over plain HTTP.
+  std::string PeerCommonName() const { return peerChain.empty() ? std::string() : peerChain.front(); }
   // The value of the named header (name compared without regard to case), empty if absent.
   std::string Header(const std::string& name) const;
   bool HasHeader(const std::string& name) const;
