@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "soap/uROTypes.h"
-
 namespace relay {
+
+using TDateTime = double;  // days since 1899-12-30, local time, fraction = time of day
 
 struct TDateTimeParts {
   int year = 1899, month = 12, day = 30;

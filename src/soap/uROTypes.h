@@ -16,9 +16,10 @@
 #include <string>
 #include <variant>
 
+#include "platform/DateTime.h"
+
 namespace relay {
 
-using TDateTime = double;      // days since 1899-12-30, local time, fraction = time of day
 using Currency = std::int64_t;  // money, counted in ten-thousandths
 using WideString = std::u16string;
 // A value whose type travels with it.
