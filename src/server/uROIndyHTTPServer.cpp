@@ -8,6 +8,7 @@
 #include "platform/StringUtils.h"
 #include "server/IndyHTTPTransport.h"
 #include "server/MessageComponent.h"
+#include "server/MessageDescription.h"
 
 namespace relay {
 
@@ -108,12 +109,10 @@ bool TROIndyHTTPServer::RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const 
     aReply.ContentType = WriteContractDocument(reply, &aTransport);
     return true;
   }
-  auto* named = dynamic_cast<IROModuleInfoNamed*>(aDispatcher.Message().get());
-  if (ServeRodl && named && SameText(named->ModuleInfoName(), anExtra)) {
+  const TROSOAPMessage* described = DescribingMessage(aDispatcher.Message().get());
+  if (ServeRodl && described && SameText(anExtra, "wsdl")) {
     OverridePathInfo(aTransport, aDispatcher);
-    std::string contentType = "text/xml";
-    named->WriteModuleInfo(reply, &aTransport, contentType);
-    aReply.ContentType = contentType;
+    aReply.ContentType = WriteMessageWsdl(*described, reply, &aTransport);
     return true;
   }
   return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply, options);

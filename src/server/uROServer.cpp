@@ -1,24 +1,26 @@
 #include "server/uROServer.h"
 
+#include "description/ServiceDescription.h"
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
 #include "server/MessageComponent.h"
+#include "server/MessageDescription.h"
 #include "server/uROClassFactories.h"
 #include "server/uROInvoker.h"
 
 namespace relay {
 
 namespace {
-// Writes a service description; the content type goes on an HTTP reply together with our agent
-// name, as every producer that sets a reply's content type does.
-template <typename Writer>
-void WriteDescription(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aResponseStream,
-                      std::size_t aRequestSize, Writer aWriter, std::string aContentType) {
-  auto* moduleInfo = dynamic_cast<IROModuleInfo*>(&aMessage);
-  if (!moduleInfo) throw EROException(Format("Invalid request stream (%d bytes)", aRequestSize));
-  (moduleInfo->*aWriter)(aResponseStream, aTransport, aContentType);
+// Writes the WSDL (for an empty body) or the contract document; the content type goes on an HTTP
+// reply together with our agent name, as every producer that sets a reply's content type does.
+void WriteDescription(const IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aResponseStream,
+                      std::size_t aRequestSize) {
+  const TROSOAPMessage* described = DescribingMessage(&aMessage);
+  if (!described) throw EROException(Format("Invalid request stream (%d bytes)", aRequestSize));
+  std::string contentType = aRequestSize == 0 ? WriteMessageWsdl(*described, aResponseStream, aTransport)
+                                              : WriteContractDocument(aResponseStream, aTransport);
   if (auto* http = dynamic_cast<IROHTTPTransport*>(aTransport)) {
-    http->SetContentType(aContentType);
+    http->SetContentType(contentType);
     http->SetAgentName("Relay SDK");
   }
 }
@@ -40,13 +42,9 @@ bool Process(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStre
   if (!aMessage) throw EROException("Message is NIL");
   switch (std::size_t size = aRequestStream.Size()) {
     case 0:
-      oResponseOptions |= roDontEncrypt;
-      WriteDescription(*aMessage, aTransport, aResponseStream, size, &IROModuleInfo::WriteModuleInfo, "text/xml");
-      return true;
     case 4:
       oResponseOptions |= roDontEncrypt;
-      WriteDescription(*aMessage, aTransport, aResponseStream, size, &IROModuleInfo::WriteContractDocument,
-                       "text/xml");
+      WriteDescription(*aMessage, aTransport, aResponseStream, size);
       return true;
     case 5:
       aResponseStream.Write("PROBEDOK");
@@ -90,13 +88,11 @@ void TROMessageDispatcher::SetMessage(IROMessagePtr aMessage) {
   TROMessageDispatcher* other = aMessage ? fCollection.FindByMessage(aMessage.get()) : nullptr;
   if (other && other != this)
     throw EROException(Format("Dispatcher for %s already assigned", MessageComponentName(*aMessage)));
-  fModuleInfo = dynamic_cast<IROModuleInfo*>(aMessage.get());
   fMessage = std::move(aMessage);
 }
 
 void TROMessageDispatcher::Assign(const TROMessageDispatcher& aSource) {
   fMessage = aSource.fMessage;
-  fModuleInfo = aSource.fModuleInfo;
   Enabled = aSource.Enabled;
 }
 

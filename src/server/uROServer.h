@@ -23,7 +23,6 @@ class TROMessageDispatcher {
   const IROMessagePtr& Message() const { return fMessage; }
   // Raises EROException when another dispatcher of the same server already serves the message.
   virtual void SetMessage(IROMessagePtr aMessage);
-  IROModuleInfo* ModuleInfo() const { return fModuleInfo; }
   bool Enabled = true;
   virtual void Assign(const TROMessageDispatcher& aSource);
 
@@ -34,7 +33,6 @@ class TROMessageDispatcher {
  private:
   TROMessageDispatchers& fCollection;
   IROMessagePtr fMessage;
-  IROModuleInfo* fModuleInfo = nullptr;
 };
 
 class TROMessageDispatchers {

@@ -171,19 +171,4 @@ class IROMessageCloning {
   virtual IROMessagePtr Clone() = 0;
 };
 
-// Service description written by a message: the WSDL and the contract document.
-class IROModuleInfo {
- public:
-  virtual ~IROModuleInfo() = default;
-  // Writes the description into aStream; the content type preset in aContentType may be changed.
-  virtual void WriteModuleInfo(TROBinaryMemoryStream& aStream, IROTransport* aTransport, std::string& aContentType) = 0;
-  virtual void WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* aTransport,
-                                     std::string& aContentType) = 0;
-};
-
-class IROModuleInfoNamed : public IROModuleInfo {
- public:
-  virtual std::string ModuleInfoName() const = 0;
-};
-
 }  // namespace relay

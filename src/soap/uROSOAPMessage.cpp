@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "description/ServiceDescription.h"
 #include "platform/StringUtils.h"
 #include "soap/SoapNames.h"
 
@@ -278,18 +277,6 @@ void TROSOAPMessage::DeriveNames() {
   fMessageName = std::move(operation);
   fInterfaceName = std::move(service);
   fLibraryName = std::move(library);
-}
-
-void TROSOAPMessage::WriteModuleInfo(TROBinaryMemoryStream& aStream, IROTransport* aTransport,
-                                     std::string& aContentType) {
-  TWsdlSettings settings{fServerTargetNamespace, fCustomLocation, (SerializationOptions() & xsoSplitServiceWsdls) != 0};
-  aContentType = WriteWsdlModuleInfo(aStream, aTransport, settings);
-  fServerTargetNamespace = settings.serverTargetNamespace;
-}
-
-void TROSOAPMessage::WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* aTransport,
-                                           std::string& aContentType) {
-  aContentType = relay::WriteContractDocument(aStream, aTransport);
 }
 
 }  // namespace relay

@@ -12,7 +12,7 @@ namespace relay {
 
 enum class TROSoapMode { sRPCEncoding, sRPCLiteral, sDocumentLiteral, sUnknown };
 
-class TROSOAPMessage : public TROMessage, public IROMessageCloning, public IROModuleInfoNamed {
+class TROSOAPMessage : public TROMessage, public IROMessageCloning {
  public:
   TROSOAPMessage();
   ~TROSOAPMessage() override;
@@ -57,12 +57,6 @@ class TROSOAPMessage : public TROMessage, public IROMessageCloning, public IROMo
 
   // IROMessageCloning: a new, independent message with these settings and its own client ID.
   IROMessagePtr Clone() override;
-
-  // IROModuleInfoNamed
-  void WriteModuleInfo(TROBinaryMemoryStream& aStream, IROTransport* aTransport, std::string& aContentType) override;
-  void WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* aTransport,
-                             std::string& aContentType) override;
-  std::string ModuleInfoName() const override { return "wsdl"; }
 
  protected:
   void WriteMessageToStream(TROBinaryMemoryStream& aStream) override;

@@ -57,7 +57,6 @@ TEST(PathRouting, DispatcherMessage) {
   first.SetMessage(message);
   EXPECT_EQ(first.Name(), "ROSOAPMessage");
   EXPECT_EQ(first.PathInfo, "SOAP");
-  EXPECT_NE(first.ModuleInfo(), nullptr);
 
   TROHTTPDispatcher& second = dispatchers.Add();
   second.PathInfo = "other";
