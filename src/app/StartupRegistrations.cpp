@@ -2,18 +2,12 @@
 
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraLibrary_Invk.h"
-#include "contract/HalcyraLibrary_Intf.h"
-#include "contract/HalcyraLibrary_Invk.h"
-#include "contract/HalcyraService_Proxy.h"
 
 namespace relay {
 
 TStartupRegistrations::TStartupRegistrations() {
   try {
     Register(RegisterHalcyraLibraryTypes, UnregisterHalcyraLibraryTypes);
-    Register(RegisterHalcyraLibraryTypes, UnregisterHalcyraLibraryTypes);
-    Register(RegisterHalcyraServiceProxy, UnregisterHalcyraServiceProxy);
-    Register(RegisterHalcyraServiceClassFactory, UnregisterHalcyraServiceClassFactory);
     Register(RegisterHalcyraServiceClassFactory, UnregisterHalcyraServiceClassFactory);
   } catch (...) {
     UnregisterAll();

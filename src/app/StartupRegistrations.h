@@ -1,5 +1,5 @@
-// What the service registers with the framework before the window exists: its value types,
-// its exception, its client proxy and its class factory. Undone in reverse order at the end.
+// What the service registers before the window exists: its value types, its exception and its
+// class factory. Undone in reverse order at the end.
 #pragma once
 #include <vector>
 

@@ -1,30 +1,9 @@
 #include "client/uROProxy.h"
 
-#include <map>
-#include <mutex>
-
 namespace relay {
-namespace {
-
-struct TProxyRegistry {
-  std::mutex lock;
-  std::map<std::string, TROProxyCreator> creators;  // by the identity's string form
-};
-
-TProxyRegistry& Registry() {
-  static TProxyRegistry registry;
-  return registry;
-}
-
-}  // namespace
 
 TROProxy::TROProxy(IROMessage& aMessage, IROTransportChannel& aTransportChannel)
     : fMessage(aMessage), fTransportChannel(aTransportChannel) {}
-
-TROProxy::TROProxy(std::string anInterfaceName, IROMessage& aMessage, IROTransportChannel& aTransportChannel)
-    : fMessage(aMessage), fTransportChannel(aTransportChannel), fInterfaceName(std::move(anInterfaceName)) {}
-
-std::string TROProxy::InterfaceName() const { return fInterfaceName.empty() ? GetInterfaceName() : fInterfaceName; }
 
 void TROProxy::Invoke(const std::string& aLibraryName, const std::string& aMessageName,
                       std::initializer_list<TROProxyParam> aParams, const TTypeInfo& aResultType, void* aResult) {
@@ -35,7 +14,7 @@ void TROProxy::Invoke(const std::string& aLibraryName, const std::string& aMessa
     fMessage.ReleaseBuffers();
   };
   try {
-    fMessage.InitializeRequest(transport, aLibraryName, InterfaceName(), aMessageName);
+    fMessage.InitializeRequest(transport, aLibraryName, GetInterfaceName(), aMessageName);
     for (const TROProxyParam& param : aParams) fMessage.Write(param.name, TypeInfo_AnsiString, &param.value, 0);
     fMessage.FinalizeMessage();
     fTransportChannel.Dispatch(fMessage);
@@ -49,22 +28,6 @@ void TROProxy::Invoke(const std::string& aLibraryName, const std::string& aMessa
     throw;
   }
   cleanUp();
-}
-
-void RegisterProxyClass(const TGUID& anInterfaceID, TROProxyCreator aCreator) {
-  std::lock_guard lock(Registry().lock);
-  Registry().creators.emplace(GUIDToString(anInterfaceID), std::move(aCreator));
-}
-
-void UnregisterProxyClass(const TGUID& anInterfaceID) {
-  std::lock_guard lock(Registry().lock);
-  Registry().creators.erase(GUIDToString(anInterfaceID));
-}
-
-TROProxyCreator FindProxyClass(const TGUID& anInterfaceID) {
-  std::lock_guard lock(Registry().lock);
-  auto found = Registry().creators.find(GUIDToString(anInterfaceID));
-  return found == Registry().creators.end() ? TROProxyCreator() : found->second;
 }
 
 }  // namespace relay

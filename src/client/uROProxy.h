@@ -1,13 +1,10 @@
 // The client proxy base: turns one operation call into a request message, sends it through a
 // transport channel and reads the result, always leaving the message clean afterwards.
 #pragma once
-#include <functional>
 #include <initializer_list>
-#include <memory>
 #include <string>
 
 #include "client/IROTransportChannel.h"
-#include "platform/Guid.h"
 #include "soap/IROMessage.h"
 
 namespace relay {
@@ -21,15 +18,12 @@ struct TROProxyParam {
 class TROProxy {
  public:
   TROProxy(IROMessage& aMessage, IROTransportChannel& aTransportChannel);
-  TROProxy(std::string anInterfaceName, IROMessage& aMessage, IROTransportChannel& aTransportChannel);
   virtual ~TROProxy() = default;
   TROProxy(const TROProxy&) = delete;
   TROProxy& operator=(const TROProxy&) = delete;
 
   IROMessage& Message() const noexcept { return fMessage; }
   IROTransportChannel& TransportChannel() const noexcept { return fTransportChannel; }
-  // The name given at creation, else the proxy class's own interface name.
-  std::string InterfaceName() const;
 
  protected:
   virtual std::string GetInterfaceName() const = 0;
@@ -45,16 +39,6 @@ class TROProxy {
   // the proxy before them.
   IROMessage& fMessage;
   IROTransportChannel& fTransportChannel;
-  std::string fInterfaceName;
 };
-
-// Proxy classes by interface identity, filled at start-up and only read afterwards. A created
-// proxy offers its interface through dynamic_pointer_cast.
-using TROProxyCreator = std::function<std::shared_ptr<TROProxy>(IROMessage&, IROTransportChannel&)>;
-// A second registration for the same identity is ignored.
-void RegisterProxyClass(const TGUID& anInterfaceID, TROProxyCreator aCreator);
-void UnregisterProxyClass(const TGUID& anInterfaceID);
-// The creator registered for the identity, or an empty function.
-TROProxyCreator FindProxyClass(const TGUID& anInterfaceID);
 
 }  // namespace relay

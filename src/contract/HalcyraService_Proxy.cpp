@@ -90,12 +90,4 @@ IHalcyraServicePtr CoHalcyraService::Create(IROMessage& aMessage, IROTransportCh
   return std::make_shared<THalcyraService_Proxy>(aMessage, aTransportChannel);
 }
 
-void RegisterHalcyraServiceProxy() {
-  RegisterProxyClass(StringToGUID(kIHalcyraServiceID), [](IROMessage& aMessage, IROTransportChannel& aChannel) {
-    return std::make_shared<THalcyraService_Proxy>(aMessage, aChannel);
-  });
-}
-
-void UnregisterHalcyraServiceProxy() { UnregisterProxyClass(StringToGUID(kIHalcyraServiceID)); }
-
 }  // namespace relay

@@ -39,11 +39,4 @@ struct CoHalcyraService {
   static IHalcyraServicePtr Create(IROMessage& aMessage, IROTransportChannel& aTransportChannel);
 };
 
-// The identity of IHalcyraService, under which the proxy class is registered.
-inline constexpr const char* kIHalcyraServiceID = "{91ED18DB-C8E7-43A2-8242-0E710BC45BA2}";
-
-// Start-up registration of the proxy class, and its undoing at program end.
-void RegisterHalcyraServiceProxy();
-void UnregisterHalcyraServiceProxy();
-
 }  // namespace relay

@@ -187,32 +187,3 @@ TEST(HalcyraServiceProxy, CleansUpTheMessageWhenTheCallFails) {
   }
 }
 
-// The proxy class is registered under the interface identity once; the creator makes proxies.
-TEST(HalcyraServiceProxy, RegistersItsClassUnderTheInterfaceIdentity) {
-  TGUID id = StringToGUID(kIHalcyraServiceID);
-  RegisterHalcyraServiceProxy();
-  RegisterProxyClass(id, [](IROMessage&, IROTransportChannel&) { return std::shared_ptr<TROProxy>(); });
-  StrictMock<RecordingMessage> message;
-  StrictMock<FakeChannel> channel;
-  TROProxyCreator creator = FindProxyClass(id);
-  ASSERT_TRUE(creator);
-  std::shared_ptr<TROProxy> proxy = creator(message, channel);
-  ASSERT_NE(std::dynamic_pointer_cast<IHalcyraService>(proxy), nullptr) << "the second registration was ignored";
-  EXPECT_EQ(proxy->InterfaceName(), "HalcyraService");
-  UnregisterHalcyraServiceProxy();
-  EXPECT_FALSE(FindProxyClass(id));
-}
-
-// A name given at creation replaces the class's own interface name in the request.
-TEST(HalcyraServiceProxy, UsesAnInterfaceNameGivenAtCreation) {
-  StrictMock<RecordingMessage> message;
-  StrictMock<FakeChannel> channel;
-  THalcyraService_Proxy proxy("OtherService", message, channel);
-  EXPECT_CALL(message, InitializeRequest(_, "HalcyraLibrary", "OtherService", "GetServerDateTime"));
-  EXPECT_CALL(message, FinalizeMessage());
-  EXPECT_CALL(channel, Dispatch(_));
-  EXPECT_CALL(message, Read(_, _, _, _));
-  EXPECT_CALL(message, ClearAttributes(_));
-  EXPECT_CALL(message, ReleaseBuffers());
-  proxy.GetServerDateTime();
-}
