@@ -9,10 +9,6 @@ void TROProxy::Invoke(const std::string& aLibraryName, const std::string& aMessa
                       std::initializer_list<TROProxyParam> aParams, const TTypeInfo& aResultType, void* aResult) {
   // The message talks HTTP to the channel itself (SOAPAction, content type) when it can.
   IROTransport* transport = dynamic_cast<IROTransport*>(&fTransportChannel);
-  auto cleanUp = [&] {
-    fMessage.ClearAttributes(transport);
-    fMessage.ReleaseBuffers();
-  };
   try {
     fMessage.InitializeRequest(transport, aLibraryName, GetInterfaceName(), aMessageName);
     for (const TROProxyParam& param : aParams) fMessage.Write(param.name, TypeInfo_AnsiString, &param.value, 0);
@@ -21,13 +17,13 @@ void TROProxy::Invoke(const std::string& aLibraryName, const std::string& aMessa
     fMessage.Read("Result", aResultType, aResult, 0);
   } catch (...) {
     try {
-      cleanUp();
+      fMessage.ClearAttributes(transport);
     } catch (...) {
       // The call's own failure is what the caller must see.
     }
     throw;
   }
-  cleanUp();
+  fMessage.ClearAttributes(transport);
 }
 
 }  // namespace relay

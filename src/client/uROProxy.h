@@ -30,7 +30,7 @@ class TROProxy {
 
   // The fixed sequence of every operation: initialise the request, write the parameters in
   // order, finalise, dispatch, read "Result" into aResult (of type aResultType); then, whether
-  // that succeeded or not, clear the message's per-call attributes and release its buffers.
+  // that succeeded or not, clear the message's per-call attributes.
   void Invoke(const std::string& aLibraryName, const std::string& aMessageName,
               std::initializer_list<TROProxyParam> aParams, const TTypeInfo& aResultType, void* aResult);
 

@@ -107,8 +107,7 @@ void TROTransportChannel::Dispatch(IROMessage& aMessage) {
       if (again) BeforeDispatch(aMessage);
       DispatchStreams(request, response);
       aMessage.ReadTransportProperties(dynamic_cast<IROTransport*>(this));
-      bool freeStream = true;
-      aMessage.ReadFromStream(response, freeStream);
+      aMessage.ReadFromStream(response);
       return;
     } catch (const Exception& error) {
       if (!HandleDispatchError(error)) throw;

@@ -13,7 +13,7 @@
 
 namespace relay {
 
-enum class TMessageType { mtRequest, mtResponse, mtException, mtQueryServiceInfo, mtEvent, mtPoll };
+enum class TMessageType { mtRequest, mtResponse };
 
 class IROMessage {
  public:
@@ -28,8 +28,6 @@ class IROMessage {
                                  const std::string& anInterfaceName, const std::string& aMessageName) = 0;
   virtual void InitializeResponse(IROTransport* aTransport, const std::string& aLibraryName,
                                   const std::string& anInterfaceName, const std::string& aMessageName) = 0;
-  virtual void InitializeEvent(IROTransport* aTransport, const std::string& aLibraryName,
-                               const std::string& anInterfaceName, const std::string& aMessageName) = 0;
   virtual void InitializeException(IROTransport* aTransport, const std::string& aLibraryName,
                                    const std::string& anInterfaceName, const std::string& aMessageName) = 0;
   virtual void FinalizeMessage() = 0;
@@ -50,12 +48,8 @@ class IROMessage {
 
   virtual void WriteToStream(TROBinaryMemoryStream& aStream) = 0;
   virtual void ReadFromStream(TROBinaryMemoryStream& aStream) = 0;
-  virtual void ReadFromStream(TROBinaryMemoryStream& aStream, bool& aFreeStream) = 0;
   virtual void WriteException(TROBinaryMemoryStream& aStream, const Exception& anException) = 0;
 
-  virtual TMessageType GetMessageType() const = 0;
-  virtual void ReleaseBuffers() = 0;
-  virtual void ApplyAttributes(const std::vector<std::string>& names, const std::vector<std::string>& values) = 0;
   virtual void ClearAttributes(IROTransport* aTransport) = 0;
   virtual void ReadTransportProperties(IROTransport* aTransport) = 0;
 

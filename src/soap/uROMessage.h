@@ -1,28 +1,13 @@
 // The protocol-independent message base: names, client ID, the owned serializer, and the
-// stream steps every message shares (rewinding, incoming and outgoing stream envelopes).
+// stream steps every message shares (rewinding, refusing a stream transform none is set up for).
 #pragma once
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "soap/IROMessage.h"
 
 namespace relay {
-
-// A transform applied to whole message streams, found by the marker a stream starts with.
-class TROMessageEnvelope {
- public:
-  virtual ~TROMessageEnvelope() = default;
-  virtual void ProcessIncoming(TROBinaryMemoryStream& aStream) = 0;
-  virtual void ProcessOutgoing(TROBinaryMemoryStream& aStream) = 0;
-};
-
-struct TROMessageEnvelopeItem {
-  std::string EnvelopeMarker;
-  bool Enabled = true;
-  std::shared_ptr<TROMessageEnvelope> Envelope;
-};
 
 class TROMessage : public IROMessage {
  public:
@@ -34,14 +19,6 @@ class TROMessage : public IROMessage {
   const std::string& Name() const noexcept { return fName; }
   void SetName(std::string aName) { fName = std::move(aName); }
 
-  bool AddServerExceptionPrefix() const noexcept { return fAddServerExceptionPrefix; }
-  void SetAddServerExceptionPrefix(bool value) noexcept { fAddServerExceptionPrefix = value; }
-  std::vector<TROMessageEnvelopeItem>& Envelopes() noexcept { return fEnvelopes; }
-  const std::vector<TROMessageEnvelopeItem>& Envelopes() const noexcept { return fEnvelopes; }
-
-  // Copies the settings of another message of this class (a null source changes nothing).
-  virtual void Assign(const TROMessage* aSource);
-
   void InitializeMessage(IROTransport* aTransport, const std::string& anInterfaceName, const std::string& aMessageName,
                          TMessageType aType) override;
   void InitializeMessage(IROTransport* aTransport, const std::string& aLibraryName, const std::string& anInterfaceName,
@@ -50,8 +27,6 @@ class TROMessage : public IROMessage {
                          const std::string& aMessageName) override;
   void InitializeResponse(IROTransport* aTransport, const std::string& aLibraryName,
                           const std::string& anInterfaceName, const std::string& aMessageName) override;
-  void InitializeEvent(IROTransport* aTransport, const std::string& aLibraryName, const std::string& anInterfaceName,
-                       const std::string& aMessageName) override;
   void InitializeException(IROTransport* aTransport, const std::string& aLibraryName,
                            const std::string& anInterfaceName, const std::string& aMessageName) override;
   void FinalizeMessage() override {}
@@ -69,11 +44,7 @@ class TROMessage : public IROMessage {
 
   void WriteToStream(TROBinaryMemoryStream& aStream) override;
   void ReadFromStream(TROBinaryMemoryStream& aStream) override;
-  void ReadFromStream(TROBinaryMemoryStream& aStream, bool& aFreeStream) override;
 
-  TMessageType GetMessageType() const override { return TMessageType::mtRequest; }
-  void ReleaseBuffers() override {}
-  void ApplyAttributes(const std::vector<std::string>&, const std::vector<std::string>&) override {}
   void ClearAttributes(IROTransport*) override {}
   void ReadTransportProperties(IROTransport*) override {}
 
@@ -92,14 +63,11 @@ class TROMessage : public IROMessage {
   // Random and fixed from the start, but drawn only when first asked for: a server clone
   // usually takes the caller's, and drawing one costs more than reading a whole request.
   mutable std::optional<TGUID> fClientID;
-  bool fAddServerExceptionPrefix = true;
 
  private:
-  void ProcessIncomingEnvelopes(TROBinaryMemoryStream& aStream);
-  void ProcessOutgoingEnvelopes(TROBinaryMemoryStream& aStream);
+  static void RefuseStreamEnvelope(std::string_view aBytes);
 
   std::string fName;
-  std::vector<TROMessageEnvelopeItem> fEnvelopes;
 };
 
 }  // namespace relay

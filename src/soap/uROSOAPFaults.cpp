@@ -67,7 +67,7 @@ std::unique_ptr<Exception> TROSOAPMessage::FaultException() {
   const TROClassInfo& cls = FindExceptionClass(codeNode.Text());
   std::string text = messageNode.Text();
   std::unique_ptr<Exception> exception =
-      cls.createException(fAddServerExceptionPrefix ? soap::kServerExceptionPrefix + text : text);
+      cls.createException(soap::kServerExceptionPrefix + text);
   if (dynamic_cast<EROException*>(exception.get()) && detail.FirstChild()) {
     TROXMLSerializer reader(detail);
     reader.SetSerializationOptions(SerializationOptions());

@@ -26,10 +26,6 @@ TROSOAPMessage::TROSOAPMessage() : TROMessage(std::make_unique<TROXMLSerializer>
 
 TROSOAPMessage::~TROSOAPMessage() = default;
 
-bool TROSOAPMessage::IsValidMessage(const char* aData, std::size_t aLength) noexcept {
-  return aData && std::string_view(aData, aLength).find("SOAP-ENV:Envelope") != std::string_view::npos;
-}
-
 TROSoapMode TROSOAPMessage::SoapMode() const noexcept {
   TROXMLSerializationOptions options = SerializationOptions();
   if (options & xsoDocument) return TROSoapMode::sDocumentLiteral;
@@ -51,7 +47,6 @@ void TROSOAPMessage::Assign(const TROMessage* aSource) {
   if (!aSource) return;
   const auto* source = dynamic_cast<const TROSOAPMessage*>(aSource);
   if (!source) throw EROException(Format("Cannot Assign a %s t a %s", ClassName(), aSource->ClassName()));
-  TROMessage::Assign(aSource);
   fCustomLocation = source->fCustomLocation;
   SetSerializationOptions(source->SerializationOptions());
   fServerTargetNamespace = source->fServerTargetNamespace;

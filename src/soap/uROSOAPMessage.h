@@ -38,11 +38,9 @@ class TROSOAPMessage : public TROMessage, public IROMessageCloning {
   IXMLNode HeaderNode() const noexcept { return fHeaderNode; }
   const std::string& LibraryName() const noexcept { return fLibraryName; }
 
-  // True when the bytes hold the text "SOAP-ENV:Envelope".
-  static bool IsValidMessage(const char* aData, std::size_t aLength) noexcept;
-  void CheckProperties() const noexcept {}
-  // Raises EROException "Cannot Assign a %s t a %s" for a source of another class.
-  void Assign(const TROMessage* aSource) override;
+  // Copies the settings of another SOAP message (a null source changes nothing); raises
+  // EROException "Cannot Assign a %s t a %s" for a source of another class.
+  void Assign(const TROMessage* aSource);
 
   // IROMessage
   using TROMessage::InitializeMessage;

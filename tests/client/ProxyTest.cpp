@@ -24,8 +24,6 @@ class RecordingMessage : public IROMessage {
               (override));
   MOCK_METHOD(void, InitializeResponse, (IROTransport*, const std::string&, const std::string&, const std::string&),
               (override));
-  MOCK_METHOD(void, InitializeEvent, (IROTransport*, const std::string&, const std::string&, const std::string&),
-              (override));
   MOCK_METHOD(void, InitializeException, (IROTransport*, const std::string&, const std::string&, const std::string&),
               (override));
   MOCK_METHOD(void, FinalizeMessage, (), (override));
@@ -39,11 +37,7 @@ class RecordingMessage : public IROMessage {
   MOCK_METHOD(void, SetMessageName, (const std::string&), (override));
   MOCK_METHOD(void, WriteToStream, (TROBinaryMemoryStream&), (override));
   MOCK_METHOD(void, ReadFromStream, (TROBinaryMemoryStream&), (override));
-  MOCK_METHOD(void, ReadFromStream, (TROBinaryMemoryStream&, bool&), (override));
   MOCK_METHOD(void, WriteException, (TROBinaryMemoryStream&, const Exception&), (override));
-  MOCK_METHOD(TMessageType, GetMessageType, (), (const, override));
-  MOCK_METHOD(void, ReleaseBuffers, (), (override));
-  MOCK_METHOD(void, ApplyAttributes, (const std::vector<std::string>&, const std::vector<std::string>&), (override));
   MOCK_METHOD(void, ClearAttributes, (IROTransport*), (override));
   MOCK_METHOD(void, ReadTransportProperties, (IROTransport*), (override));
 };
@@ -132,7 +126,6 @@ TEST(HalcyraServiceProxy, RunsTheFixedSequenceForEveryOperation) {
               *static_cast<std::string*>(result) = "upstream result";
           }));
       EXPECT_CALL(message, ClearAttributes(&channel));
-      EXPECT_CALL(message, ReleaseBuffers());
     }
     auto proxy = CoHalcyraService::Create(message, channel);
     std::string result = c.call(*proxy, values);
@@ -171,7 +164,6 @@ TEST(HalcyraServiceProxy, CleansUpTheMessageWhenTheCallFails) {
       EXPECT_CALL(message, ClearAttributes(_)).WillOnce(Throw(EROException("clean-up failed")));
     else
       EXPECT_CALL(message, ClearAttributes(&channel));
-    EXPECT_CALL(message, ReleaseBuffers()).Times(c.failCleanUp ? 0 : 1);
 
     auto proxy = CoHalcyraService::Create(message, channel);
     try {

@@ -269,26 +269,8 @@ TEST(SoapEnvelope, RejectsUnknownStreamEnvelopes) {
   auto clone = CloneOf(*ServerMessage());
   std::string marked = std::string("ROENV\x06") + "Zipper" + Envelope(kQovixUploadCall);
   EXPECT_EQ(ErrorOf(*clone, marked), "EROException: Zipper envelope isn't found");
-  clone->Envelopes().push_back({"Zipper", true, nullptr});
-  EXPECT_EQ(ErrorOf(*clone, marked),
-            "EROException: Zipper envelope can't be processed! TROMessageEnvelope should be assigned.");
   // A marker longer than what follows is not a header; the stream is read as it stands.
   EXPECT_TRUE(ErrorOf(*clone, std::string("ROENV\x40") + "short").starts_with("EROException: Cannot parse SOAP error"));
-}
-
-// The free flag is set even when reading fails, and a SOAP message always reports mtRequest.
-TEST(SoapEnvelope, SetsTheFreeFlagAndKeepsItsMessageType) {
-  auto client = ClientMessage();
-  TROBinaryMemoryStream bad("not xml");
-  bool freeStream = false;
-  EXPECT_THROW(client->ReadFromStream(bad, freeStream), EROException);
-  EXPECT_TRUE(freeStream);
-
-  auto server = CloneOf(*ServerMessage());
-  server->InitializeResponse(nullptr, "HalcyraLibrary", "HalcyraService", "GetServerDateTimeResponse");
-  TROBinaryMemoryStream response(Written(*server));
-  client->ReadFromStream(response, freeStream);
-  EXPECT_EQ(client->GetMessageType(), TMessageType::mtRequest);
 }
 
 // SOAPAction lives from initialisation until FinalizeMessage; ServerTargetNamespace is
@@ -329,14 +311,12 @@ class ForeignMessage : public TROMessage {
 TEST(SoapEnvelope, AssignsAndClonesSettings) {
   auto server = ServerMessage();
   server->SetCustomLocation("http://relay.example:8098/SOAP");
-  server->SetAddServerExceptionPrefix(false);
   server->SetSerializationOptions(kRelaySerializationOptions | xsoSendUntyped | xsoDocument);
 
   TROSOAPMessage copy;
   copy.Assign(server.get());
   EXPECT_EQ(copy.CustomLocation(), "http://relay.example:8098/SOAP");
   EXPECT_EQ(copy.ServerTargetNamespace(), kServerNamespace);
-  EXPECT_FALSE(copy.AddServerExceptionPrefix());
   // The source's mode is document literal, so the options stay as copied.
   EXPECT_EQ(copy.SerializationOptions(), kRelaySerializationOptions | xsoSendUntyped | xsoDocument);
   copy.Assign(nullptr);
@@ -368,6 +348,4 @@ TEST(SoapEnvelope, SoapModeFollowsTheOptions) {
   message.SetSerializationOptions(0xFFFF);
   message.SetSoapMode(TROSoapMode::sRPCEncoding);
   EXPECT_EQ(message.SerializationOptions(), 0xFF7B);
-  EXPECT_TRUE(TROSOAPMessage::IsValidMessage("..<SOAP-ENV:Envelope>", 21));
-  EXPECT_FALSE(TROSOAPMessage::IsValidMessage("<soap:Envelope>", 15));
 }

@@ -37,9 +37,8 @@ class SoapFault : public ::testing::Test {
   }
 
   // What a client raises for the fault document.
-  static std::unique_ptr<Exception> Raised(const std::string& bytes, bool prefix = true) {
+  static std::unique_ptr<Exception> Raised(const std::string& bytes) {
     auto client = ClientMessage();
-    client->SetAddServerExceptionPrefix(prefix);
     TROBinaryMemoryStream stream(bytes);
     try {
       client->ReadFromStream(stream);
@@ -180,9 +179,6 @@ TEST_F(SoapFault, RoundTripsTheContractException) {
   ASSERT_NE(caller, nullptr);
   EXPECT_EQ(caller->Message(), "An exception was raised on the server: An exception was raised on the server: M");
   EXPECT_EQ(caller->CODE(), 42);
-
-  auto plain = Raised(FaultFor(HalcyraException("M", 1, "")), false);
-  EXPECT_EQ(plain->Message(), "M");
 }
 
 // A detail whose CODE is not a number raises the conversion error instead of the fault's
