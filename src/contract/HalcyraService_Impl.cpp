@@ -17,12 +17,8 @@ THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
     IdSSLIOHandlerSocketOpenSSLGetPassword(Password);
   };
   RORemoteDataModuleCreate();
-  OnActivate = [this](const TGUID& aClientID, TROSession* aSession, IROMessage* aMessage) {
-    RORemoteDataModuleActivate(aClientID, aSession, aMessage);
-  };
-  OnDeactivate = [this](const TGUID& aClientID, TROSession* aSession) {
-    RORemoteDataModuleDeactivate(aClientID, aSession);
-  };
+  OnActivate = [this](const TGUID& aClientID, IROMessage* aMessage) { RORemoteDataModuleActivate(aClientID, aMessage); };
+  OnDeactivate = [this](const TGUID& aClientID) { RORemoteDataModuleDeactivate(aClientID); };
 }
 
 void THalcyraService::RORemoteDataModuleCreate() {
@@ -41,7 +37,7 @@ void THalcyraService::RORemoteDataModuleCreate() {
   }
 }
 
-void THalcyraService::RORemoteDataModuleActivate(const TGUID&, TROSession*, IROMessage*) {
+void THalcyraService::RORemoteDataModuleActivate(const TGUID&, IROMessage*) {
   QovixService = fUpstreamFactory ? fUpstreamFactory(*this) : CoHalcyraService::Create(ROSOAPMessage, ROIndyHTTPChannel);
 }
 
@@ -50,7 +46,7 @@ void THalcyraService::IdSSLIOHandlerSocketOpenSSLGetPassword(std::string& Passwo
   Password = RelayState().KeyPassPhrase();
 }
 
-void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&, TROSession*) { QovixService.reset(); }
+void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&) { QovixService.reset(); }
 
 void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
   // Exact: letter case counts and nothing is trimmed, so a near miss never passes.

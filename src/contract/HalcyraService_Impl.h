@@ -43,8 +43,8 @@ class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
  private:
   // Copies the certificate file names and the server list from the relay settings.
   void RORemoteDataModuleCreate();
-  void RORemoteDataModuleActivate(const TGUID& aClientID, TROSession* aSession, IROMessage* aMessage);
-  void RORemoteDataModuleDeactivate(const TGUID& aClientID, TROSession* aSession);
+  void RORemoteDataModuleActivate(const TGUID& aClientID, IROMessage* aMessage);
+  void RORemoteDataModuleDeactivate(const TGUID& aClientID);
   // Raises HalcyraException unless the code is exactly the registered one.
   static void CheckHospitalCode(const std::string& pHospitalCode);
   IHalcyraService& Upstream() const;

@@ -1,7 +1,5 @@
 #include "server/uROClassFactories.h"
 
-#include <algorithm>
-
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
 #include "server/uROInvoker.h"
@@ -38,10 +36,6 @@ IROClassFactoryPtr TROClassFactoryList::FindClassFactoryByInterfaceName(const st
   std::shared_lock lock(fLock);
   for (const IROClassFactoryPtr& factory : fFactories)
     if (SameText(factory->GetInterfaceName(), anInterfaceName)) return factory;
-  for (const IROClassFactoryPtr& factory : fFactories) {
-    auto* ours = dynamic_cast<const TROClassFactory*>(factory.get());
-    if (ours && std::ranges::find(ours->Aliases(), anInterfaceName) != ours->Aliases().end()) return factory;
-  }
   return nullptr;
 }
 

@@ -25,8 +25,6 @@ class TROClassFactory : public IROClassFactory {
   std::string GetInterfaceName() const override { return fInterfaceName; }
   // Made on first use and kept for every later call; it holds no per-call state.
   TROInvoker& GetInvoker() override;
-  std::vector<std::string>& Aliases() { return fAliases; }
-  const std::vector<std::string>& Aliases() const { return fAliases; }
 
  private:
   std::string fInterfaceName;
@@ -34,14 +32,13 @@ class TROClassFactory : public IROClassFactory {
   TInvokerCreator fInvokerCreator;
   std::once_flag fInvokerMade;
   std::unique_ptr<TROInvoker> fInvoker;
-  std::vector<std::string> fAliases;
 };
 
 class TROClassFactoryList {
  public:
   void Add(IROClassFactoryPtr aClassFactory);
   void Remove(const IROClassFactoryPtr& aClassFactory);
-  // By service name without regard to ASCII case, then by alias; empty when none.
+  // By service name without regard to ASCII case; empty when none.
   IROClassFactoryPtr FindClassFactoryByInterfaceName(const std::string& anInterfaceName) const;
   // As Find, but raises EROException when there is none.
   IROClassFactoryPtr GetClassFactoryByInterfaceName(const std::string& anInterfaceName) const;

@@ -18,8 +18,6 @@ const TROInvoker::THandler* TROInvoker::FindHandler(const std::string& aMessageN
 
 bool TROInvoker::HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, IROTransport* aTransport,
                                TROResponseOptions& oResponseOptions) {
-  if (fAbstract)
-    throw EROException(Format("Interface \"%s\" is declared as an abstract service.", aFactory.GetInterfaceName()));
   const THandler* handler = FindHandler(aMessage.GetMessageName());
   if (!handler)
     throw EROException(
@@ -33,8 +31,6 @@ bool TROInvoker::HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, 
   auto* activation = dynamic_cast<IROServiceActivation*>(instance.get());
   try {
     if (activation) activation->Activate(clientID, &aMessage);
-    if (auto* receiver = dynamic_cast<IRODispatchInfoReceiver*>(instance.get()))
-      receiver->SetDispatchInfo(aTransport, &aMessage);
     try {
       (*handler)(*instance, aMessage, aTransport, oResponseOptions);
     } catch (...) {

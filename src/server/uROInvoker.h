@@ -24,7 +24,6 @@ class TROInvoker {
  protected:
   // aName is the operation name; the handler is found as "Invoke_" + the message name.
   void RegisterHandler(const std::string& aName, THandler aHandler);
-  bool fAbstract = false;
 
  private:
   const THandler* FindHandler(const std::string& aMessageName) const;

@@ -3,18 +3,11 @@
 namespace relay {
 
 void TRORemoteDataModule::Activate(const TGUID& aClientID, IROMessage* aMessage) {
-  fClientID = aClientID;
-  if (OnActivate) OnActivate(aClientID, nullptr, aMessage);
-}
-
-void TRORemoteDataModule::SetDispatchInfo(IROTransport* aTransport, IROMessage* aMessage) {
-  if (OnGetDispatchInfo) OnGetDispatchInfo(aTransport, aMessage);
-  fTransport = aTransport;
+  if (OnActivate) OnActivate(aClientID, aMessage);
 }
 
 void TRORemoteDataModule::Deactivate(const TGUID& aClientID) {
-  if (OnDeactivate) OnDeactivate(aClientID, nullptr);
-  fTransport = nullptr;
+  if (OnDeactivate) OnDeactivate(aClientID);
 }
 
 }  // namespace relay

@@ -28,13 +28,6 @@ class IROServiceActivation {
   virtual void Deactivate(const TGUID& aClientID) = 0;
 };
 
-// Told the transport and message of a call before it runs.
-class IRODispatchInfoReceiver {
- public:
-  virtual ~IRODispatchInfoReceiver() = default;
-  virtual void SetDispatchInfo(IROTransport* aTransport, IROMessage* aMessage) = 0;
-};
-
 class TROInvoker;
 
 class IROClassFactory {

@@ -70,10 +70,11 @@ class RelayServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     service = std::make_shared<THalcyraService>([this](THalcyraService&) { return upstream; });
-    service->Activate(NewGuid(), nullptr);
+    service->Activate(clientID, nullptr);
   }
-  void TearDown() override { service->Deactivate(service->ClientID()); }
+  void TearDown() override { service->Deactivate(clientID); }
 
+  TGUID clientID = NewGuid();
   std::shared_ptr<TStandInUpstream> upstream = std::make_shared<TStandInUpstream>();
   std::shared_ptr<THalcyraService> service;
 };
@@ -204,7 +205,6 @@ TEST(RelayServiceLifecycle, UpstreamLivesForOneActivation) {
   });
   TGUID clientID = NewGuid();
   service.Activate(clientID, nullptr);
-  EXPECT_EQ(service.ClientID(), clientID);
   EXPECT_FALSE(made.expired());
   service.Deactivate(clientID);
   EXPECT_TRUE(made.expired());
