@@ -1,9 +1,5 @@
 #include "server/uROIndyHTTPServer.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include "description/ServiceDescription.h"
 #include "platform/StringUtils.h"
 #include "server/IndyHTTPTransport.h"
@@ -65,16 +61,9 @@ TROIndyHTTPServer::TROIndyHTTPServer() : TROCustomIndyTCPServer(std::make_unique
   fIndyServer.OnCommandGet = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
     HandleRequest(aRequest, aReply);
   };
-  fIndyServer.OnConnect = [this](int aSocket) { HandleConnect(aSocket); };
 }
 
 TROIndyHTTPServer::~TROIndyHTTPServer() { fIndyServer.IndySetActive(false); }
-
-void TROIndyHTTPServer::HandleConnect(int aSocket) const {
-  if (!DisableNagle) return;
-  int on = 1;
-  ::setsockopt(aSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
 
 void TROIndyHTTPServer::HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
   TIndyHTTPTransport transport(aRequest, aReply);

@@ -46,7 +46,6 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
   bool ServeRodl = true;
   bool ServeInfoPage = true;
   bool SendExceptionsAs500 = true;
-  bool DisableNagle = false;
   TROClientAccessPolicyType SendClientAccessPolicyXml = captAllowNone;
   TGetClientAccessPolicyEvent OnGetCustomClientAccessPolicy;
   bool KeepAlive() const { return fIndyServer.KeepAlive; }
@@ -56,7 +55,6 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
   void HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply);
 
  private:
-  void HandleConnect(int aSocket) const;
   bool Route(IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream, THTTPResponseInfo& aReply);
   bool RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const std::string& anExtra, IROHTTPTransport& aTransport,
                          TROBinaryMemoryStream& aRequestStream, THTTPResponseInfo& aReply);
