@@ -93,7 +93,6 @@ void TROMessageDispatcher::SetMessage(IROMessagePtr aMessage) {
 
 void TROMessageDispatcher::Assign(const TROMessageDispatcher& aSource) {
   fMessage = aSource.fMessage;
-  Enabled = aSource.Enabled;
 }
 
 bool TROMessageDispatcher::ProcessMessage(IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,

@@ -23,7 +23,6 @@ class TROMessageDispatcher {
   const IROMessagePtr& Message() const { return fMessage; }
   // Raises EROException when another dispatcher of the same server already serves the message.
   virtual void SetMessage(IROMessagePtr aMessage);
-  bool Enabled = true;
   virtual void Assign(const TROMessageDispatcher& aSource);
 
   // Processes the request on a fresh clone of the message, so concurrent calls share nothing.

@@ -35,7 +35,6 @@ TEST(PathRouting, GetDispatcherByPath) {
   TROHTTPDispatcher& later = dispatchers.Add();
   later.PathInfo = "/soap";
   TROHTTPDispatcher& empty = dispatchers.Add();
-  empty.Enabled = false;
 
   EXPECT_EQ(dispatchers.GetDispatcherByPath("/SOAP"), &later);
   EXPECT_EQ(dispatchers.GetDispatcherByPath("/Api"), &slashed);
