@@ -1,10 +1,16 @@
 #include "server/HTTPRequestInfo.h"
 
 #include <algorithm>
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/error.hpp>
 
 namespace relay {
 
+namespace http = boost::beast::http;
+
 namespace {
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -48,6 +54,39 @@ std::string_view THTTPRequestInfo::Header(std::string_view name) const {
   auto field = fMessage.find(boost::beast::string_view(name.data(), name.size()));
   if (field == fMessage.end()) return {};
   return ToStringView(field->value());
+}
+
+void LimitRequestParser(THTTPRequestParser& aParser, std::size_t aMaxBody) {
+  aParser.header_limit(kHeaderLimit);
+  aParser.body_limit(aMaxBody);
+}
+
+int ReadErrorStatus(const boost::system::error_code& ec) {
+  if (ec == http::error::body_limit) return 413;
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) return 431;
+  if (ec.category() == make_error_code(http::error::bad_method).category() && ec != http::error::end_of_stream &&
+      ec != http::error::partial_message)
+    return 400;
+  return 0;
+}
+
+THTTPRequestReading ReadHTTPRequest(std::string_view aBytes, std::size_t aMaxBody, std::string aRemoteIP) {
+  THTTPRequestParser parser;
+  LimitRequestParser(parser, aMaxBody);
+  boost::system::error_code ec;
+  while (!parser.is_done() && !ec) {
+    std::size_t used = parser.put(boost::asio::buffer(aBytes.data(), aBytes.size()), ec);
+    aBytes.remove_prefix(used);
+    if (ec == http::error::need_more || (!ec && used == 0)) {
+      // Nothing more will come, as when a client hangs up.
+      ec = {};
+      if (!parser.got_some()) return {};
+      parser.put_eof(ec);
+      if (!ec && !parser.is_done()) ec = http::error::partial_message;
+    }
+  }
+  if (ec) return {std::nullopt, ReadErrorStatus(ec)};
+  return {THTTPRequestInfo(parser.release(), std::move(aRemoteIP)), 0};
 }
 
 }  // namespace relay

@@ -2,7 +2,9 @@
 // endpoint's handler. The reply body is complete before anything is sent, so its length is known.
 #pragma once
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +53,21 @@ struct THTTPResponseInfo {
 
 // Decodes %XX escapes; a malformed escape is kept as it stands.
 std::string URLDecode(std::string_view text, bool plusAsSpace = false);
+
+// Every reader of requests sets its parser up so: the header up to 64 KiB, the body up to aMaxBody.
+using THTTPRequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+void LimitRequestParser(THTTPRequestParser& aParser, std::size_t aMaxBody);
+
+// The status a request that could not be read is answered with (413, 431 or 400), or 0 when the
+// client went away or ran out of time and is owed no answer.
+int ReadErrorStatus(const boost::system::error_code& ec);
+
+// One request read from bytes as a reader reads it from a connection: the request, or the status
+// it is refused with (0: the bytes end before the request does).
+struct THTTPRequestReading {
+  std::optional<THTTPRequestInfo> request;
+  int errorStatus = 0;
+};
+THTTPRequestReading ReadHTTPRequest(std::string_view aBytes, std::size_t aMaxBody, std::string aRemoteIP);
 
 }  // namespace relay

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
@@ -23,7 +22,6 @@ namespace relay {
 namespace http = boost::beast::http;
 
 namespace {
-constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 // How long the accepting thread rests when the process is out of descriptors or memory.
 constexpr int kAcceptBackoffMs = 100;
 // Connection threads kept waiting for the next connection once theirs has ended.
@@ -64,13 +62,7 @@ void WriteStatusOnly(TSocketStream& aStream, int aStatus) {
 // Ends a connection whose request could not be read: a malformed or oversized request gets its
 // status; a client that went away or ran out of time gets nothing.
 void AnswerReadError(TSocketStream& aStream, const boost::system::error_code& ec) {
-  if (ec == http::error::body_limit)
-    WriteStatusOnly(aStream, 413);
-  else if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-    WriteStatusOnly(aStream, 431);
-  else if (ec.category() == make_error_code(http::error::bad_method).category() && ec != http::error::end_of_stream &&
-           ec != http::error::partial_message)
-    WriteStatusOnly(aStream, 400);
+  if (int status = ReadErrorStatus(ec)) WriteStatusOnly(aStream, status);
 }
 
 bool HasHandler(http::verb aMethod) {
@@ -262,9 +254,8 @@ void TROIdHTTPServer::ServeConnection(int aSocket, const std::string& aRemoteIP)
   boost::beast::flat_buffer buffer;
   for (bool keepOpen = true; keepOpen;) {
     stream.SetDeadline(TSocketStream::TClock::now() + RequestTimeout);
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(kHeaderLimit);
-    parser.body_limit(MaxRequestBody);
+    THTTPRequestParser parser;
+    LimitRequestParser(parser, MaxRequestBody);
     boost::system::error_code ec;
     http::read_header(stream, buffer, parser, ec);
     if (!ec && SameText(ToStringView(parser.get()[http::field::expect]), "100-continue"))
