@@ -18,8 +18,8 @@
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
 #include "platform/StringUtils.h"
-#include "server/uROIndyHTTPServer.h"
-#include "soap/uROSOAPMessage.h"
+#include "platform/Version.h"
+#include "server/RelayListener.h"
 
 namespace relay {
 namespace {
@@ -55,9 +55,7 @@ TProxyFormMain::TProxyFormMain(const std::string& executablePath, IErrorBox& err
     : QWidget(parent),
       fErrorBoxTitle(ApplicationTitle(executablePath)),
       fErrorBox(errorBox),
-      fSettingsFile(ExecutableFolder(executablePath)),
-      ROSOAPMessage(std::make_shared<TROSOAPMessage>()),
-      ROIndyHTTPServer(std::make_unique<TROIndyHTTPServer>()) {
+      fSettingsFile(ExecutableFolder(executablePath)) {
   setObjectName("ProxyFormMain");
   CreateServer();
   CreateControls();
@@ -72,13 +70,9 @@ TProxyFormMain::~TProxyFormMain() {
 }
 
 void TProxyFormMain::CreateServer() {
-  ROSOAPMessage->SetName("ROSOAPMessage");
-  ROSOAPMessage->SetSerializationOptions(kRelaySerializationOptions);
-  ROSOAPMessage->SetServerTargetNamespace(build::kServerTargetNamespace);
-  TROHTTPDispatcher& dispatcher = ROIndyHTTPServer->Dispatchers().Add();
-  dispatcher.PathInfo = "SOAP";
-  dispatcher.SetMessage(ROSOAPMessage);
-  ROIndyHTTPServer->SetPort(kListenerPort);
+  TRelayListener listener = CreateRelayListener({}, kListenerPort);
+  ROSOAPMessage = std::move(listener.message);
+  ROIndyHTTPServer = std::move(listener.server);
 }
 
 void TProxyFormMain::CreateControls() {
@@ -194,7 +188,7 @@ void TProxyFormMain::Guarded(Handler&& handler) {
 }
 
 void TProxyFormMain::FormCreate() {
-  setWindowTitle(QString("Qovix Proxy Server - ") + "Version 1.0.0");
+  setWindowTitle(QString("Qovix Proxy Server - Version ") + kVersion);
   const TStoredSettings stored = fSettingsFile.Load();
   fServerLines.insert(fServerLines.end(), stored.servers.begin(), stored.servers.end());
   ShowServers();

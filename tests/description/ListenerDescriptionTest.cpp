@@ -1,11 +1,8 @@
 // The description documents as callers get them from the running listener.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "platform/Resources.h"
-#include "server/uROIndyHTTPServer.h"
-#include "soap/uROSOAPMessage.h"
+#include "server/RelayListener.h"
 #include "support/HttpTestClient.h"
 
 namespace relay {
@@ -16,15 +13,11 @@ using test::THttpReply;
 class ListenerDescriptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto message = std::make_shared<TROSOAPMessage>();
-    message->SetServerTargetNamespace("http://ws.example/HalcyraService/");
-    server.Dispatchers().Add().SetMessage(message);
-    server.SetPort(0);
-    server.IndyServer().Bindings().push_back({"127.0.0.1", 0});
-    server.SetActive(true);
-    port = server.Port();
+    listener.message->SetServerTargetNamespace("http://ws.example/HalcyraService/");
+    listener.server->SetActive(true);
+    port = listener.server->Port();
   }
-  void TearDown() override { server.SetActive(false); }
+  void TearDown() override { listener.server->SetActive(false); }
 
   THttpReply Get(const std::string& target) { return test::Get(port, target); }
   std::string Address(const THttpReply& reply) {
@@ -36,7 +29,7 @@ class ListenerDescriptionTest : public ::testing::Test {
   }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
 
-  TROIndyHTTPServer server;
+  TRelayListener listener = CreateRelayListener("127.0.0.1", 0);
   int port = 0;
 };
 

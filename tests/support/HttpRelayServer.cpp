@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include "platform/BuildSettings.h"
 #include "server/uROClassFactories.h"
 
 namespace relay::test {
@@ -23,24 +22,17 @@ std::string Escaped(std::string_view aText) {
 }  // namespace
 
 THttpRelayServer::THttpRelayServer(IROClassFactoryPtr aFactory)
-    : fMessage(std::make_shared<TROSOAPMessage>()), fFactory(std::move(aFactory)) {
-  fMessage->SetName("ROSOAPMessage");
-  fMessage->SetSerializationOptions(kRelaySerializationOptions);
-  fMessage->SetServerTargetNamespace(build::kServerTargetNamespace);
-  TROHTTPDispatcher& dispatcher = fServer.Dispatchers().Add();
-  dispatcher.SetMessage(fMessage);
+    : fListener(CreateRelayListener("127.0.0.1", 0)), fFactory(std::move(aFactory)) {
   GetClassFactoryList().Add(fFactory);
-  fServer.SetPort(0);
-  fServer.IndyServer().Bindings().push_back({"127.0.0.1", 0});
-  fServer.SetActive(true);
-  fPort = fServer.Port();
+  Server().SetActive(true);
+  fPort = Server().Port();
 }
 
 THttpRelayServer::THttpRelayServer(TUpstreamFactory anUpstream)
     : THttpRelayServer(CreateHalcyraServiceClassFactory(std::move(anUpstream))) {}
 
 THttpRelayServer::~THttpRelayServer() {
-  fServer.SetActive(false);
+  Server().SetActive(false);
   GetClassFactoryList().Remove(fFactory);
 }
 

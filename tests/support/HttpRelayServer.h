@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "contract/HalcyraLibrary_Invk.h"
-#include "server/uROIndyHTTPServer.h"
-#include "soap/uROSOAPMessage.h"
+#include "server/RelayListener.h"
 #include "support/HttpTestClient.h"
 
 namespace relay::test {
@@ -22,12 +21,11 @@ class THttpRelayServer {
   ~THttpRelayServer();
 
   int Port() const { return fPort; }
-  TROIndyHTTPServer& Server() { return fServer; }
-  TROSOAPMessage& Message() { return *fMessage; }
+  TROIndyHTTPServer& Server() { return *fListener.server; }
+  TROSOAPMessage& Message() { return *fListener.message; }
 
  private:
-  std::shared_ptr<TROSOAPMessage> fMessage;
-  TROIndyHTTPServer fServer;
+  TRelayListener fListener;
   IROClassFactoryPtr fFactory;
   int fPort = 0;
 };

@@ -1,0 +1,23 @@
+// The relay's listener as every host sets it up: one dispatcher at "SOAP" over a SOAP message with
+// the relay's serialization options and served namespace. The window, the service and the tests
+// all start from it, so none of them can drift from the others.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "server/uROIndyHTTPServer.h"
+#include "soap/uROSOAPMessage.h"
+
+namespace relay {
+
+struct TRelayListener {
+  std::shared_ptr<TROSOAPMessage> message;
+  std::unique_ptr<TROIndyHTTPServer> server;  // inactive; the caller switches it on
+};
+
+// anAddress empty: every IPv4 interface, bound afresh on every start. A given address is bound
+// on the first start only, as switching off forgets bindings. aPort 0: an ephemeral port,
+// readable from the server's Port() once listening.
+TRelayListener CreateRelayListener(const std::string& anAddress, int aPort);
+
+}  // namespace relay
