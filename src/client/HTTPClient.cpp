@@ -81,12 +81,22 @@ struct TExchange {
   TRequest& request;
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds readTimeout;
+  TUpstreamAttempt& attempt;
+  bool replyStarted = false;
 
   [[noreturn]] void FailIO(const error_code& ec, SSL* ssl, const char* waitingFor) const {
-    if (ec == beast::error::timeout)
+    if (ec == beast::error::timeout) {
+      attempt.timedOut = true;
       throw ESocketError(Format("Timed out after %s waiting for %s (%s).", Seconds(readTimeout), waitingFor,
                                 url.HostHeader()));
-    if (IsTLSFailure(ec)) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
+    }
+    if (IsTLSFailure(ec)) {
+      // With TLS 1.3 the server judges our certificate only after our side has finished the
+      // handshake, so its refusal arrives where the reply should: the request never got past
+      // the server's TLS layer.
+      if (!replyStarted) attempt.stage = TUpstreamStage::TLSHandshake;
+      throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
+    }
     if (IsClosedEarly(ec))
       throw ESocketError(Format("Connection closed by %s before a complete reply.", url.HostHeader()));
     throw ESocketError(ec.message());
@@ -96,13 +106,17 @@ struct TExchange {
     // Resolved in place: the asynchronous form starts a thread of its own for every call, and
     // a name lookup cannot be cut short either way.
     error_code ec;
+    attempt.stage = TUpstreamStage::NameLookup;
     tcp::resolver resolver(co_await asio::this_coro::executor);
     auto endpoints = resolver.resolve(url.HostName(), std::to_string(url.port), ec);
     if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
+    attempt.stage = TUpstreamStage::Connecting;
     stream.expires_after(connectTimeout);
     co_await stream.async_connect(endpoints, Capture(ec));
-    if (ec == beast::error::timeout)
+    if (ec == beast::error::timeout) {
+      attempt.timedOut = true;
       throw ESocketError(Format("Timed out after %s connecting to %s.", Seconds(connectTimeout), url.HostHeader()));
+    }
     if (ec) throw ESocketError(ec.message());
   }
 
@@ -119,6 +133,7 @@ struct TExchange {
     if ((!isAddress && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) || SSL_set1_host(ssl, host.c_str()) != 1)
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     error_code ec;
+    attempt.stage = TUpstreamStage::TLSHandshake;
     Tcp(stream).expires_after(readTimeout);
     co_await stream.async_handshake(asio::ssl::stream_base::client, Capture(ec));
     if (ec == beast::error::timeout) FailIO(ec, ssl, "the TLS handshake");
@@ -131,7 +146,8 @@ struct TExchange {
     error_code ec;
     while (!serializer.is_done()) {
       Tcp(stream).expires_after(readTimeout);
-      co_await http::async_write_some(stream, serializer, Capture(ec));
+      std::size_t written = co_await http::async_write_some(stream, serializer, Capture(ec));
+      if (written > 0 && attempt.stage < TUpstreamStage::Sending) attempt.stage = TUpstreamStage::Sending;
       if (ec) FailIO(ec, NativeSSL(stream), "the server to take the request");
     }
   }
@@ -142,7 +158,7 @@ struct TExchange {
     error_code ec;
     while (!parser.is_done()) {
       Tcp(stream).expires_after(readTimeout);
-      co_await http::async_read_some(stream, buffer, parser, Capture(ec));
+      if (co_await http::async_read_some(stream, buffer, parser, Capture(ec)) > 0) replyStarted = true;
       if (ec && !EndsReplyByClosing(ec, parser)) FailIO(ec, NativeSSL(stream), "the reply");
       if (ec) break;
     }
@@ -153,6 +169,7 @@ struct TExchange {
     co_await Connect(Tcp(stream));
     co_await Handshake(stream);
     co_await Send(stream);
+    attempt.stage = TUpstreamStage::WaitingForReply;
     beast::flat_buffer buffer;
     do {  // interim 1xx replies precede the real one
       parser = std::make_unique<TReplyParser>();
@@ -227,7 +244,8 @@ void THTTPClient::StoreCookie(const std::string& host, std::string_view setCooki
 }
 
 void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
-                       TROBinaryMemoryStream& response) {
+                       TROBinaryMemoryStream& response, TUpstreamAttempt& attempt) {
+  attempt.stage = TUpstreamStage::NameLookup;
   THTTPUrl target = ParseHTTPUrl(url);
   TRequest request{http::verb::post, target.target, 10};
   fLastRequestHeaders.clear();
@@ -246,9 +264,11 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   if (std::string cookies = CookieHeader(target.HostName()); !cookies.empty()) add("Cookie", cookies);
   request.body() = {body.data(), body.size()};
 
-  TExchange exchange{target, request, ConnectTimeout, ReadTimeout};
+  TExchange exchange{target, request, ConnectTimeout, ReadTimeout, attempt};
   std::unique_ptr<TReplyParser> parser;
   if (target.secure) {
+    // A context that cannot be built fails the attempt as a TLS failure, before any connection.
+    attempt.stage = TUpstreamStage::TLSHandshake;
     TSSLContextPtr context = TLSHandler().Context();
     // asio's context releases the handle it wraps: give it a reference of its own.
     SSL_CTX_up_ref(context.get());
@@ -264,6 +284,8 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   }
 
   auto& reply = parser->get();
+  attempt.stage = TUpstreamStage::Answered;
+  attempt.status = reply.result_int();
   if (AllowCookies) {
     auto [cookie, end] = reply.equal_range(http::field::set_cookie);
     for (; cookie != end; ++cookie)

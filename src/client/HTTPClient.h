@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamAttempt.h"
 #include "platform/BuildSettings.h"
 #include "platform/MemoryStream.h"
 
@@ -44,9 +45,10 @@ class THTTPClient {
 
   // Posts body to url with the given headers after Host and Content-Length. A 2xx reply's body
   // goes into response; any other status raises EHTTPProtocolError (status line and body).
-  // Connection and time-out failures raise ESocketError, TLS failures ETLSError.
+  // Connection and time-out failures raise ESocketError, TLS failures ETLSError. The attempt's
+  // stage, time-out flag and status follow the exchange as it goes, so they say where it failed.
   void Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
-            TROBinaryMemoryStream& response);
+            TROBinaryMemoryStream& response, TUpstreamAttempt& attempt);
 
   // The header lines of the request last sent (or being sent), in order.
   const THTTPHeaders& LastRequestHeaders() const noexcept { return fLastRequestHeaders; }

@@ -48,9 +48,10 @@ class TROIndyHTTPChannel : public TROTransportChannel, public IROHTTPTransport {
   std::string QueryParameter(const std::string&) const override { return {}; }
 
  protected:
-  void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) override;
-  void ApplyLocator(TROServerLocator& aLocator) override;
-  void CheckProperties() override;
+  void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
+                   TUpstreamAttempt& anAttempt) override;
+  void ApplyLocator(TROServerLocator& aLocator) override { SetTargetURL(aLocator.Host()); }
+  std::string CurrentTarget() const override { return fTargetURL; }
 
  private:
   THTTPClient fIndyClient;

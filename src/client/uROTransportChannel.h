@@ -1,25 +1,21 @@
-// The transport channel base: sends a request over one server of its ordered locator list, picks
-// the first server by load balancing and, when an attempt fails, moves on to the next usable one
-// until every server has been tried once.
+// The transport channel base: sends a request to the usable servers of its ordered locator list,
+// one after the other, until one answers; each server is tried once.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/IROTransportChannel.h"
+#include "client/UpstreamAttempt.h"
 #include "client/uROServerLocator.h"
 #include "platform/Exceptions.h"
 
 namespace relay {
 
-enum TRODispatchOption { doFaultTolerant = 1, doLoadBalanced = 2 };
-using TRODispatchOptions = unsigned;
-
 class TROTransportChannel : public IROTransportChannel {
  public:
   using TServerLocatorAssignmentEvent =
       std::function<void(TROTransportChannel& Sender, TROServerLocator& aLocator, const Exception* anException)>;
-  using TExceptionEvent = std::function<void(TROTransportChannel& Sender, const Exception& anException, bool& aRetry)>;
-  using TStreamEvent = std::function<void(TROBinaryMemoryStream& aStream)>;
 
   explicit TROTransportChannel(std::string aName);
   ~TROTransportChannel() override = default;
@@ -33,40 +29,29 @@ class TROTransportChannel : public IROTransportChannel {
   void DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) override;
 
   TROServerLocatorCollection& ServerLocators() noexcept { return fServerLocators; }
-  void SetServerLocators(const TROServerLocatorCollection& value) { fServerLocators.Assign(value); }
-  TRODispatchOptions DispatchOptions = 0;
-  TROServerLocator* CurrentLocator() const noexcept { return fCurrentLocator; }
-  // Only a locator of the own collection (or none) is accepted.
-  void SetCurrentLocator(TROServerLocator* aLocator);
-  // Skips the busy guard; the caller then answers for serialising dispatches.
-  bool ThreadSafe = false;
+  // Off for a request that must not arrive twice: an attempt that fails after the server may
+  // have received the request then ends the dispatch instead of moving on to the next server.
+  bool FailOverAfterSending = true;
+  // The attempts of the last dispatch, in the order they were made.
+  const std::vector<TUpstreamAttempt>& Attempts() const noexcept { return fAttempts; }
 
+  // Fired as each server becomes the target, with the previous attempt's error after the first.
   TServerLocatorAssignmentEvent OnServerLocatorAssignment;
-  TExceptionEvent OnException;  // message-level error hook, may ask for another pass
-  TExceptionEvent& OnFailure() noexcept { return OnException; }
-  TExceptionEvent OnLoginNeeded;  // for the framework's session-not-found error
-  TStreamEvent OnSendStream;      // once per dispatch, before the first attempt
-  TStreamEvent OnReceiveStream;   // after each successful attempt
 
  protected:
-  virtual int SelectLoadBalancedLocator();
-  virtual void HandleFailover(int& initialIndex, bool& retry, const Exception* anException);
-  virtual void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) = 0;
+  // One attempt on the current target. The attempt's stage follows it as it goes.
+  virtual void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
+                           TUpstreamAttempt& anAttempt) = 0;
   virtual void ApplyLocator(TROServerLocator& aLocator) = 0;
-  virtual void BeforeDispatch(IROMessage& aMessage);
-  virtual void CheckProperties();
-
-  void AssignLocator(TROServerLocator& aLocator, const Exception* anException);
+  virtual std::string CurrentTarget() const = 0;
 
  private:
-  // Hands an error of a dispatch pass to its hook; true when the hook asked for another pass.
-  bool HandleDispatchError(const Exception& anException);
+  // Sends once to the current target and records the attempt; raises the attempt's error.
+  void Attempt(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse);
 
   std::string fName;
   TROServerLocatorCollection fServerLocators;
-  TROServerLocator* fCurrentLocator = nullptr;
-  int fLoadBalancerLocatorIdx = -1;
-  int fFaultToleranceLocatorIdx = -1;
+  std::vector<TUpstreamAttempt> fAttempts;
   bool fBusy = false;  // re-entrance guard only: a channel serves one thread at a time
 };
 

@@ -4,14 +4,24 @@
 #include "contract/HalcyraService_Proxy.h"
 #include "contract/RelaySettings.h"
 #include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
 
 namespace relay {
+namespace {
+
+const char* const kNotRegistered =
+    "No hospital code is registered: the relay refuses every call until it is started with a client certificate "
+    "whose common name begins with the hospital code";
+const char* const kUploadOutcomeUnknown =
+    "The upload's outcome is unknown: %s received it but gave no answer (%s). It was not sent to another server; "
+    "check with QovixFileCheck or GetUploadedClaimsMap whether the insurer has it before sending it again";
+
+}  // namespace
 
 THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
     : fUpstreamFactory(std::move(anUpstreamFactory)) {
   ROSOAPMessage.SetName("ROSOAPMessage");
   ROSOAPMessage.SetSerializationOptions(kRelaySerializationOptions);
-  ROIndyHTTPChannel.DispatchOptions = doFaultTolerant | doLoadBalanced;
   ROIndyHTTPChannel.IndyClient().IOHandler = &IdSSLIOHandlerSocketOpenSSL;
   IdSSLIOHandlerSocketOpenSSL.OnGetPassword = [this](std::string& Password) {
     IdSSLIOHandlerSocketOpenSSLGetPassword(Password);
@@ -29,12 +39,7 @@ void THalcyraService::RORemoteDataModuleCreate() {
   TROServerLocatorCollection& locators = ROIndyHTTPChannel.ServerLocators();
   locators.Clear();
   // Blank lines stay as locators without a host, which the channel passes over.
-  for (const std::string& line : settings.servers) {
-    TROServerLocator& locator = locators.Add();
-    locator.DisableOnFailure = false;
-    locator.SetHost(line);
-    locator.SetEnabled(true);
-  }
+  for (const std::string& line : settings.servers) locators.Add().SetHost(line);
 }
 
 void THalcyraService::RORemoteDataModuleActivate(const TGUID&, IROMessage*) {
@@ -48,7 +53,13 @@ void THalcyraService::IdSSLIOHandlerSocketOpenSSLGetPassword(std::string& Passwo
 
 void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&) { QovixService.reset(); }
 
+// A relay without a registered code would otherwise pass every call that carries no code.
+void THalcyraService::CheckRegistered() {
+  if (RelayState().RegisteredHospitalCode().empty()) throw HalcyraException(kNotRegistered, 0, kNotRegistered);
+}
+
 void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
+  CheckRegistered();
   // Exact: letter case counts and nothing is trimmed, so a near miss never passes.
   if (pHospitalCode != RelayState().RegisteredHospitalCode())
     throw HalcyraException("Unauthorized use of certificate", 0, "Unauthorized use of certificate");
@@ -59,7 +70,10 @@ IHalcyraService& THalcyraService::Upstream() const {
   return *QovixService;
 }
 
-std::string THalcyraService::GetServerDateTime() { return Upstream().GetServerDateTime(); }
+std::string THalcyraService::GetServerDateTime() {
+  CheckRegistered();
+  return Upstream().GetServerDateTime();
+}
 
 std::string THalcyraService::isClaimEligible(
     const std::string& pUserName, const std::string& pUserPassword, const std::string& pHospitalCode,
@@ -88,7 +102,16 @@ std::string THalcyraService::isClaimEligible(
 std::string THalcyraService::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
                                          const std::string& pHospitalCode, const std::string& pXML) {
   CheckHospitalCode(pHospitalCode);
-  return Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);
+  // An upload the insurer may have stored must not be stored a second time by another server.
+  ROIndyHTTPChannel.FailOverAfterSending = false;
+  try {
+    return Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);
+  } catch (const Exception& error) {
+    const auto& attempts = ROIndyHTTPChannel.Attempts();
+    if (attempts.empty() || !attempts.back().OutcomeUnknown()) throw;
+    std::string text = Format(kUploadOutcomeUnknown, attempts.back().url, error.Message());
+    throw HalcyraException(text, 0, text);
+  }
 }
 
 std::string THalcyraService::GetUploadedClaimsMap(const std::string& pUserName, const std::string& pUserPassword,

@@ -45,7 +45,8 @@ class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
   void RORemoteDataModuleCreate();
   void RORemoteDataModuleActivate(const TGUID& aClientID, IROMessage* aMessage);
   void RORemoteDataModuleDeactivate(const TGUID& aClientID);
-  // Raises HalcyraException unless the code is exactly the registered one.
+  // Raise HalcyraException while no code is registered, or unless the code is exactly it.
+  static void CheckRegistered();
   static void CheckHospitalCode(const std::string& pHospitalCode);
   IHalcyraService& Upstream() const;
   void IdSSLIOHandlerSocketOpenSSLGetPassword(std::string& Password);

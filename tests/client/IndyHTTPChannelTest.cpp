@@ -161,10 +161,13 @@ TEST(IndyHTTPChannel, HandlesUnusableServerLines) {
     }
   }
 
-  // A bare host name becomes an http address with port 0 and an empty path, which cannot work.
-  RelayChannel bare({"localhost"});
-  EXPECT_THROW(bare.Send(kEnvelope), ESocketError);
-  EXPECT_EQ(bare.channel.TargetURL(), "http://localhost:0/");
+  // A line that is no http or https address is never sent to: the next server is tried.
+  UpstreamServer upstream;
+  RelayChannel bare({"127.0.0.1:" + std::to_string(upstream.Port()) + "/soap", upstream.Url()});
+  bare.Send(kEnvelope);
+  EXPECT_EQ(upstream.RequestCount(), 1u);
+  ASSERT_EQ(bare.channel.Attempts().size(), 2u);
+  EXPECT_EQ(bare.channel.Attempts()[0].errorClass, "EConvertError");
 }
 
 // Blank lines are skipped, scheme letters may be capitals, and http goes out without TLS.
@@ -287,7 +290,7 @@ TEST(IndyHTTPChannel, RefusesAReentrantDispatch) {
   UpstreamServer upstream;
   RelayChannel relay({upstream.Url()});
   bool refused = false;
-  relay.channel.OnSendStream = [&](TROBinaryMemoryStream&) {
+  relay.channel.OnServerLocatorAssignment = [&](TROTransportChannel&, TROServerLocator&, const Exception*) {
     try {
       relay.Send(kEnvelope);
     } catch (const EROChannelBusy& e) {
@@ -296,7 +299,7 @@ TEST(IndyHTTPChannel, RefusesAReentrantDispatch) {
   };
   relay.Send(kEnvelope);
   EXPECT_TRUE(refused);
-  relay.channel.OnSendStream = nullptr;
+  relay.channel.OnServerLocatorAssignment = nullptr;
   EXPECT_NO_THROW(relay.Send(kEnvelope));
 }
 
@@ -314,4 +317,80 @@ TEST(IndyHTTPChannel, ReturnsCookiesOnlyAfterReceivingThem) {
   EXPECT_FALSE(first.Requests()[0].HasHeader("Cookie"));
   ASSERT_EQ(second.Requests().size(), 1u);
   EXPECT_EQ(second.Requests()[0].Header("Cookie"), "session=abc");
+}
+
+// Each attempt records how far it got, so a failure tells whether the server can hold the request.
+TEST(IndyHTTPChannel, RecordsHowFarEachAttemptGot) {
+  UpstreamServer closing;
+  closing.SetReply(UpstreamReply::Close());
+  UpstreamServer missing;
+  missing.SetReply(UpstreamReply::Status(404));
+  UpstreamServer answering;
+  RelayChannel relay({"https://nonexistent.invalid/soap", RefusingUrl(), closing.Url(), missing.Url(), answering.Url()});
+  relay.Send(kEnvelope);
+
+  struct Expected {
+    TUpstreamStage stage;
+    int status;
+    bool failed;
+    bool outcomeUnknown;
+  };
+  const Expected expected[] = {{TUpstreamStage::NameLookup, 0, true, false},
+                               {TUpstreamStage::Connecting, 0, true, false},
+                               {TUpstreamStage::WaitingForReply, 0, true, true},
+                               {TUpstreamStage::Answered, 404, true, false},
+                               {TUpstreamStage::Answered, 200, false, false}};
+  const auto& attempts = relay.channel.Attempts();
+  ASSERT_EQ(attempts.size(), std::size(expected));
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    SCOPED_TRACE(attempts[i].url);
+    EXPECT_EQ(attempts[i].stage, expected[i].stage);
+    EXPECT_EQ(attempts[i].status, expected[i].status);
+    EXPECT_EQ(attempts[i].Failed(), expected[i].failed) << attempts[i].error;
+    EXPECT_EQ(attempts[i].OutcomeUnknown(), expected[i].outcomeUnknown);
+    EXPECT_FALSE(attempts[i].timedOut);
+  }
+  EXPECT_EQ(attempts[2].url, closing.Url());
+}
+
+// With fail-over after sending switched off, a server that took the request and then failed
+// ends the dispatch with its own error; failures before sending still move on.
+TEST(IndyHTTPChannel, StopsAfterAServerThatMayHoldTheRequest) {
+  struct Case {
+    const char* name;
+    UpstreamReply reply;
+    bool refuses;
+    bool failsOver;
+    std::string error;  // class, then the start of the message
+  };
+  const Case cases[] = {
+      {"refused", UpstreamReply::Soap(""), true, true, ""},
+      {"404", UpstreamReply::Status(404), false, true, ""},
+      {"closed", UpstreamReply::Close(), false, false, "ESocketError: Connection closed by"},
+      {"reset", UpstreamReply::Reset(), false, false, "ESocketError: "},
+      {"stalled", UpstreamReply::Stall(), false, false, "ESocketError: Timed out after 300 ms waiting for the reply"},
+      {"garbage", UpstreamReply::Raw("garbage\r\n\r\n"), false, false, "ESocketError: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpstreamServer first;
+    first.SetReply(c.reply);
+    UpstreamServer second;
+    RelayChannel relay({c.refuses ? RefusingUrl() : first.Url(), second.Url()});
+    relay.channel.SetReadTimeout(300ms);
+    relay.channel.FailOverAfterSending = false;
+    try {
+      relay.Send(kEnvelope);
+      EXPECT_TRUE(c.failsOver);
+    } catch (const Exception& e) {
+      std::string error = std::string(e.ClassName()) + ": " + e.Message();
+      EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+      EXPECT_FALSE(c.failsOver) << error;
+      EXPECT_TRUE(relay.channel.Attempts().back().OutcomeUnknown());
+    }
+    EXPECT_EQ(second.RequestCount(), c.failsOver ? 1u : 0u);
+    if (!c.refuses) {
+      EXPECT_EQ(first.Requests().at(0).body, kEnvelope) << "the whole request arrived";
+    }
+  }
 }

@@ -1,5 +1,5 @@
-// An upstream channel set up the way the relay service sets up its own: both dispatch options,
-// one locator per server line with DisableOnFailure off, and the tests' client certificate.
+// An upstream channel set up the way the relay service sets up its own: one locator per server
+// line, and the tests' client certificate.
 #pragma once
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -21,15 +21,9 @@ struct RelayChannel {
     tls.SSLOptions.KeyFile = CertPath(keyFile);
     tls.SSLOptions.RootCertFile = CertPath("ca.pem");
     channel.IndyClient().IOHandler = &tls;
-    channel.DispatchOptions = doFaultTolerant | doLoadBalanced;
     channel.SetContentType("text/xml; charset=\"utf-8\"");
     channel.SetResponseHeader("SOAPAction", "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
-    for (const std::string& line : lines) {
-      TROServerLocator& locator = channel.ServerLocators().Add();
-      locator.DisableOnFailure = false;
-      locator.SetHost(line);
-      locator.SetEnabled(true);
-    }
+    for (const std::string& line : lines) channel.ServerLocators().Add().SetHost(line);
   }
 
   // Sends the bytes and returns the reply's bytes.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "client/HTTPClient.h"
 #include "client/RelayChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/RelaySettings.h"
@@ -180,4 +181,57 @@ TEST_F(RelayServiceUpstream, KeepsConcurrentCallsApart) {
   for (std::thread& caller : callers) caller.join();
   EXPECT_EQ(mismatches.load(), 0);
   EXPECT_EQ(upstream.RequestCount(), 20u);
+}
+
+// An upload that reached a server which then failed to answer is not sent to the server behind
+// it: the caller hears that its outcome is unknown. Where nothing can have reached the server,
+// and for a reading call in the same setting, the relay fails over as before.
+TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt) {
+  THTTPTimeouts saved = DefaultHTTPTimeouts();
+  SetDefaultHTTPTimeouts({saved.connect, std::chrono::milliseconds(300)});
+  struct Case {
+    const char* name;
+    UpstreamReply reply;
+    bool refuses;
+    bool uploadFailsOver;
+  };
+  const Case cases[] = {
+      {"refused", UpstreamReply::Soap(""), true, true},
+      {"404", UpstreamReply::Status(404), false, true},
+      {"reset", UpstreamReply::Reset(), false, false},
+      {"stalled", UpstreamReply::Stall(), false, false},
+      {"garbage", UpstreamReply::Raw("garbage\r\n\r\n"), false, false},
+  };
+  const TParameters upload = {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}};
+  const TParameters claimsMap = {
+      {"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pReceiptTicketNumber", "T1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpstreamServer failing;
+    failing.SetReply(c.reply);
+    UpstreamServer spare;
+    spare.SetHandler([](const UpstreamRequest& request) {
+      return UpstreamReply::Soap(SoapStringResult(request.Operation(), "spare"));
+    });
+    std::string failingUrl = c.refuses ? RefusingUrl() : failing.Url();
+    UseSettings({failingUrl, spare.Url()}, "client.key", "");
+
+    THttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
+    if (c.uploadFailsOver) {
+      EXPECT_EQ(ElementText(reply.body, "Result"), "spare") << reply.body;
+    } else {
+      EXPECT_EQ(reply.status, 500);
+      EXPECT_EQ(ElementText(reply.body, "faultcode"), "HalcyraException");
+      std::string fault = ElementText(reply.body, "faultstring");
+      for (const std::string& part : {std::string("outcome is unknown"), failingUrl, std::string("QovixFileCheck"),
+                                      std::string("GetUploadedClaimsMap")})
+        EXPECT_NE(fault.find(part), std::string::npos) << part << " in " << fault;
+      EXPECT_EQ(spare.RequestCount(), 0u);
+      EXPECT_EQ(ElementText(failing.Requests().at(0).body, "pXML"), "<c/>");
+    }
+
+    reply = PostSoap(relay.Port(), "GetUploadedClaimsMap", claimsMap);
+    EXPECT_EQ(ElementText(reply.body, "Result"), "spare") << reply.body;
+  }
+  SetDefaultHTTPTimeouts(saved);
 }

@@ -122,29 +122,3 @@ TEST_F(UpstreamCallTest, ReportsUnreadableRepliesAndKeepsTheMessageUsable) {
   UpstreamCall unreachable({RefusingUrl()});
   EXPECT_THROW(unreachable.proxy->GetServerDateTime(), ESocketError);
 }
-
-// A failed pass goes to the channel's error hook, which may ask for one more pass with the
-// same request bytes; without a hook the error reaches the caller after one pass.
-TEST_F(UpstreamCallTest, RunsAnotherPassOnlyWhenTheErrorHookAsks) {
-  UpstreamServer upstream;
-  int calls = 0;
-  upstream.SetHandler([&](const UpstreamRequest&) {
-    return ++calls == 1 ? UpstreamReply::Status(503) : UpstreamReply::Soap(SoapStringResult("QovixUpload", "ok"));
-  });
-  UpstreamCall call({upstream.Url()});
-  std::vector<std::string> seen;
-  call.relay.channel.OnException = [&](TROTransportChannel&, const Exception& error, bool& retry) {
-    seen.push_back(error.Message());
-    retry = seen.size() == 1;
-  };
-  EXPECT_EQ(call.proxy->QovixUpload("u", "p", "h", "<x/>"), "ok");
-  EXPECT_EQ(seen, std::vector<std::string>{"HTTP/1.1 503 Service Unavailable"});
-  auto requests = upstream.Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].body, requests[1].body);
-
-  calls = 0;
-  call.relay.channel.OnException = nullptr;
-  EXPECT_THROW(call.proxy->QovixUpload("u", "p", "h", "<x/>"), EHTTPProtocolError);
-  EXPECT_EQ(upstream.RequestCount(), 3u);
-}

@@ -96,23 +96,29 @@ const std::vector<std::pair<const char*, std::function<std::string(IHalcyraServi
          }},
 };
 
-// Only the exact registered code passes: case counts, nothing is trimmed, empty matches empty.
+// Only the exact registered code passes: case counts, nothing is trimmed. While no code is
+// registered every call is refused, so an empty code never passes.
 TEST_F(RelayServiceTest, HospitalCodeCheck) {
+  const std::string unauthorized = "Unauthorized use of certificate";
+  const std::string unregistered =
+      "No hospital code is registered: the relay refuses every call until it is started with a client "
+      "certificate whose common name begins with the hospital code";
   struct Case {
     const char* registered;
     const char* sent;
-    bool forwarded;
+    const std::string* refusal;  // none: forwarded
   } cases[] = {
-      {"H12345678", "H12345678", true},  {"h12345678", "H12345678", false}, {"H12345678", " H12345678", false},
-      {"H12345678", "H12345678 ", false}, {"H12345678", "", false},         {"", "", true},
-      {"", "H12345678", false},
+      {"H12345678", "H12345678", nullptr},        {"h12345678", "H12345678", &unauthorized},
+      {"H12345678", " H12345678", &unauthorized}, {"H12345678", "H12345678 ", &unauthorized},
+      {"H12345678", "", &unauthorized},           {"", "", &unregistered},
+      {"", "H12345678", &unregistered},
   };
   for (const Case& c : cases) {
     RegisteredCode registered(c.registered);
     for (const auto& [name, call] : kCheckedOperations) {
       SCOPED_TRACE(std::string(name) + " registered \"" + c.registered + "\" sent \"" + c.sent + "\"");
       upstream->calls.clear();
-      if (c.forwarded) {
+      if (c.refusal == nullptr) {
         EXPECT_NO_THROW(call(*service, c.sent));
         EXPECT_EQ(upstream->calls, std::vector<std::string>{name});
         continue;
@@ -121,19 +127,24 @@ TEST_F(RelayServiceTest, HospitalCodeCheck) {
         call(*service, c.sent);
         ADD_FAILURE() << "the call was not refused";
       } catch (const HalcyraException& refused) {
-        EXPECT_EQ(refused.Message(), "Unauthorized use of certificate");
+        EXPECT_EQ(refused.Message(), *c.refusal);
         EXPECT_EQ(refused.CODE(), 0);
-        EXPECT_EQ(refused.MESSAGE(), "Unauthorized use of certificate");
+        EXPECT_EQ(refused.MESSAGE(), *c.refusal);
       }
       EXPECT_TRUE(upstream->calls.empty());
     }
   }
 }
 
-// GetServerDateTime takes no code and answers with the upstream's time even with none registered.
-TEST_F(RelayServiceTest, ServerDateTimeIsAlwaysForwarded) {
-  RegisteredCode registered("");
-  EXPECT_EQ(service->GetServerDateTime(), "upstream GetServerDateTime");
+// GetServerDateTime takes no code: it is forwarded while a code is registered, refused while none is.
+TEST_F(RelayServiceTest, ServerDateTimeNeedsARegisteredCode) {
+  {
+    RegisteredCode registered("H12345678");
+    EXPECT_EQ(service->GetServerDateTime(), "upstream GetServerDateTime");
+  }
+  RegisteredCode none("");
+  EXPECT_THROW(service->GetServerDateTime(), HalcyraException);
+  EXPECT_EQ(upstream->calls.size(), 1u);
 }
 
 // Every parameter reaches the upstream unchanged and in order; the result comes back unchanged.

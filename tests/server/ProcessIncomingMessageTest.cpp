@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contract/HalcyraLibrary_Invk.h"
+#include "contract/RelaySettings.h"
 #include "platform/Resources.h"
 #include "server/IndyHTTPTransport.h"
 #include "server/uROClassFactories.h"
@@ -49,8 +50,14 @@ std::string CallWithClientID(const char* clientID) {
 
 class ProcessIncomingMessageTest : public ::testing::Test {
  protected:
-  void SetUp() override { GetClassFactoryList().Add(factory); }
-  void TearDown() override { GetClassFactoryList().Remove(factory); }
+  void SetUp() override {
+    GetClassFactoryList().Add(factory);
+    RelayState().SetRegisteredHospitalCode("H12345678");
+  }
+  void TearDown() override {
+    GetClassFactoryList().Remove(factory);
+    RelayState().SetRegisteredHospitalCode("");
+  }
 
   bool Process(std::string body) {
     TROBinaryMemoryStream requestStream(std::move(body));

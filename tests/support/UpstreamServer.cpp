@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -97,6 +98,19 @@ UpstreamReply UpstreamReply::Stall() {
 UpstreamReply UpstreamReply::Close() {
   UpstreamReply reply;
   reply.kind = Kind::Close;
+  return reply;
+}
+
+UpstreamReply UpstreamReply::Reset() {
+  UpstreamReply reply;
+  reply.kind = Kind::Reset;
+  return reply;
+}
+
+UpstreamReply UpstreamReply::Raw(std::string bytes) {
+  UpstreamReply reply;
+  reply.kind = Kind::Raw;
+  reply.body = std::move(bytes);
   return reply;
 }
 
@@ -292,6 +306,13 @@ void UpstreamServer::Serve(Connection& connection, int fd) {
     Record(std::move(recorded));
 
     if (reply.kind == UpstreamReply::Kind::Stall) WaitWhileStalled();
+    if (reply.kind == UpstreamReply::Kind::Reset) socket.set_option(asio::socket_base::linger(true, 0));
+    if (reply.kind == UpstreamReply::Kind::Raw) {
+      if (fOptions.tls)
+        asio::write(stream, asio::buffer(reply.body));
+      else
+        asio::write(socket, asio::buffer(reply.body));
+    }
     if (reply.kind != UpstreamReply::Kind::Answer) return finish();
 
     http::response<http::string_body> response{static_cast<http::status>(reply.status), 11};

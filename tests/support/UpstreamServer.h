@@ -1,6 +1,7 @@
 // A small real upstream server for the tests: HTTPS on 127.0.0.1 (port 0) that requires a client
 // certificate issued under the tests' root, or plain HTTP. It records every request and answers
-// as the test says: a SOAP body, another status, a stall or a closed connection.
+// as the test says: a SOAP body, another status, a stall, a closed or reset connection, or bytes
+// that are no HTTP reply.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -33,7 +34,7 @@ struct UpstreamRequest {
 };
 
 struct UpstreamReply {
-  enum class Kind { Answer, Stall, Close };
+  enum class Kind { Answer, Stall, Close, Reset, Raw };
   Kind kind = Kind::Answer;
   int status = 200;
   std::string contentType = "text/xml; charset=utf-8";
@@ -48,6 +49,10 @@ struct UpstreamReply {
   static UpstreamReply Stall();
   // Reads the request, then closes the connection without a reply.
   static UpstreamReply Close();
+  // Reads the request, then resets the connection.
+  static UpstreamReply Reset();
+  // Reads the request, then sends these bytes as they are and closes.
+  static UpstreamReply Raw(std::string bytes);
 };
 
 // Answer envelopes in the service's wire format.
