@@ -105,14 +105,15 @@ class FaultsTest(RelayCase):
                 self.assertEqual(fault_detail(fault.detail), detail)
 
     # Upstream failures other than contract faults reach the caller as faults with their text, and
-    # the relay goes on serving afterwards.
+    # the relay goes on serving afterwards. An upload the server took but never answered has an
+    # unknown outcome, and the fault says so.
     def test_upstream_failures_become_faults(self):
         cases = [
             ("soapfault", "EROUnregisteredServerException", UPSTREAM_PREFIX + "Sandbox plain fault"),
             ("status:404", "EHTTPProtocolError", "HTTP/1.1 404 Not Found"),
             ("status:503", "EHTTPProtocolError", "HTTP/1.1 503 Service Unavailable"),
             ("garbage", "EROException", "Cannot parse SOAP error: Cannot load XML document."),
-            ("stall", "ESocketError", "Timed out after 1500 ms waiting for the reply"),
+            ("stall", "HalcyraException", "The upload's outcome is unknown: "),
         ]
         for user, code, text in cases:
             with self.subTest(user=user):
