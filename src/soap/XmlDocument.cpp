@@ -69,18 +69,35 @@ bool IsValidUtf8(std::string_view text) noexcept {
   return true;
 }
 
-bool IsEntityReference(std::string_view text) noexcept {
+// The characters a document may hold, as text or as a character reference.
+constexpr bool IsXmlCharacter(std::uint32_t c) noexcept {
+  return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+enum class TReference { Valid, UndefinedEntity, ForbiddenCharacter };
+
+// What follows a "&": one of the five predefined entities or a character reference to a character
+// a document may hold. The parser would turn "&#0;" into an end of text and "&#xD800;" into bytes
+// that are not UTF-8, so such references are refused like the raw characters.
+TReference ReadReference(std::string_view text) noexcept {
   for (std::string_view known : {"lt;", "gt;", "amp;", "apos;", "quot;"})
-    if (text.starts_with(known)) return true;
-  if (!text.starts_with("#")) return false;
+    if (text.starts_with(known)) return TReference::Valid;
+  if (!text.starts_with("#")) return TReference::UndefinedEntity;
   bool hex = text.size() > 1 && text[1] == 'x';
   std::size_t i = hex ? 2 : 1, digits = 0;
+  std::uint32_t value = 0;
   for (; i < text.size(); ++i, ++digits) {
     char c = text[i];
-    bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-    if (!digit) break;
+    unsigned digit = c >= '0' && c <= '9'           ? c - '0'
+                     : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                     : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                   : 16;
+    if (digit >= (hex ? 16u : 10u)) break;
+    value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);  // saturates above the range
   }
-  return digits > 0 && i < text.size() && text[i] == ';';
+  if (digits == 0 || i >= text.size() || text[i] != ';') return TReference::UndefinedEntity;
+  return IsXmlCharacter(value) ? TReference::Valid : TReference::ForbiddenCharacter;
 }
 
 // Length of the character at text[i] if a document may hold it (valid UTF-8, no control
@@ -122,7 +139,7 @@ bool IsPlainlyValid(std::string_view text) noexcept {
     }
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '&') {
-      if (!IsEntityReference(text.substr(i + 1))) return false;
+      if (ReadReference(text.substr(i + 1)) != TReference::Valid) return false;
       ++i;
     } else if (c >= 0x80) {
       std::size_t length = Utf8SequenceLength(text, i);
@@ -138,8 +155,8 @@ bool IsPlainlyValid(std::string_view text) noexcept {
 }
 
 // Offset of the first thing the parser would let through although a document may not hold it
-// (a character CheckCharacter refuses, a reference to an entity nobody defined, a document
-// type declaration), with the reason; npos when there is none.
+// (a character CheckCharacter refuses, a reference to an entity nobody defined or to a character
+// a document may not hold, a document type declaration), with the reason; npos when there is none.
 std::size_t FindInvalidContent(std::string_view text, const char*& reason) noexcept {
   for (std::size_t i = 0; i < text.size();) {
     std::string_view rest = text.substr(i);
@@ -156,9 +173,12 @@ std::size_t FindInvalidContent(std::string_view text, const char*& reason) noexc
     if (!close.empty()) {
       std::size_t end = text.find(close, i + 2);
       stop = end == std::string_view::npos ? text.size() : end;
-    } else if (text[i] == '&' && !IsEntityReference(rest.substr(1))) {
-      reason = "Reference to an undefined entity";
-      return i;
+    } else if (text[i] == '&') {
+      switch (ReadReference(rest.substr(1))) {
+        case TReference::Valid: break;
+        case TReference::UndefinedEntity: reason = "Reference to an undefined entity"; return i;
+        case TReference::ForbiddenCharacter: reason = "Reference to a character a document may not hold"; return i;
+      }
     }
     while (i < stop) {
       std::size_t length = CheckCharacter(text, i, reason);

@@ -235,3 +235,39 @@ TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt)
   }
   SetDefaultHTTPTimeouts(saved);
 }
+
+// A reference to a character XML does not allow makes a document unreadable, as the raw
+// character does: a request holding one gets the fault of any unreadable request and nothing
+// goes upstream; an upstream reply holding one is refused in the same way.
+TEST_F(RelayServiceUpstream, RefusesReferencesToCharactersXmlForbids) {
+  auto postUpload = [&](const std::string& rawClaim) {
+    std::string body = SoapRequest(
+        "QovixUpload", {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "CLAIM"}});
+    body.replace(body.find("CLAIM"), 5, rawClaim);
+    return Post(relay.Port(), "/SOAP", body,
+                "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+                "SOAPAction: \"urn:HalcyraLibrary-HalcyraService#QovixUpload\"\r\n");
+  };
+  auto reasonless = [](const std::string& fault) { return fault.substr(0, fault.find("Reason:")); };
+  THttpReply malformed = postUpload("<claim>");
+  ASSERT_EQ(malformed.status, 500);
+  for (const char* reference : {"&#0;", "&#xD800;"}) {
+    SCOPED_TRACE(reference);
+    THttpReply reply = postUpload(std::string("<claim>a") + reference + "b</claim>");
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(ElementText(reply.body, "faultcode"), ElementText(malformed.body, "faultcode"));
+    std::string fault = ElementText(reply.body, "faultstring");
+    EXPECT_EQ(reasonless(fault), reasonless(ElementText(malformed.body, "faultstring")));
+    EXPECT_NE(fault.find("character a document may not hold"), std::string::npos) << fault;
+  }
+  EXPECT_EQ(upstream.RequestCount(), 0u);
+
+  std::string answer = SoapStringResult("QovixFileCheck", "RESULT");
+  answer.replace(answer.find("RESULT"), 6, "ok&#0;");
+  upstream.SetReply(UpstreamReply::Soap(answer));
+  THttpReply reply = PostSoap(relay.Port(), "GetUploadedClaimsMap",
+                              {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode},
+                               {"pReceiptTicketNumber", "T1"}});
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(ElementText(reply.body, "faultstring").rfind("Cannot parse SOAP error: ", 0), 0u) << reply.body;
+}

@@ -159,6 +159,14 @@ TEST(XmlDocument, RefusesMalformedAndForbiddenInput) {
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>", "Document type", 2, 1},
       {"<a>&e;</a>", "undefined entity", 1, 4},
       {"<a>&#xZZ;</a>", "undefined entity", 1, 4},
+      {"<a>ab&#0;cd</a>", "character a document may not hold", 1, 6},
+      {"<a x=\"&#8;\"/>", "character a document may not hold", 1, 7},
+      {"<a>&#x1F;</a>", "character a document may not hold", 1, 4},
+      {"<a>&#xD800;</a>", "character a document may not hold", 1, 4},
+      {"<a>&#57343;</a>", "character a document may not hold", 1, 4},
+      {"<a>&#xFFFE;</a>", "character a document may not hold", 1, 4},
+      {"<a>&#x110000;</a>", "character a document may not hold", 1, 4},
+      {"<a>&#x0000000000000000000041;&#99999999999999999999;</a>", "character a document may not hold", 1, 30},
       {"<a/><b/>", "one top level element", 1, 6},
       {"<a/><?xml version=\"1.0\"?>", "declaration", 1, 7},
       {"<a/>tail", "top level", 1, 5},
@@ -175,10 +183,13 @@ TEST(XmlDocument, RefusesMalformedAndForbiddenInput) {
 }
 
 // Character references and the predefined entities are still read, also beside a "&" that a
-// comment or CDATA section may hold.
+// comment or CDATA section may hold, and references to the edges of the allowed ranges.
 TEST(XmlDocument, AcceptsPredefinedEntitiesAndCharacterReferences) {
-  auto doc = ParseXml("<a>&lt;&amp;&#65;&#x42;<!-- & --><![CDATA[&]]></a>");
-  EXPECT_EQ(doc->RootElement().Text(), "<&AB&");
+  auto doc = ParseXml("<a>&lt;&amp;&#65;&#x42;<!-- & &#0; --><![CDATA[&#0;]]></a>");
+  EXPECT_EQ(doc->RootElement().Text(), "<&AB&#0;");
+  doc = ParseXml("<a>&#9;&#xA;&#xD;&#x20;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;</a>");
+  EXPECT_EQ(doc->RootElement().Text(),
+            "\t\n\r \xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
 }
 
 // A failed load leaves an empty document, and asking it for its root says so.
