@@ -11,10 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 
 #include "app/ApplicationInfo.h"
+#include "app/StartCheck.h"
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
 #include "platform/StringUtils.h"
@@ -85,6 +87,10 @@ void TProxyFormMain::CreateControls() {
   };
   Label2 = named(new QLabel("Server not running", this), "Label2");
   Label2->setFont(TahomaFont(10));
+  lblUnencrypted = named(new QLabel("Sends unencrypted: a server line is a plain http:// address", this),
+                         "lblUnencrypted");
+  lblUnencrypted->setStyleSheet("color: #b00000");
+  lblUnencrypted->hide();
   Edit1 = named(new QLineEdit(this), "Edit1");
   ShowText(Edit1, build::kDefaultUpstreamUrl);
   z = named(new QPushButton("Add", this), "z");
@@ -116,6 +122,7 @@ void TProxyFormMain::CreateControls() {
   auto* grid = new QGridLayout(this);
   int row = 0;
   grid->addWidget(Label2, row++, 0, 1, 3);
+  grid->addWidget(lblUnencrypted, row++, 0, 1, 3);
   grid->addWidget(Separator(this), row++, 0, 1, 3);
   grid->addWidget(new QLabel("Add Server", this), row, 0);
   auto* addRow = new QHBoxLayout;
@@ -204,8 +211,16 @@ void TProxyFormMain::BitBtn1Click() {
                       fServerLines});
   lblCertSubject->clear();
   RelayState().SetRegisteredHospitalCode({});
-  ReadCertificateIdentity();
-  ROIndyHTTPServer->SetActive(BitBtn1->text() == kStartCaption);
+  if (BitBtn1->text() != kStartCaption) {
+    ReadCertificateIdentity();
+    ROIndyHTTPServer->SetActive(false);
+    return;
+  }
+  // Nothing is registered, and nothing listens, unless every check passes.
+  const TRelayIdentity identity = CheckRelayStart(RelayState().RelaySettings());
+  lblCertSubject->setText(FromStd(identity.commonName));
+  RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
+  ROIndyHTTPServer->SetActive(true);
 }
 
 void TProxyFormMain::ReadCertificateIdentity() {
@@ -219,10 +234,19 @@ void TProxyFormMain::ReadCertificateIdentity() {
 void TProxyFormMain::zClick() {
   const std::string typed = ToStd(Edit1->text());
   if (Trim(typed).empty()) return;
+  CheckServerLine(typed);
   fServerLines.push_back(typed);
   ShowServers();
   RelayState().UpdateRelaySettings([this](TRelaySettings& settings) { settings.servers = fServerLines; });
   Edit1->clear();
+  ShowUnencryptedMark();
+}
+
+// While listening, an operator must see at a glance that claims may leave the hospital in clear.
+void TProxyFormMain::ShowUnencryptedMark() {
+  bool plain = std::any_of(fServerLines.begin(), fServerLines.end(),
+                           [](const std::string& line) { return StartsText("http://", Trim(line)); });
+  lblUnencrypted->setVisible(plain && ROIndyHTTPServer->Active());
 }
 
 void TProxyFormMain::ShowServers() {
@@ -256,12 +280,14 @@ QFileDialog& TProxyFormMain::OpenDialog() {
 void TProxyFormMain::ROIndyHTTPServerAfterServerActivate() {
   Label2->setText(QString("Server started... Listening on Port %1").arg(ROIndyHTTPServer->Port()));
   BitBtn1->setText("Stop");
+  ShowUnencryptedMark();
   for (QWidget* control : LockedWhileListening()) EnableControl(control, false);
 }
 
 void TProxyFormMain::ROIndyHTTPServerAfterServerDeactivate() {
   Label2->setText("Server not running");
   BitBtn1->setText(kStartCaption);
+  ShowUnencryptedMark();
   for (QWidget* control : LockedWhileListening()) EnableControl(control, true);
 }
 

@@ -53,6 +53,7 @@ class TProxyFormMain : public QWidget {
 
   void ReadCertificateIdentity();
   void ShowServers();
+  void ShowUnencryptedMark();
   QFileDialog& OpenDialog();
 
   std::string fErrorBoxTitle;
@@ -61,6 +62,7 @@ class TProxyFormMain : public QWidget {
   std::vector<std::string> fServerLines;  // the lines memServers shows
 
   QLabel* Label2 = nullptr;
+  QLabel* lblUnencrypted = nullptr;  // shown while listening with a plain http server line
   QLineEdit* Edit1 = nullptr;
   QPushButton* z = nullptr;
   QPlainTextEdit* memServers = nullptr;

@@ -115,6 +115,15 @@ class ProxyFormMainTest : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
     Entry("fileClientPEM").setText(QString::fromStdString(folder.File("client.pem")));
   }
+  // Settings every start check accepts: the tests' client certificate with its key and root,
+  // and one server line.
+  void UseWorkingSettings(const std::string& server = "https://a.example/soap") {
+    UseCertificate("client.pem");
+    Entry("fileKeyPEM").setText(QString::fromStdString(test::CertPath("client.key")));
+    Entry("fileRootPEM").setText(QString::fromStdString(test::CertPath("ca.pem")));
+    Entry("Edit1").setText(QString::fromStdString(server));
+    Press("z");
+  }
   std::string StatusListening() { return "Server started... Listening on Port " + std::to_string(Listener().Port()); }
   void ExpectStopped() {
     EXPECT_FALSE(Listener().Active());
@@ -213,8 +222,8 @@ TEST_F(ProxyFormMainTest, AddAppendsTheFieldUnlessItIsBlank) {
       {"   ", "", "   "},
       {"\t", "", "\t"},
       {"  https://a.example/soap  ", "  https://a.example/soap  ", ""},
-      {"b", "  https://a.example/soap  \nb", ""},
-      {"b", "  https://a.example/soap  \nb\nb", ""},
+      {"HTTP://b", "  https://a.example/soap  \nHTTP://b", ""},
+      {"HTTP://b", "  https://a.example/soap  \nHTTP://b\nHTTP://b", ""},
   };
   for (const auto& c : cases) {
     Entry("Edit1").setText(c.typed);
@@ -223,7 +232,23 @@ TEST_F(ProxyFormMainTest, AddAppendsTheFieldUnlessItIsBlank) {
     EXPECT_EQ(Text("Edit1"), c.fieldAfter) << '"' << c.typed << '"';
   }
   EXPECT_EQ(RelayState().RelaySettings().servers,
-            (std::vector<std::string>{"  https://a.example/soap  ", "b", "b"}));
+            (std::vector<std::string>{"  https://a.example/soap  ", "HTTP://b", "HTTP://b"}));
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+// Add refuses a line that is no https or http address, saying why; the field keeps its text.
+TEST_F(ProxyFormMainTest, AddRefusesALineWithoutScheme) {
+  for (const char* typed : {"127.0.0.1:47001/soap", "claims.example", "ftp://claims.example/soap", "https://"}) {
+    errors.shown.clear();
+    Entry("Edit1").setText(typed);
+    Press("z");
+    ASSERT_EQ(errors.shown.size(), 1u) << typed;
+    EXPECT_NE(errors.shown[0].text.find(std::string("\"") + typed + "\""), std::string::npos) << errors.shown[0].text;
+    EXPECT_EQ(Servers(), "");
+    EXPECT_EQ(Text("Edit1"), typed);
+  }
+  EXPECT_EQ(errors.shown[0].text, "The server line \"https://\" is not a valid address.");
+  EXPECT_TRUE(RelayState().RelaySettings().servers.empty());
 }
 
 // Every edit of a relay field reaches the relay settings at once.
@@ -276,9 +301,7 @@ TEST_F(ProxyFormMainTest, BrowseFillsTheEntryOfTheButton) {
 
 // Start saves the settings, reads the certificate and switches to the listening state.
 TEST_F(ProxyFormMainTest, StartWithAValidCertificate) {
-  UseCertificate("client.pem");
-  Entry("Edit1").setText("https://a.example/soap");
-  Press("z");
+  UseWorkingSettings();
   Press("BitBtn1");
 
   ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
@@ -286,8 +309,8 @@ TEST_F(ProxyFormMainTest, StartWithAValidCertificate) {
   EXPECT_EQ(Text("lblCertSubject"), "H12345678 GENERAL HOSPITAL");
   EXPECT_EQ(RelayState().RegisteredHospitalCode(), "H12345678");
   EXPECT_EQ(folder.Read("ProxyServer.ini"), "[CERTIFICATES]\nCLIENT=" + folder.File("client.pem") +
-                                                "\nKEY=" + folder.File("Cert/kovahospitalkey.pem") +
-                                                "\nROOT=" + folder.File("Cert/publicrootca.pem") +
+                                                "\nKEY=" + test::CertPath("client.key") +
+                                                "\nROOT=" + test::CertPath("ca.pem") +
                                                 "\n\n[SERVERS]\n0=https://a.example/soap\n");
   // The listener answers at the SOAP path with the server message's description.
   const test::THttpReply wsdl = test::Get(Listener().Port(), "/SOAP");
@@ -301,7 +324,7 @@ TEST_F(ProxyFormMainTest, StartWithAValidCertificate) {
 
 // Stop reads the certificate and saves the settings again before the listener stops.
 TEST_F(ProxyFormMainTest, StopReadsAndSavesAgain) {
-  UseCertificate("client.pem");
+  UseWorkingSettings();
   Press("BitBtn1");
   ASSERT_TRUE(Listener().Active());
   const int port = Listener().Port();
@@ -318,14 +341,15 @@ TEST_F(ProxyFormMainTest, StopReadsAndSavesAgain) {
   EXPECT_FALSE(Accepts(port));
   EXPECT_EQ(Text("lblCertSubject"), "H99999999 OTHER HOSPITAL");
   EXPECT_EQ(RelayState().RegisteredHospitalCode(), "H99999999");
-  EXPECT_NE(folder.Read("ProxyServer.ini").find("[SERVERS]\n0=https://late.example/soap\n"), std::string::npos);
+  EXPECT_NE(folder.Read("ProxyServer.ini").find("[SERVERS]\n0=https://a.example/soap\n1=https://late.example/soap\n"),
+            std::string::npos);
   const QColor window = QApplication::palette().color(QPalette::Base);
   EXPECT_EQ(Entry("fileKeyPEM").palette().color(QPalette::Base), window);
 }
 
 // A certificate that cannot be read on Stop is reported; the listener keeps running.
 TEST_F(ProxyFormMainTest, StopAfterTheCertificateWasDeletedKeepsListening) {
-  UseCertificate("client.pem");
+  UseWorkingSettings();
   Press("BitBtn1");
   std::filesystem::remove(folder.File("client.pem"));
   Press("BitBtn1");
@@ -340,7 +364,7 @@ TEST_F(ProxyFormMainTest, StopAfterTheCertificateWasDeletedKeepsListening) {
 
 // A start that cannot bind reports the listener's error and leaves the window as it was.
 TEST_F(ProxyFormMainTest, StartWithThePortInUseChangesNothing) {
-  UseCertificate("client.pem");
+  UseWorkingSettings();
   TakenPort taken;
   Listener().SetPort(taken.Port());
   const QString caption = Form().windowTitle();
@@ -381,21 +405,108 @@ TEST_F(ProxyFormMainTest, StartWithAMissingCertificateStaysStopped) {
   EXPECT_TRUE(std::filesystem::exists(folder.File("ProxyServer.ini")));
 }
 
+// Start refuses settings with which no call could work, saying which setting and why; nothing
+// listens and no hospital code is registered.
+TEST_F(ProxyFormMainTest, StartRefusesSettingsThatCannotWork) {
+  folder.Write("not-a-certificate.pem", "just text\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> servers;
+    std::string client, key, root, passPhrase;
+    std::string message;
+  };
+  const std::string cert = test::CertPath("client.pem"), key = test::CertPath("client.key"),
+                    root = test::CertPath("ca.pem"), server = "https://a.example/soap";
+  const std::string missing = folder.File("missing.pem");
+  const std::string noSuchFile = "\". No such file or directory";
+  const Case cases[] = {
+      {"wrong pass phrase", {server}, cert, test::CertPath("client-enc.key"), root, "wrong",
+       "The key file does not open with this pass phrase."},
+      {"no pass phrase", {server}, cert, test::CertPath("client-enc.key"), root, "",
+       "The key file does not open with this pass phrase."},
+      {"key of another certificate", {server}, cert, test::CertPath("other-client.key"), root, "",
+       "The key does not belong to the client certificate."},
+      {"missing key file", {server}, cert, missing, root, "", "Key file: Cannot open file \"" + missing + noSuchFile + "."},
+      {"no key file named", {server}, cert, "", root, "", "Key file: no file is named."},
+      {"key file without a key", {server}, cert, root, root, "",
+       "The key file \"" + root + "\" holds no readable private key."},
+      {"root in DER form", {server}, cert, key, test::CertPath("ca.der"), "",
+       "The root certificate file \"" + test::CertPath("ca.der") + "\" holds no certificate in PEM form."},
+      {"missing root file", {server}, cert, key, missing, "",
+       "Root certificate file: Cannot open file \"" + missing + noSuchFile + "."},
+      {"certificate without a blank in its common name", {server}, test::CertPath("codeless-client.pem"),
+       test::CertPath("codeless-client.key"), root, "",
+       "The client certificate's common name \"H12345678\" holds no hospital code: the hospital code is the text "
+       "before its first blank."},
+      {"no certificate in the file", {server}, folder.File("not-a-certificate.pem"), key, root, "",
+       "The client certificate file \"" + folder.File("not-a-certificate.pem") + "\" holds no readable certificate."},
+      {"no server", {}, cert, key, root, "", "Add at least one https:// server."},
+      {"only blank lines", {"", "  "}, cert, key, root, "", "Add at least one https:// server."},
+      {"a line without scheme", {server, "127.0.0.1:47001/soap"}, cert, key, root, "",
+       "The server line \"127.0.0.1:47001/soap\" is neither an https:// nor an http:// address."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ini = "[CERTIFICATES]\nCLIENT=" + c.client + "\nKEY=" + c.key + "\nROOT=" + c.root + "\n[SERVERS]\n";
+    for (std::size_t i = 0; i < c.servers.size(); ++i) ini += std::to_string(i) + "=" + c.servers[i] + "\n";
+    folder.Write("ProxyServer.ini", ini);
+    CloseForm();
+    errors.shown.clear();
+    RelayState().SetRegisteredHospitalCode("BEFORE");
+    Entry("edtPemKeyPhrase").setText(QString::fromStdString(c.passPhrase));
+    Press("BitBtn1");
+
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(errors.shown[0].text, c.message);
+    ExpectStopped();
+    EXPECT_EQ(Text("lblCertSubject"), "");
+    EXPECT_EQ(RelayState().RegisteredHospitalCode(), "");
+  }
+}
+
+// An encrypted key with its pass phrase starts the relay.
+TEST_F(ProxyFormMainTest, StartOpensAnEncryptedKeyWithThePassPhrase) {
+  UseWorkingSettings();
+  Entry("fileKeyPEM").setText(QString::fromStdString(test::CertPath("client-enc.key")));
+  Entry("edtPemKeyPhrase").setText("secret");
+  Press("BitBtn1");
+  ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
+  ExpectListening();
+}
+
+// While listening with a plain http server line the window says that it sends unencrypted; the
+// status line keeps its text.
+TEST_F(ProxyFormMainTest, MarksARelayThatSendsUnencrypted) {
+  auto marked = [&] { return Get<QLabel>("lblUnencrypted").isVisibleTo(&Form()); };
+  UseWorkingSettings();
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+  EXPECT_FALSE(marked());
+  Entry("Edit1").setText("  HTTP://plain.example/soap");
+  Press("z");
+  EXPECT_TRUE(marked());
+  EXPECT_EQ(Text("Label2"), StatusListening());
+  Press("BitBtn1");
+  ASSERT_FALSE(Listener().Active());
+  EXPECT_FALSE(marked());
+  Press("BitBtn1");
+  ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
+  EXPECT_TRUE(marked());
+}
+
 // A server added while listening is used by the next relayed call, with the window's certificate.
 TEST_F(ProxyFormMainTest, RelayedCallsUseAServerAddedWhileListening) {
   TStartupRegistrations registrations;
   test::UpstreamServer upstream;
   upstream.SetReply(test::UpstreamReply::Soap(test::SoapStringResult("QovixUpload", "RECEIPT 1")));
-  UseCertificate("client.pem");
-  Entry("fileKeyPEM").setText(QString::fromStdString(test::CertPath("client.key")));
-  Entry("fileRootPEM").setText(QString::fromStdString(test::CertPath("ca.pem")));
+  UseWorkingSettings("https://127.0.0.1:1/soap");  // nothing listens there
   Entry("Edit1").setText(QString::fromStdString(upstream.Url()));
   Press("BitBtn1");
   ASSERT_TRUE(Listener().Active());
 
   const test::TParameters call{{"pUserName", "user"}, {"pUserPassword", "secret"}, {"pHospitalCode", "H12345678"},
                                {"pXML", "<claims/>"}};
-  EXPECT_EQ(test::PostSoap(Listener().Port(), "QovixUpload", call).status, 500);  // no server yet
+  EXPECT_EQ(test::PostSoap(Listener().Port(), "QovixUpload", call).status, 500);  // no live server yet
   Press("z");
   const test::THttpReply reply = test::PostSoap(Listener().Port(), "QovixUpload", call);
 
@@ -407,7 +518,7 @@ TEST_F(ProxyFormMainTest, RelayedCallsUseAServerAddedWhileListening) {
 
 // Closing the window while listening ends the listener with it.
 TEST_F(ProxyFormMainTest, ClosingTheWindowStopsTheListener) {
-  UseCertificate("client.pem");
+  UseWorkingSettings();
   Press("BitBtn1");
   const int port = Listener().Port();
   ASSERT_TRUE(Accepts(port));

@@ -17,7 +17,10 @@ class IgnoredErrorBox : public IErrorBox {
   void ShowError(const std::string&, const std::string&) override {}
 };
 
-// Each value the window writes is made of one repeated letter, so a torn read shows as a mix.
+// Each value the window writes is made of one repeated letter, so a torn read shows as a mix;
+// server lines carry a scheme before it, since Add takes nothing else.
+const std::string kScheme = "http://";
+
 bool Whole(const std::string& value) {
   return value.find_first_not_of(value.empty() ? ' ' : value.front()) == std::string::npos;
 }
@@ -41,7 +44,7 @@ TEST(RelaySettingsRaceTest, ReaderNeverSeesATornValue) {
     while (!done) {
       const TRelaySettings settings = RelayState().RelaySettings();
       if (!Whole(settings.clientCertFile) || !Whole(settings.keyPassPhrase)) ++torn;
-      for (const auto& line : settings.servers) torn += !Whole(line);
+      for (const auto& line : settings.servers) torn += !Whole(line.substr(kScheme.size()));
       torn += !Whole(RelayState().KeyPassPhrase());
     }
   });
@@ -49,7 +52,7 @@ TEST(RelaySettingsRaceTest, ReaderNeverSeesATornValue) {
     const QString value(200 + i, QChar('a' + i % 26));
     clientCert->setText(value);
     passPhrase->setText(value);
-    server->setText(value);
+    server->setText(QString::fromStdString(kScheme) + value);
     add->click();
   }
   done = true;

@@ -43,6 +43,8 @@ int main(int argc, char* argv[]) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "Cert");
   std::filesystem::copy_file(relay::test::CertPath("client.pem"), folder / "Cert/kovahospitalcert.pem");
+  std::filesystem::copy_file(relay::test::CertPath("client.key"), folder / "Cert/kovahospitalkey.pem");
+  std::filesystem::copy_file(relay::test::CertPath("ca.pem"), folder / "Cert/publicrootca.pem");
   std::ofstream(folder / "ProxyServer.ini") << "[SERVERS]\n0=https://claims.halcyra.example/soap\n"
                                                "1=https://claims-backup.halcyra.example/soap\n";
 

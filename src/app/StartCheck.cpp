@@ -1,0 +1,146 @@
+#include "app/StartCheck.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+#include "app/CertificateIdentity.h"
+#include "client/HTTPUrl.h"
+#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "platform/StringUtils.h"
+
+namespace relay {
+namespace {
+
+using TBio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+using TX509 = std::unique_ptr<X509, decltype(&X509_free)>;
+using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+[[noreturn]] void Refuse(std::string text) { throw ERelaySettingsError(std::move(text)); }
+
+// Reads the bytes in place: they must outlive the returned reader.
+TBio Memory(const std::string& bytes) {
+  return TBio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), BIO_free);
+}
+
+// The file's bytes; a file that cannot be read is refused under the setting's name.
+std::string ReadSetting(const char* setting, const std::string& fileName) {
+  if (fileName.empty()) Refuse(Format("%s: no file is named.", setting));
+  try {
+    return LoadFileToMemory(fileName);
+  } catch (const EFOpenError& error) {
+    Refuse(Format("%s: %s", setting, error.Message()));
+  }
+}
+
+int GivePassPhrase(char* buffer, int size, int, void* passPhrase) {
+  const auto& text = *static_cast<const std::string*>(passPhrase);
+  const int length = std::min(size, static_cast<int>(text.size()));
+  std::copy_n(text.data(), length, buffer);
+  return length;
+}
+
+TRelayIdentity ReadIdentity(const TRelaySettings& settings) {
+  std::string pem;
+  try {
+    pem = LoadFileToMemory(settings.clientCertFile);
+  } catch (const EFOpenError& error) {
+    Refuse(error.Message());  // the text the operator has always seen for this file
+  }
+  TElX509Certificate reader;
+  try {
+    if (reader.LoadFromStreamPEM(pem, settings.keyPassPhrase) != 0)
+      Refuse(Format("The client certificate file \"%s\" holds no readable certificate.", settings.clientCertFile));
+  } catch (const ECertificateError& error) {
+    Refuse(Format("The client certificate file \"%s\": %s.", settings.clientCertFile, error.Message()));
+  }
+  TRelayIdentity identity;
+  identity.commonName = reader.SubjectName().CommonName;
+  identity.hospitalCode = HospitalCodeFromCommonName(identity.commonName);
+  if (identity.hospitalCode.empty())
+    Refuse(Format("The client certificate's common name \"%s\" holds no hospital code: the hospital code is the "
+                  "text before its first blank.",
+                  identity.commonName));
+  return identity;
+}
+
+bool CheckServerLines(const std::vector<std::string>& lines) {
+  bool plain = false, usable = false;
+  for (const std::string& line : lines) {
+    if (Trim(line).empty()) continue;
+    plain = CheckServerLine(line) || plain;
+    usable = true;
+  }
+  if (!usable) Refuse("Add at least one https:// server.");
+  return plain;
+}
+
+void CheckKey(const TRelaySettings& settings) {
+  std::string keyPem = ReadSetting("Key file", settings.keyFile);
+  std::string passPhrase = settings.keyPassPhrase;
+  TBio keyBio = Memory(keyPem);
+  TKey key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, GivePassPhrase, &passPhrase), EVP_PKEY_free);
+  ERR_clear_error();
+  if (!key) {
+    if (keyPem.find("ENCRYPTED") != std::string::npos) Refuse("The key file does not open with this pass phrase.");
+    Refuse(Format("The key file \"%s\" holds no readable private key.", settings.keyFile));
+  }
+  // The certificate a connection presents: the first one of the client certificate file.
+  const std::string certPem = LoadFileToMemory(settings.clientCertFile);
+  TBio certBio = Memory(certPem);
+  TX509 certificate(PEM_read_bio_X509(certBio.get(), nullptr, GivePassPhrase, &passPhrase), X509_free);
+  bool matches = certificate && X509_check_private_key(certificate.get(), key.get()) == 1;
+  ERR_clear_error();
+  if (!matches) Refuse("The key does not belong to the client certificate.");
+}
+
+// An empty root file name leaves only the system's trusted roots, which is a valid choice.
+void CheckRoot(const TRelaySettings& settings) {
+  if (settings.rootCertFile.empty()) return;
+  const std::string rootPem = ReadSetting("Root certificate file", settings.rootCertFile);
+  TBio bio = Memory(rootPem);
+  TX509 first(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+  ERR_clear_error();
+  if (!first)
+    Refuse(Format("The root certificate file \"%s\" holds no certificate in PEM form.", settings.rootCertFile));
+}
+
+// The same path a relayed call takes, so the context built here is the one the first call finds.
+void BuildUpstreamContext(const TRelaySettings& settings) {
+  TIdSSLIOHandlerSocketOpenSSL handler;
+  handler.SSLOptions.CertFile = settings.clientCertFile;
+  handler.SSLOptions.KeyFile = settings.keyFile;
+  handler.SSLOptions.RootCertFile = settings.rootCertFile;
+  handler.OnGetPassword = [&](std::string& password) { password = settings.keyPassPhrase; };
+  try {
+    handler.Context();
+  } catch (const Exception& error) {
+    Refuse("The upstream TLS settings are refused: " + error.Message());
+  }
+}
+
+}  // namespace
+
+bool CheckServerLine(const std::string& line) {
+  const std::string address = Trim(line);
+  if (!StartsText("https://", address) && !StartsText("http://", address))
+    Refuse(Format("The server line \"%s\" is neither an https:// nor an http:// address.", address));
+  try {
+    ParseHTTPUrl(address);
+  } catch (const EConvertError&) {
+    Refuse(Format("The server line \"%s\" is not a valid address.", address));
+  }
+  return !StartsText("https://", address);
+}
+
+TRelayIdentity CheckRelayStart(const TRelaySettings& settings) {
+  TRelayIdentity identity = ReadIdentity(settings);
+  identity.sendsUnencrypted = CheckServerLines(settings.servers);
+  CheckKey(settings);
+  CheckRoot(settings);
+  BuildUpstreamContext(settings);
+  return identity;
+}
+
+}  // namespace relay

@@ -1,0 +1,30 @@
+// The checks a relay must pass before it listens: usable server lines, a readable client
+// certificate that names a hospital code, a key that opens with the pass phrase and belongs to
+// the certificate, readable root certificates, and the upstream TLS context built from them.
+// The window and the service mode both run them, so they know nothing of either.
+#pragma once
+#include <string>
+
+#include "contract/RelaySettings.h"
+#include "platform/Exceptions.h"
+
+namespace relay {
+
+// A relay setting that cannot work; the message names the setting and why, in plain words.
+RELAY_EXCEPTION_CLASS(ERelaySettingsError, Exception)
+
+struct TRelayIdentity {
+  std::string commonName;    // of the client certificate's subject
+  std::string hospitalCode;  // never empty
+  bool sendsUnencrypted = false;  // a server line is a plain http address
+};
+
+// Refuses a server line that is not an https or http address (scheme letters in any case,
+// blanks around it ignored). Returns true when it is plain http; a blank line is not checked.
+bool CheckServerLine(const std::string& line);
+
+// Runs every check in turn and raises ERelaySettingsError at the first that fails. The upstream
+// TLS context is built exactly as a relayed call builds it, and kept for the first call.
+TRelayIdentity CheckRelayStart(const TRelaySettings& settings);
+
+}  // namespace relay
