@@ -394,3 +394,22 @@ TEST(IndyHTTPChannel, StopsAfterAServerThatMayHoldTheRequest) {
     }
   }
 }
+
+// Over TLS 1.3 a server refuses our certificate only after our side has finished the handshake,
+// so the refusal arrives while we wait for the reply. The request never got past the server's TLS
+// layer: it counts as a failed handshake, and even a request that must not arrive twice moves on.
+TEST(IndyHTTPChannel, ACertificateRefusedAfterTheHandshakeIsAHandshakeFailure) {
+  UpstreamServer strict;
+  UpstreamServer lenient(UpstreamOptions{.requireClientCertificate = false});
+  RelayChannel relay({strict.Url(), lenient.Url()});
+  relay.tls.SSLOptions.CertFile = CertPath("other-client.pem");
+  relay.tls.SSLOptions.KeyFile = CertPath("other-client.key");
+  relay.channel.FailOverAfterSending = false;
+
+  relay.Send(kEnvelope);
+  EXPECT_EQ(strict.RequestCount(), 0u);
+  EXPECT_EQ(lenient.RequestCount(), 1u);
+  ASSERT_EQ(relay.channel.Attempts().size(), 2u);
+  EXPECT_EQ(relay.channel.Attempts()[0].stage, TUpstreamStage::TLSHandshake);
+  EXPECT_EQ(relay.channel.Attempts()[0].errorClass, "ETLSError");
+}
