@@ -1,6 +1,8 @@
 #include "SandboxInsurer.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "contract/HalcyraLibrary_Intf.h"
 #include "platform/StringUtils.h"
@@ -84,6 +86,7 @@ Reply Answer(const Request& request) {
     if (StartsText("status:", user)) return {.status = std::atoi(user.c_str() + 7), .contentType = "text/plain", .body = "sandbox status"};
     if (user == "garbage") return {.contentType = "text/plain", .body = "this is not XML"};
     if (user == "stall") return {.kind = Reply::Kind::Stall, .body = ""};
+    if (StartsText("slow:", user)) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(user.c_str() + 5)));
     reply.body = Respond(message, operation, params);
   } catch (const Exception& error) {
     reply.status = 500;

@@ -6,6 +6,7 @@
 //   pUserName "status:<n>"   HTTP status n with a short text body
 //   pUserName "garbage"      status 200 with a body that is not XML
 //   pUserName "stall"        no answer at all; the connection stays open
+//   pUserName "slow:<ms>"    the normal answer, after that many milliseconds
 #pragma once
 #include "SandboxServer.h"
 

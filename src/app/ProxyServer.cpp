@@ -1,17 +1,44 @@
-// The program: registers the service's parts, shows the main window until it is closed, and
-// undoes the registrations in reverse order.
+// The program: with --service the relay runs unattended (see ServiceMode.h); otherwise it
+// registers the service's parts, shows the main window until it is closed, and undoes the
+// registrations in reverse order.
 #include <QApplication>
+#include <filesystem>
+#include <iostream>
 
 #include "app/ApplicationInfo.h"
 #include "app/MessageErrorBox.h"
 #include "app/ProxyUnit.h"
 #include "app/StartupRegistrations.h"
+#include "service/CommandLine.h"
+#include "service/ServiceMode.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int RunWindow(int argc, char* argv[]) {
   relay::TStartupRegistrations registrations;
   QApplication application(argc, argv);
   relay::TMessageErrorBox errorBox;
   relay::TProxyFormMain form(relay::ExecutablePath(), errorBox);
   form.show();
   return application.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::string program = std::filesystem::path(argv[0]).filename().string();
+  relay::TCommandLine commandLine;
+  try {
+    commandLine = relay::ParseCommandLine({argv + 1, argv + argc});
+  } catch (const relay::EUsageError& error) {
+    std::cerr << program << ": " << error.what() << "\n\n" << relay::UsageText(program);
+    return 2;
+  }
+  switch (commandLine.mode) {
+    case relay::TCommandLine::TMode::kHelp: std::cout << relay::UsageText(program); return 0;
+    case relay::TCommandLine::TMode::kVersion: std::cout << relay::VersionText(); return 0;
+    case relay::TCommandLine::TMode::kService: return relay::RunService(commandLine.service, relay::ExecutablePath());
+    case relay::TCommandLine::TMode::kWindow: break;
+  }
+  return RunWindow(argc, argv);
 }

@@ -6,7 +6,9 @@ constexpr const char* kCertificates = "CERTIFICATES";
 constexpr const char* kServers = "SERVERS";
 }  // namespace
 
-TSettingsFile::TSettingsFile(const std::string& folder) : fFolder(folder), fIni(folder + "ProxyServer.ini") {}
+TSettingsFile::TSettingsFile(const std::string& folder) : TSettingsFile(folder, folder + "ProxyServer.ini") {}
+
+TSettingsFile::TSettingsFile(const std::string& folder, const std::string& fileName) : fFolder(folder), fIni(fileName) {}
 
 TStoredSettings TSettingsFile::Load() const {
   TStoredSettings settings;

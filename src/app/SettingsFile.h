@@ -19,6 +19,8 @@ class TSettingsFile {
  public:
   // folder ends with a path separator; the defaults are complete paths inside it.
   explicit TSettingsFile(const std::string& folder);
+  // A settings file of another name or place; the default certificate paths lie in folder.
+  TSettingsFile(const std::string& folder, const std::string& fileName);
   const std::string& FileName() const noexcept { return fIni.FileName(); }
 
   // A missing or unreadable file gives the defaults and no servers.

@@ -1,0 +1,92 @@
+#include "service/CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/Version.h"
+
+namespace relay {
+namespace {
+
+// Options of ours that take a value, accepted as "--name value" or "--name=value".
+const std::vector<std::string> kValueOptions = {"--settings", "--pass-phrase-file", "--listen", "--status"};
+
+void SetServiceOption(TServiceOptions& options, const std::string& name, const std::string& value) {
+  if (name == "--settings") options.settingsFile = value;
+  else if (name == "--pass-phrase-file") options.passPhraseFile = value;
+  else if (name == "--listen") options.listen = ParseListenAddress(value);
+  else options.status = ParseListenAddress(value);
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  TCommandLine line;
+  bool service = false;
+  bool serviceOptionSeen = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") return {TCommandLine::TMode::kHelp, {}};
+    if (argument == "--version") return {TCommandLine::TMode::kVersion, {}};
+    if (argument == "--service") {
+      service = true;
+      continue;
+    }
+    const std::string name = argument.substr(0, argument.find('='));
+    if (std::find(kValueOptions.begin(), kValueOptions.end(), name) != kValueOptions.end()) {
+      std::string value;
+      if (name.size() < argument.size()) value = argument.substr(name.size() + 1);
+      else if (i + 1 < arguments.size()) value = arguments[++i];
+      else throw EUsageError(name + " needs a value");
+      SetServiceOption(line.service, name, value);
+      serviceOptionSeen = true;
+    } else if (argument.rfind("--", 0) == 0) {
+      throw EUsageError("unknown option " + argument);
+    } else if (service) {
+      throw EUsageError("unexpected argument " + argument);
+    }
+    // Anything else belongs to the window library (e.g. -platform offscreen).
+  }
+  if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --listen and --status need --service");
+  if (service) line.mode = TCommandLine::TMode::kService;
+  return line;
+}
+
+TListenAddress ParseListenAddress(const std::string& text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) throw EUsageError("expected ADDRESS:PORT, got \"" + text + "\"");
+  const std::string port = text.substr(colon + 1);
+  int value = -1;
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 0 || value > 65535)
+    throw EUsageError("\"" + port + "\" is not a port number (0 to 65535) in \"" + text + "\"");
+  return {text.substr(0, colon), value};
+}
+
+std::string UsageText(const std::string& programName) {
+  return "Usage: " + programName + " [--help | --version]\n"
+         "       " + programName + " --service [--settings FILE] [--pass-phrase-file FILE]\n"
+         "                   [--listen ADDRESS:PORT] [--status ADDRESS:PORT]\n"
+         "\n"
+         "Without --service the relay's window opens (it needs a display).\n"
+         "\n"
+         "  --service                run without a window, as a system service\n"
+         "  --settings FILE          the settings file (default: ProxyServer.ini beside the program);\n"
+         "                           default certificate paths lie in its folder\n"
+         "  --pass-phrase-file FILE  the client key's pass phrase, the file's first line; the file must\n"
+         "                           not be readable or writable by group or others. Without this option,\n"
+         "                           $CREDENTIALS_DIRECTORY/pass-phrase (a systemd credential) is read\n"
+         "                           when it exists; otherwise the key must not be encrypted\n"
+         "  --listen ADDRESS:PORT    where hospital systems call the relay (IPv4; default 0.0.0.0:8098)\n"
+         "  --status ADDRESS:PORT    serve /healthz and /metrics there (off by default; they have no\n"
+         "                           authentication, so bind a loopback or management address)\n"
+         "  --help, --version        print this text or the version, and end\n"
+         "\n"
+         "Signals in service mode: SIGTERM (or SIGINT) stops accepting calls, lets calls in flight\n"
+         "finish and ends; SIGHUP reads the settings file and the certificates again and uses them for\n"
+         "new calls, keeping the old ones when the new ones do not pass the start checks.\n";
+}
+
+std::string VersionText() { return std::string("Qovix Proxy Server ") + kVersion + "\n"; }
+
+}  // namespace relay

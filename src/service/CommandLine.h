@@ -1,0 +1,41 @@
+// The program's command line. Without --service it opens the window and hands the arguments to
+// the window library; --service runs the relay unattended and takes the options below.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+namespace relay {
+
+RELAY_EXCEPTION_CLASS(EUsageError, Exception)
+
+struct TListenAddress {
+  std::string address;  // IPv4, dotted
+  int port = 0;
+};
+
+struct TServiceOptions {
+  std::string settingsFile;  // empty: ProxyServer.ini beside the executable
+  std::string passPhraseFile;  // empty: the systemd credential, when there is one
+  TListenAddress listen{"0.0.0.0", 8098};
+  std::optional<TListenAddress> status;  // off unless asked for
+};
+
+struct TCommandLine {
+  enum class TMode { kWindow, kService, kHelp, kVersion };
+  TMode mode = TMode::kWindow;
+  TServiceOptions service;
+};
+
+// Throws EUsageError for an unknown option, a missing value or a malformed address.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// "ADDRESS:PORT", the port 0 to 65535 (0: any free port).
+TListenAddress ParseListenAddress(const std::string& text);
+
+std::string UsageText(const std::string& programName);
+// The program's name and version, as --version prints it.
+std::string VersionText();
+
+}  // namespace relay

@@ -1,0 +1,90 @@
+#include "service/RelayMetrics.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace relay {
+namespace {
+
+// A label value as the text format wants it: backslash, double quote and line feed escaped.
+std::string LabelValue(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    if (c == '\n') {
+      escaped += "\\n";
+      continue;
+    }
+    escaped += c;
+  }
+  return escaped;
+}
+
+void Header(std::ostream& out, const char* name, const char* type, const char* help) {
+  out << "# HELP " << name << ' ' << help << "\n# TYPE " << name << ' ' << type << '\n';
+}
+
+void LabelledCounter(std::ostream& out, const char* name, const char* first, const char* second,
+                     const std::map<std::pair<std::string, std::string>, std::uint64_t>& values) {
+  for (const auto& [labels, value] : values)
+    out << name << '{' << first << "=\"" << LabelValue(labels.first) << "\"," << second << "=\""
+        << LabelValue(labels.second) << "\"} " << value << '\n';
+}
+
+}  // namespace
+
+void TRelayMetrics::CallStarted() {
+  std::lock_guard lock(fLock);
+  ++fInFlight;
+}
+
+void TRelayMetrics::CallFinished(const std::string& operation, const std::string& outcome, double seconds) {
+  std::lock_guard lock(fLock);
+  --fInFlight;
+  ++fCalls[{operation, outcome}];
+  const auto bucket = std::lower_bound(kDurationBuckets.begin(), kDurationBuckets.end(), seconds);
+  if (bucket != kDurationBuckets.end()) ++fDurationCounts[bucket - kDurationBuckets.begin()];
+  ++fDurationCount;
+  fDurationSum += seconds;
+}
+
+void TRelayMetrics::UpstreamAttempt(const std::string& server, const std::string& outcome) {
+  std::lock_guard lock(fLock);
+  ++fAttempts[{server, outcome}];
+}
+
+void TRelayMetrics::ConnectionOpened() {
+  std::lock_guard lock(fLock);
+  ++fOpenConnections;
+}
+
+void TRelayMetrics::ConnectionClosed() {
+  std::lock_guard lock(fLock);
+  --fOpenConnections;
+}
+
+std::string TRelayMetrics::Text() const {
+  std::lock_guard lock(fLock);
+  std::ostringstream out;
+  out.precision(17);
+  Header(out, "relay_calls_total", "counter", "Relayed calls that ended, by operation and outcome.");
+  LabelledCounter(out, "relay_calls_total", "operation", "outcome", fCalls);
+  Header(out, "relay_upstream_attempts_total", "counter", "Attempts to reach an upstream server, by server and outcome.");
+  LabelledCounter(out, "relay_upstream_attempts_total", "server", "outcome", fAttempts);
+  Header(out, "relay_call_duration_seconds", "histogram", "Time from a call's request to its reply.");
+  std::uint64_t cumulative = 0;
+  for (std::size_t i = 0; i < kDurationBuckets.size(); ++i) {
+    cumulative += fDurationCounts[i];
+    out << "relay_call_duration_seconds_bucket{le=\"" << kDurationBuckets[i] << "\"} " << cumulative << '\n';
+  }
+  out << "relay_call_duration_seconds_bucket{le=\"+Inf\"} " << fDurationCount << '\n'
+      << "relay_call_duration_seconds_sum " << fDurationSum << '\n'
+      << "relay_call_duration_seconds_count " << fDurationCount << '\n';
+  Header(out, "relay_calls_in_flight", "gauge", "Calls being relayed now.");
+  out << "relay_calls_in_flight " << fInFlight << '\n';
+  Header(out, "relay_open_connections", "gauge", "Connections of callers open now.");
+  out << "relay_open_connections " << fOpenConnections << '\n';
+  return out.str();
+}
+
+}  // namespace relay

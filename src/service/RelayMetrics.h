@@ -1,0 +1,39 @@
+// The relay's counters for /metrics, in the Prometheus text format. Labels take few values: the
+// operation, an outcome word and the server line; never a hospital code or a caller's address.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace relay {
+
+class TRelayMetrics {
+ public:
+  // Upper bounds of the call-duration buckets, in seconds: relayed calls take from a few
+  // milliseconds to the upstream time limits.
+  static constexpr std::array<double, 12> kDurationBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25,
+                                                              0.5,   1,    2.5,   5,    10,  30};
+
+  void CallStarted();
+  void CallFinished(const std::string& operation, const std::string& outcome, double seconds);
+  void UpstreamAttempt(const std::string& server, const std::string& outcome);
+  void ConnectionOpened();
+  void ConnectionClosed();
+
+  std::string Text() const;
+
+ private:
+  mutable std::mutex fLock;
+  std::map<std::pair<std::string, std::string>, std::uint64_t> fCalls;     // (operation, outcome)
+  std::map<std::pair<std::string, std::string>, std::uint64_t> fAttempts;  // (server, outcome)
+  std::array<std::uint64_t, kDurationBuckets.size()> fDurationCounts{};     // per bucket, not cumulative
+  std::uint64_t fDurationCount = 0;
+  double fDurationSum = 0;
+  std::int64_t fInFlight = 0;
+  std::int64_t fOpenConnections = 0;
+};
+
+}  // namespace relay

@@ -1,0 +1,28 @@
+// What the service relays with: the settings file, the pass phrase and the client certificate's
+// identity, read and checked as a press of Start Server does, then handed to every new call.
+#pragma once
+#include <string>
+
+#include "contract/RelaySettings.h"
+#include "service/CommandLine.h"
+
+namespace relay {
+
+struct TServiceConfiguration {
+  TRelaySettings settings;
+  std::string commonName;  // of the client certificate's subject
+  std::string hospitalCode;
+};
+
+// Reads the settings file (options.settingsFile, or ProxyServer.ini beside executablePath) and the
+// pass phrase, and runs every check of Start Server; throws with the check's plain message.
+TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath);
+
+// Relayed calls that start from now on use this configuration.
+void ApplyServiceConfiguration(const TServiceConfiguration& configuration);
+
+// Whether an upstream TLS context can be had for the settings in use now (a kept one, or a fresh
+// build when a certificate file changed).
+bool UpstreamTLSUsable();
+
+}  // namespace relay

@@ -1,0 +1,32 @@
+#include "service/StatusServer.h"
+
+namespace relay {
+
+TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHealthCheck, TMetricsText aMetricsText)
+    : fHealthCheck(std::move(aHealthCheck)), fMetricsText(std::move(aMetricsText)) {
+  fListener.OnCommandGet = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
+  // A monitor needs few connections, and one that stops reading must not hold the port long.
+  fListener.MaxConnections = 16;
+  fListener.RequestTimeout = std::chrono::seconds(10);
+  fListener.Bindings().push_back({anAddress.address, anAddress.port});
+  fListener.IndySetActive(true);
+}
+
+TStatusServer::~TStatusServer() { fListener.IndySetActive(false); }
+
+void TStatusServer::Answer(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) const {
+  aReply.ContentType = "text/plain; charset=utf-8";
+  if (aRequest.Document() == "/healthz") {
+    const bool healthy = fHealthCheck();
+    aReply.ResponseNo = healthy ? 200 : 503;
+    aReply.ContentStream.Write(healthy ? "ok\n" : "unavailable\n");
+  } else if (aRequest.Document() == "/metrics") {
+    aReply.ContentType = "text/plain; version=0.0.4; charset=utf-8";
+    aReply.ContentStream.Write(fMetricsText());
+  } else {
+    aReply.ResponseNo = 404;
+    aReply.ContentStream.Write("not found; try /healthz or /metrics\n");
+  }
+}
+
+}  // namespace relay

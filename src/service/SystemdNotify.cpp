@@ -1,0 +1,13 @@
+#include "service/SystemdNotify.h"
+
+#include <systemd/sd-daemon.h>
+
+namespace relay {
+
+void NotifyReady(const std::string& status) { sd_notify(0, ("READY=1\nSTATUS=" + status).c_str()); }
+
+void NotifyReloading() { sd_notify(0, "RELOADING=1"); }
+
+void NotifyStopping() { sd_notify(0, "STOPPING=1\nSTATUS=Stopping: finishing the calls in flight"); }
+
+}  // namespace relay

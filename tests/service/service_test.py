@@ -1,0 +1,173 @@
+"""The relay in service mode, started as a supervisor would start it, with no display.
+
+Usage: service_test.py <ProxyServer> <sandbox-insurer> <test certificates> <version> <TestClass.test_name>
+"""
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from peers import Certificates, Sandbox, refused_url  # noqa: E402
+from service_process import (NotifySocket, PASS_PHRASE, Service, environment_without_display,  # noqa: E402
+                             expected_receipt, get, temporary_folder, upload, write_secret, write_settings)
+
+PROGRAM = SANDBOX = CERTS = VERSION = None
+
+
+class ServiceTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = temporary_folder()
+        self.addCleanup(self.folder.cleanup)
+        self.sandbox = Sandbox(SANDBOX, Certificates(CERTS))
+        self.addCleanup(self.sandbox.stop)
+        self.settings = self.path("ProxyServer.ini")
+        write_settings(self.settings, CERTS, [self.sandbox.url])
+        self.pass_file = self.path("pass-phrase")
+        write_secret(self.pass_file, PASS_PHRASE)
+        self.notify = NotifySocket(self.folder.name)
+        self.addCleanup(self.notify.close)
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def start(self, **options):
+        service = Service(PROGRAM, self.settings, options.pop("pass_phrase_file", self.pass_file),
+                          notify=self.notify, **options)
+        self.addCleanup(service.stop)
+        return service
+
+
+class RunningTest(ServiceTest):
+    # Started with no display at all, it relays calls and tells systemd it is ready.
+    def test_relays_calls_without_a_display(self):
+        service = self.start()
+        self.assertEqual(self.notify.receive(), "READY=1\nSTATUS=Listening")
+        status, body = upload(service.port, claim="<CLAIM ID=\"1\"/>")
+        self.assertEqual(status, 200, body)
+        self.assertIn(expected_receipt(claim="<CLAIM ID=\"1\"/>"), body)
+        self.assertIn("from H12345678 GENERAL HOSPITAL", self.sandbox.wait_for_requests(1)[0])
+
+    # The pass phrase may come from a systemd credential instead of a file.
+    def test_takes_the_pass_phrase_from_a_credential(self):
+        credentials = self.path("credentials")
+        os.mkdir(credentials, 0o700)
+        write_secret(os.path.join(credentials, "pass-phrase"), PASS_PHRASE, 0o400)
+        os.environ["CREDENTIALS_DIRECTORY"] = credentials
+        self.addCleanup(os.environ.pop, "CREDENTIALS_DIRECTORY")
+        service = self.start(pass_phrase_file=None)
+        self.assertEqual(upload(service.port)[0], 200)
+
+    # --help and --version need no display either, and show the build's one version.
+    def test_help_and_version(self):
+        env = environment_without_display()
+        version = subprocess.run([PROGRAM, "--version"], capture_output=True, text=True, env=env, check=True)
+        self.assertEqual(version.stdout, "Qovix Proxy Server %s\n" % VERSION)
+        usage = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, env=env, check=True)
+        for option in ("--service", "--settings FILE", "--pass-phrase-file FILE", "--listen ADDRESS:PORT",
+                       "--status ADDRESS:PORT"):
+            self.assertIn(option, usage.stdout)
+        wrong = subprocess.run([PROGRAM, "--service", "--listen", "nowhere"], capture_output=True, text=True, env=env)
+        self.assertEqual(wrong.returncode, 2)
+        self.assertIn('expected ADDRESS:PORT, got "nowhere"', wrong.stderr)
+
+
+class RefusedStartTest(ServiceTest):
+    # Whatever stops the start, the service ends non-zero with the reason and never says it is ready.
+    def test_refuses_to_start_with_its_message(self):
+        wrong_phrase = self.path("wrong-phrase")
+        write_secret(wrong_phrase, "not the pass phrase")
+        open_file = self.path("open-phrase")
+        write_secret(open_file, PASS_PHRASE, 0o644)
+        missing_certificate = self.path("other.ini")
+        write_settings(missing_certificate, CERTS, [self.sandbox.url], client=self.path("missing.pem"))
+        cases = [
+            (self.settings, wrong_phrase, "not started: Could not load key, check password."),
+            (self.settings, open_file, "not started: The pass phrase file %s is open to group or others" % open_file),
+            (missing_certificate, self.pass_file, 'not started: Cannot open file "%s".' % self.path("missing.pem")),
+        ]
+        self.notify.socket.settimeout(0.1)
+        for settings, pass_file, message in cases:
+            with self.subTest(message=message):
+                service = Service(PROGRAM, settings, pass_file, notify=self.notify, expect_start=False)
+                output = service.output()
+                service.stop()
+                self.assertEqual(service.process.returncode, 1)
+                self.assertIn(message, output)
+                self.assertRaises(socket.timeout, self.notify.receive)
+
+
+class SignalTest(ServiceTest):
+    # SIGTERM while a call waits on a slow insurer: no new connections, the call still gets its
+    # answer, and the service ends with status 0.
+    def test_sigterm_lets_a_slow_call_finish(self):
+        service = self.start()
+        self.notify.receive()
+        result = {}
+        call = threading.Thread(target=lambda: result.update(reply=upload(service.port, user="slow:1500")))
+        call.start()
+        self.sandbox.wait_for_requests(1)
+        service.signal(signal.SIGTERM)
+        self.assertTrue(self.notify.receive().startswith("STOPPING=1"))
+        service.wait_for_line("stopping")
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", service.port), timeout=5)
+        call.join(timeout=60)
+        self.assertEqual(result["reply"][0], 200)
+        self.assertIn(expected_receipt(user="slow:1500"), result["reply"][1])
+        service.output()
+        self.assertEqual(service.process.returncode, 0)
+
+    # SIGHUP after the settings file gained a server: new calls use it. A bad new setting is
+    # logged and the old ones stay.
+    def test_sighup_switches_to_the_new_settings(self):
+        write_settings(self.settings, CERTS, [refused_url()])
+        service = self.start()
+        self.notify.receive()
+        self.assertEqual(upload(service.port)[0], 500)
+
+        write_settings(self.settings, CERTS, [refused_url(), self.sandbox.url])
+        seen = len(service.lines)
+        service.signal(signal.SIGHUP)
+        self.assertEqual(self.notify.receive(), "RELOADING=1")
+        self.assertEqual(self.notify.receive(), "READY=1\nSTATUS=Listening")
+        service.wait_for_line(r'reloaded settings: registered to "H12345678 GENERAL HOSPITAL", 2 server line\(s\)', seen)
+        status, body = upload(service.port)
+        self.assertEqual(status, 200, body)
+
+        write_settings(self.settings, CERTS, [refused_url()], client=self.path("missing.pem"))
+        seen = len(service.lines)
+        service.signal(signal.SIGHUP)
+        service.wait_for_line("reload refused, keeping the settings in use: Cannot open file", seen)
+        self.assertEqual(upload(service.port)[0], 200)
+
+
+class StatusTest(ServiceTest):
+    # /healthz says whether calls can be relayed; /metrics passes Prometheus's own check.
+    def test_health_and_metrics(self):
+        key = self.path("client.key")
+        with open(os.path.join(CERTS, "client-enc.key")) as source, open(key, "w") as copy:
+            copy.write(source.read())
+        with open(self.settings) as file:
+            text = file.read().replace("KEY=" + os.path.join(CERTS, "client-enc.key"), "KEY=" + key)
+        with open(self.settings, "w") as file:
+            file.write(text)
+        service = self.start()
+        self.assertEqual(upload(service.port)[0], 200)
+        self.assertEqual(get(service.status_port, "/healthz"), (200, "ok\n"))
+
+        status, metrics = get(service.status_port, "/metrics")
+        self.assertEqual(status, 200)
+        check = subprocess.run(["promtool", "check", "metrics"], input=metrics, capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr + metrics)
+
+        os.remove(key)  # the upstream TLS context can no longer be built
+        self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
+
+
+if __name__ == "__main__":
+    PROGRAM, SANDBOX, CERTS, VERSION = sys.argv[1:5]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
