@@ -1,6 +1,7 @@
 #include "service/RelayMetrics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 namespace relay {
@@ -18,6 +19,12 @@ std::string LabelValue(const std::string& text) {
     escaped += c;
   }
   return escaped;
+}
+
+// The shortest text that reads back as the same number: 0.005, not 0.0050000000000000001.
+std::string Number(double value) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, value).ptr};
 }
 
 void Header(std::ostream& out, const char* name, const char* type, const char* help) {
@@ -53,20 +60,9 @@ void TRelayMetrics::UpstreamAttempt(const std::string& server, const std::string
   ++fAttempts[{server, outcome}];
 }
 
-void TRelayMetrics::ConnectionOpened() {
-  std::lock_guard lock(fLock);
-  ++fOpenConnections;
-}
-
-void TRelayMetrics::ConnectionClosed() {
-  std::lock_guard lock(fLock);
-  --fOpenConnections;
-}
-
-std::string TRelayMetrics::Text() const {
+std::string TRelayMetrics::Text(std::int64_t openConnections) const {
   std::lock_guard lock(fLock);
   std::ostringstream out;
-  out.precision(17);
   Header(out, "relay_calls_total", "counter", "Relayed calls that ended, by operation and outcome.");
   LabelledCounter(out, "relay_calls_total", "operation", "outcome", fCalls);
   Header(out, "relay_upstream_attempts_total", "counter", "Attempts to reach an upstream server, by server and outcome.");
@@ -75,15 +71,15 @@ std::string TRelayMetrics::Text() const {
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i < kDurationBuckets.size(); ++i) {
     cumulative += fDurationCounts[i];
-    out << "relay_call_duration_seconds_bucket{le=\"" << kDurationBuckets[i] << "\"} " << cumulative << '\n';
+    out << "relay_call_duration_seconds_bucket{le=\"" << Number(kDurationBuckets[i]) << "\"} " << cumulative << '\n';
   }
   out << "relay_call_duration_seconds_bucket{le=\"+Inf\"} " << fDurationCount << '\n'
-      << "relay_call_duration_seconds_sum " << fDurationSum << '\n'
+      << "relay_call_duration_seconds_sum " << Number(fDurationSum) << '\n'
       << "relay_call_duration_seconds_count " << fDurationCount << '\n';
   Header(out, "relay_calls_in_flight", "gauge", "Calls being relayed now.");
   out << "relay_calls_in_flight " << fInFlight << '\n';
   Header(out, "relay_open_connections", "gauge", "Connections of callers open now.");
-  out << "relay_open_connections " << fOpenConnections << '\n';
+  out << "relay_open_connections " << openConnections << '\n';
   return out.str();
 }
 

@@ -20,10 +20,9 @@ class TRelayMetrics {
   void CallStarted();
   void CallFinished(const std::string& operation, const std::string& outcome, double seconds);
   void UpstreamAttempt(const std::string& server, const std::string& outcome);
-  void ConnectionOpened();
-  void ConnectionClosed();
 
-  std::string Text() const;
+  // The metrics text; the number of open connections is counted by whoever asks.
+  std::string Text(std::int64_t openConnections) const;
 
  private:
   mutable std::mutex fLock;
@@ -33,7 +32,6 @@ class TRelayMetrics {
   std::uint64_t fDurationCount = 0;
   double fDurationSum = 0;
   std::int64_t fInFlight = 0;
-  std::int64_t fOpenConnections = 0;
 };
 
 }  // namespace relay

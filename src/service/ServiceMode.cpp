@@ -4,11 +4,15 @@
 #include <signal.h>
 
 #include <atomic>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 #include "app/StartupRegistrations.h"
 #include "server/RelayListener.h"
+#include "service/CallCounting.h"
+#include "service/RelayMetrics.h"
 #include "service/ServiceConfiguration.h"
 #include "service/StatusServer.h"
 #include "service/SystemdNotify.h"
@@ -27,6 +31,11 @@ sigset_t ServiceSignals() {
 }
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
+
+std::string OpenConnectionsTable() {
+  std::ifstream table("/proc/self/net/tcp");
+  return {std::istreambuf_iterator<char>(table), {}};
+}
 
 // A bad new setting must not take the relay down: the old configuration stays in use.
 void Reload(const TServiceOptions& options, const std::string& executablePath) {
@@ -48,7 +57,9 @@ int RunService(const TServiceOptions& options, const std::string& executablePath
   const sigset_t signals = ServiceSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   TStartupRegistrations registrations;
+  TRelayMetrics metrics;  // outlives the listener, whose calls count into it
   TRelayListener listener = CreateRelayListener(options.listen.address, options.listen.port);
+  CountRelayedCalls(*listener.server, metrics);
   std::atomic<bool> stopping = false;
   std::optional<TStatusServer> status;
   try {
@@ -60,7 +71,7 @@ int RunService(const TServiceOptions& options, const std::string& executablePath
     if (options.status) {
       status.emplace(
           *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
-          [] { return std::string(); });
+          [&] { return metrics.Text(EstablishedConnections(OpenConnectionsTable(), listener.server->Port())); });
       Log("status on " + Address(options.status->address, status->Port()));
     }
   } catch (const std::exception& error) {

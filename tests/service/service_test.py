@@ -1,8 +1,9 @@
 """The relay in service mode, started as a supervisor would start it, with no display.
 
-Usage: service_test.py <ProxyServer> <sandbox-insurer> <test certificates> <version> <TestClass.test_name>
+Usage: service_test.py <ProxyServer> <sandbox-insurer> <test certificates> <version> <build folder> <TestClass>
 """
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -15,7 +16,7 @@ from peers import Certificates, Sandbox, refused_url  # noqa: E402
 from service_process import (NotifySocket, PASS_PHRASE, Service, environment_without_display,  # noqa: E402
                              expected_receipt, get, temporary_folder, upload, write_secret, write_settings)
 
-PROGRAM = SANDBOX = CERTS = VERSION = None
+PROGRAM = SANDBOX = CERTS = VERSION = BUILD = None
 
 
 class ServiceTest(unittest.TestCase):
@@ -163,11 +164,42 @@ class StatusTest(ServiceTest):
         self.assertEqual(status, 200)
         check = subprocess.run(["promtool", "check", "metrics"], input=metrics, capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr + metrics)
+        for line in ('relay_calls_total{operation="QovixUpload",outcome="answered"} 1',
+                     'relay_call_duration_seconds_count 1', "relay_calls_in_flight 0"):
+            self.assertIn(line + "\n", metrics)
 
         os.remove(key)  # the upstream TLS context can no longer be built
         self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
 
 
+class InstallTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = temporary_folder()
+        self.addCleanup(self.folder.cleanup)
+
+    # The unit as installed passes systemd's own check (installed under a scratch prefix, so the
+    # program it names exists).
+    def test_unit_passes_systemd_analyze(self):
+        prefix = os.path.join(self.folder.name, "usr")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True)
+        unit = os.path.join(prefix, "lib", "systemd", "system", "qovix-relay.service")
+        with open(unit) as file:
+            self.assertIn("ExecStart=%s/bin/ProxyServer --service " % prefix, file.read())
+        check = subprocess.run(["systemd-analyze", "verify", unit], capture_output=True, text=True)
+        self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
+
+    # The Debian package holds the program, the unit naming it in /usr/bin, and the examples.
+    def test_package_holds_program_and_unit(self):
+        subprocess.run(["cpack", "-G", "DEB", "-B", self.folder.name], cwd=BUILD, check=True, capture_output=True)
+        package = os.path.join(self.folder.name, "qovix-relay_%s_amd64.deb" % VERSION)
+        listing = subprocess.run(["dpkg-deb", "-c", package], check=True, capture_output=True, text=True).stdout
+        for path in ("./usr/bin/ProxyServer", "./usr/lib/systemd/system/qovix-relay.service",
+                     "./usr/share/doc/qovix-relay/ProxyServer.ini.example", "./usr/share/doc/qovix-relay/haproxy.cfg"):
+            self.assertRegex(listing, r"\s%s\n" % re.escape(path))
+        unit = subprocess.run(["dpkg-deb", "--fsys-tarfile", package], check=True, capture_output=True).stdout
+        self.assertIn(b"ExecStart=/usr/bin/ProxyServer --service ", unit)
+
+
 if __name__ == "__main__":
-    PROGRAM, SANDBOX, CERTS, VERSION = sys.argv[1:5]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
+    PROGRAM, SANDBOX, CERTS, VERSION, BUILD = sys.argv[1:6]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[6:], verbosity=2)

@@ -1,0 +1,64 @@
+// The metrics text: what Prometheus reads from /metrics, and where its numbers come from.
+#include <gtest/gtest.h>
+
+#include "service/CallCounting.h"
+#include "service/RelayMetrics.h"
+
+namespace relay {
+namespace {
+
+bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
+
+// Calls count by operation and outcome; the histogram's buckets are cumulative; the gauges show
+// what is in flight and open now.
+TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
+  TRelayMetrics metrics;
+  for (double seconds : {0.003, 0.04, 0.04, 7.0, 45.0}) {
+    metrics.CallStarted();
+    metrics.CallFinished("QovixUpload", seconds < 1 ? "answered" : "fault", seconds);
+  }
+  metrics.CallStarted();
+  metrics.UpstreamAttempt("https://a.example/soap", "refused");
+  metrics.UpstreamAttempt("https://a.example/soap", "refused");
+  const std::string text = metrics.Text(4);
+
+  EXPECT_TRUE(Has(text, "# TYPE relay_calls_total counter"));
+  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"answered\"} 3"));
+  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"fault\"} 2"));
+  EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"https://a.example/soap\",outcome=\"refused\"} 2"));
+  EXPECT_TRUE(Has(text, "# TYPE relay_call_duration_seconds histogram"));
+  EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.005\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.025\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.05\"} 3"));
+  EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"10\"} 4"));
+  EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"30\"} 4"));
+  EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"+Inf\"} 5"));
+  EXPECT_TRUE(Has(text, "relay_call_duration_seconds_count 5"));
+  EXPECT_TRUE(Has(text, "relay_calls_in_flight 1"));
+  EXPECT_TRUE(Has(text, "relay_open_connections 4"));
+}
+
+// A server line is the operator's text: quotes, backslashes and line ends cannot break the format.
+TEST(RelayMetricsTest, EscapesLabelValues) {
+  TRelayMetrics metrics;
+  metrics.UpstreamAttempt("a\"b\\c\nd", "refused");
+  EXPECT_TRUE(Has(metrics.Text(0),
+                  "relay_upstream_attempts_total{server=\"a\\\"b\\\\c\\nd\",outcome=\"refused\"} 1"));
+}
+
+// Only established connections to the relay's own port count, whatever the peer.
+TEST(RelayMetricsTest, CountsEstablishedConnectionsToThePort) {
+  const std::string table =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 00000000:1FA2 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
+      "   1: 0100007F:1FA2 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
+      "   2: 0B00000A:1FA2 0C00000A:D431 01 00000000:00000000 00:00000000 00000000     0        0 3 1\n"
+      "   3: 0100007F:C350 0100007F:1FA2 01 00000000:00000000 00:00000000 00000000     0        0 4 1\n"
+      "   4: 0100007F:1FA2 0100007F:C351 06 00000000:00000000 00:00000000 00000000     0        0 5 1\n";
+  EXPECT_EQ(EstablishedConnections(table, 8098), 2);
+  EXPECT_EQ(EstablishedConnections(table, 8099), 0);
+  EXPECT_EQ(EstablishedConnections("", 8098), 0);
+}
+
+}  // namespace
+}  // namespace relay
