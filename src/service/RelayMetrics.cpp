@@ -55,18 +55,11 @@ void TRelayMetrics::CallFinished(const std::string& operation, const std::string
   fDurationSum += seconds;
 }
 
-void TRelayMetrics::UpstreamAttempt(const std::string& server, const std::string& outcome) {
-  std::lock_guard lock(fLock);
-  ++fAttempts[{server, outcome}];
-}
-
 std::string TRelayMetrics::Text(std::int64_t openConnections) const {
   std::lock_guard lock(fLock);
   std::ostringstream out;
   Header(out, "relay_calls_total", "counter", "Relayed calls that ended, by operation and outcome.");
   LabelledCounter(out, "relay_calls_total", "operation", "outcome", fCalls);
-  Header(out, "relay_upstream_attempts_total", "counter", "Attempts to reach an upstream server, by server and outcome.");
-  LabelledCounter(out, "relay_upstream_attempts_total", "server", "outcome", fAttempts);
   Header(out, "relay_call_duration_seconds", "histogram", "Time from a call's request to its reply.");
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i < kDurationBuckets.size(); ++i) {

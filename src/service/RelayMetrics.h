@@ -1,5 +1,5 @@
 // The relay's counters for /metrics, in the Prometheus text format. Labels take few values: the
-// operation, an outcome word and the server line; never a hospital code or a caller's address.
+// operation and an outcome word; never a hospital code or a caller's address.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,7 +19,6 @@ class TRelayMetrics {
 
   void CallStarted();
   void CallFinished(const std::string& operation, const std::string& outcome, double seconds);
-  void UpstreamAttempt(const std::string& server, const std::string& outcome);
 
   // The metrics text; the number of open connections is counted by whoever asks.
   std::string Text(std::int64_t openConnections) const;
@@ -27,7 +26,6 @@ class TRelayMetrics {
  private:
   mutable std::mutex fLock;
   std::map<std::pair<std::string, std::string>, std::uint64_t> fCalls;     // (operation, outcome)
-  std::map<std::pair<std::string, std::string>, std::uint64_t> fAttempts;  // (server, outcome)
   std::array<std::uint64_t, kDurationBuckets.size()> fDurationCounts{};     // per bucket, not cumulative
   std::uint64_t fDurationCount = 0;
   double fDurationSum = 0;

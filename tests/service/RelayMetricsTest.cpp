@@ -18,14 +18,11 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
     metrics.CallFinished("QovixUpload", seconds < 1 ? "answered" : "fault", seconds);
   }
   metrics.CallStarted();
-  metrics.UpstreamAttempt("https://a.example/soap", "refused");
-  metrics.UpstreamAttempt("https://a.example/soap", "refused");
   const std::string text = metrics.Text(4);
 
   EXPECT_TRUE(Has(text, "# TYPE relay_calls_total counter"));
   EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"answered\"} 3"));
   EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"fault\"} 2"));
-  EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"https://a.example/soap\",outcome=\"refused\"} 2"));
   EXPECT_TRUE(Has(text, "# TYPE relay_call_duration_seconds histogram"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.005\"} 1"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.025\"} 1"));
@@ -36,14 +33,6 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_count 5"));
   EXPECT_TRUE(Has(text, "relay_calls_in_flight 1"));
   EXPECT_TRUE(Has(text, "relay_open_connections 4"));
-}
-
-// A server line is the operator's text: quotes, backslashes and line ends cannot break the format.
-TEST(RelayMetricsTest, EscapesLabelValues) {
-  TRelayMetrics metrics;
-  metrics.UpstreamAttempt("a\"b\\c\nd", "refused");
-  EXPECT_TRUE(Has(metrics.Text(0),
-                  "relay_upstream_attempts_total{server=\"a\\\"b\\\\c\\nd\",outcome=\"refused\"} 1"));
 }
 
 // Only established connections to the relay's own port count, whatever the peer.
