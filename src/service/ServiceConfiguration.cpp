@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "app/ApplicationInfo.h"
-#include "app/CertificateIdentity.h"
 #include "app/SettingsFile.h"
+#include "app/StartCheck.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "service/PassPhrase.h"
 
@@ -18,12 +18,12 @@ TSettingsFile SettingsFileFor(const TServiceOptions& options, const std::string&
   return TSettingsFile(file.parent_path().string() + "/", file.string());
 }
 
-TIdSSLIOHandlerSocketOpenSSL UpstreamTLS(const TRelaySettings& settings, std::string passPhrase) {
+TIdSSLIOHandlerSocketOpenSSL UpstreamTLS(const TRelaySettings& settings) {
   TIdSSLIOHandlerSocketOpenSSL handler;
   handler.SSLOptions.CertFile = settings.clientCertFile;
   handler.SSLOptions.KeyFile = settings.keyFile;
   handler.SSLOptions.RootCertFile = settings.rootCertFile;
-  handler.OnGetPassword = [passPhrase = std::move(passPhrase)](std::string& password) { password = passPhrase; };
+  handler.OnGetPassword = [passPhrase = settings.keyPassPhrase](std::string& password) { password = passPhrase; };
   return handler;
 }
 
@@ -35,25 +35,19 @@ TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, c
   configuration.settings = {stored.servers, stored.clientCertFile, stored.keyFile,
                             ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY")),
                             stored.rootCertFile};
-  TElX509Certificate certificate;
-  certificate.LoadFromStreamPEM(LoadFileToMemory(stored.clientCertFile), configuration.settings.keyPassPhrase);
-  configuration.commonName = certificate.SubjectName().CommonName;
-  configuration.hospitalCode = HospitalCodeFromCommonName(configuration.commonName);
-  // Built as a call builds it, so a wrong pass phrase or an unreadable file stops the start, and
-  // the context is kept for the first call.
-  UpstreamTLS(configuration.settings, configuration.settings.keyPassPhrase).Context();
+  configuration.identity = CheckRelayStart(configuration.settings);
   return configuration;
 }
 
 void ApplyServiceConfiguration(const TServiceConfiguration& configuration) {
   RelayState().SetRelaySettings(configuration.settings);
-  RelayState().SetRegisteredHospitalCode(configuration.hospitalCode);
+  RelayState().SetRegisteredHospitalCode(configuration.identity.hospitalCode);
 }
 
 bool UpstreamTLSUsable() {
   const TRelaySettings settings = RelayState().RelaySettings();
   try {
-    return UpstreamTLS(settings, settings.keyPassPhrase).Context() != nullptr;
+    return UpstreamTLS(settings).Context() != nullptr;
   } catch (const std::exception&) {
     return false;
   }

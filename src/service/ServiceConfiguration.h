@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "app/StartCheck.h"
 #include "contract/RelaySettings.h"
 #include "service/CommandLine.h"
 
@@ -10,8 +11,7 @@ namespace relay {
 
 struct TServiceConfiguration {
   TRelaySettings settings;
-  std::string commonName;  // of the client certificate's subject
-  std::string hospitalCode;
+  TRelayIdentity identity;
 };
 
 // Reads the settings file (options.settingsFile, or ProxyServer.ini beside executablePath) and the

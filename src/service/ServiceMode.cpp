@@ -37,14 +37,20 @@ std::string OpenConnectionsTable() {
   return {std::istreambuf_iterator<char>(table), {}};
 }
 
+void WarnWhenUnencrypted(const TServiceConfiguration& configuration) {
+  if (configuration.identity.sendsUnencrypted)
+    Log("warning: a server line is a plain http:// address; calls sent to it travel unencrypted");
+}
+
 // A bad new setting must not take the relay down: the old configuration stays in use.
 void Reload(const TServiceOptions& options, const std::string& executablePath) {
   NotifyReloading();
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
-    Log("reloaded settings: registered to \"" + configuration.commonName + "\", " +
+    Log("reloaded settings: registered to \"" + configuration.identity.commonName + "\", " +
         std::to_string(configuration.settings.servers.size()) + " server line(s)");
+    WarnWhenUnencrypted(configuration);
   } catch (const std::exception& error) {
     Log(std::string("reload refused, keeping the settings in use: ") + error.what());
   }
@@ -67,7 +73,8 @@ int RunService(const TServiceOptions& options, const std::string& executablePath
     ApplyServiceConfiguration(configuration);
     listener.server->SetActive(true);
     Log("listening on " + Address(options.listen.address, listener.server->Port()) + ", registered to \"" +
-        configuration.commonName + "\"");
+        configuration.identity.commonName + "\"");
+    WarnWhenUnencrypted(configuration);
     if (options.status) {
       status.emplace(
           *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },

@@ -9,6 +9,7 @@ import socket
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -17,6 +18,20 @@ from service_process import (NotifySocket, PASS_PHRASE, Service, environment_wit
                              expected_receipt, get, temporary_folder, upload, write_secret, write_settings)
 
 PROGRAM = SANDBOX = CERTS = VERSION = BUILD = None
+
+
+def refuses_connections(port, timeout=10):
+    """Whether the port starts refusing connections within the time: the listener closes its
+    socket just after the service says it is stopping, and nothing tells us the moment."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=5).close()
+        except ConnectionRefusedError:
+            return True
+        except OSError:
+            pass  # accepted just before the socket closed, then ended by the stopping listener
+    return False
 
 
 class ServiceTest(unittest.TestCase):
@@ -86,7 +101,7 @@ class RefusedStartTest(ServiceTest):
         missing_certificate = self.path("other.ini")
         write_settings(missing_certificate, CERTS, [self.sandbox.url], client=self.path("missing.pem"))
         cases = [
-            (self.settings, wrong_phrase, "not started: Could not load key, check password."),
+            (self.settings, wrong_phrase, "not started: The key file does not open with this pass phrase."),
             (self.settings, open_file, "not started: The pass phrase file %s is open to group or others" % open_file),
             (missing_certificate, self.pass_file, 'not started: Cannot open file "%s".' % self.path("missing.pem")),
         ]
@@ -114,8 +129,7 @@ class SignalTest(ServiceTest):
         service.signal(signal.SIGTERM)
         self.assertTrue(self.notify.receive().startswith("STOPPING=1"))
         service.wait_for_line("stopping")
-        with self.assertRaises(ConnectionRefusedError):
-            socket.create_connection(("127.0.0.1", service.port), timeout=5)
+        self.assertTrue(refuses_connections(service.port))
         call.join(timeout=60)
         self.assertEqual(result["reply"][0], 200)
         self.assertIn(expected_receipt(user="slow:1500"), result["reply"][1])
