@@ -22,8 +22,6 @@ class TROServerLocatorCollection {
  public:
   TROServerLocator& Add();
   void Clear() noexcept { fItems.clear(); }
-  int Count() const noexcept { return static_cast<int>(fItems.size()); }
-  TROServerLocator& operator[](int index) const { return *fItems.at(static_cast<std::size_t>(index)); }
   // The usable locators in list order.
   std::vector<TROServerLocator*> Usable() const;
 
