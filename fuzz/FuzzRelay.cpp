@@ -1,0 +1,70 @@
+#include "FuzzRelay.h"
+
+#include "contract/HalcyraLibrary_Intf.h"
+#include "contract/HalcyraLibrary_Invk.h"
+#include "contract/RelaySettings.h"
+#include "platform/BuildSettings.h"
+#include "server/uROClassFactories.h"
+
+namespace relay::fuzz {
+
+namespace {
+
+// Answers every operation at once; the user name "fault" gets the contract's exception, so the
+// fault path is reached as well as the reply path.
+class TStandInUpstream : public IHalcyraService {
+ public:
+  std::string GetServerDateTime() override { return "2026-01-01T00:00:00"; }
+  std::string isClaimEligible(const std::string& pUserName, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&,
+                              const std::string& pIsFinal) override {
+    return Answer(pUserName, pIsFinal);
+  }
+  std::string QovixUpload(const std::string& pUserName, const std::string&, const std::string&,
+                          const std::string& pXML) override {
+    return Answer(pUserName, pXML);
+  }
+  std::string GetUploadedClaimsMap(const std::string& pUserName, const std::string&, const std::string&,
+                                   const std::string& pReceiptTicketNumber) override {
+    return Answer(pUserName, pReceiptTicketNumber);
+  }
+  bool QovixFileCheck(const std::string& pUserName, const std::string&, const std::string&,
+                      const std::string& pXML) override {
+    return !Answer(pUserName, pXML).empty();
+  }
+
+ private:
+  static std::string Answer(const std::string& aUserName, const std::string& aValue) {
+    if (aUserName == "fault") throw HalcyraException("upstream refused", 7, aValue);
+    return aValue;
+  }
+};
+
+TFuzzRelay& MakeRelay() {
+  RegisterHalcyraLibraryTypes();
+  GetClassFactoryList().Add(
+      CreateHalcyraServiceClassFactory([](THalcyraService&) { return std::make_shared<TStandInUpstream>(); }));
+  RelayState().SetRegisteredHospitalCode(kHospitalCode);
+  static TFuzzRelay relay{std::make_shared<TROSOAPMessage>(), {}};
+  relay.message->SetName("ROSOAPMessage");
+  relay.message->SetSerializationOptions(kRelaySerializationOptions);
+  relay.message->SetServerTargetNamespace(build::kServerTargetNamespace);
+  TROHTTPDispatcher& dispatcher = relay.server.Dispatchers().Add();
+  dispatcher.PathInfo = "SOAP";
+  dispatcher.SetMessage(relay.message);
+  return relay;
+}
+
+}  // namespace
+
+TFuzzRelay& Relay() {
+  static TFuzzRelay& relay = MakeRelay();
+  return relay;
+}
+
+}  // namespace relay::fuzz
