@@ -17,6 +17,7 @@
 
 #include "client/HTTPUrl.h"
 #include "platform/Exceptions.h"
+#include "platform/StopSignal.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -77,19 +78,42 @@ SSL* NativeSSL(beast::tcp_stream&) { return nullptr; }
 SSL* NativeSSL(beast::ssl_stream<beast::tcp_stream>& stream) { return stream.native_handle(); }
 
 struct TExchange {
+  using TClock = std::chrono::steady_clock;
+
   const THTTPUrl& url;
   TRequest& request;
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds readTimeout;
+  std::chrono::milliseconds attemptTimeout;
+  std::size_t maxReplySize;
   TUpstreamAttempt& attempt;
   bool replyStarted = false;
+  TClock::time_point deadline = TClock::now() + attemptTimeout;
+  bool deadlineNearer = false;  // the last wait was cut short by the attempt's deadline
+  bool cancelled = false;
+
+  // Arms the stream's timer for a wait of at most aLimit that also ends at the attempt's deadline.
+  void Expire(beast::tcp_stream& stream, std::chrono::milliseconds aLimit) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+    deadlineNearer = left <= aLimit;
+    stream.expires_after(std::max(std::min(aLimit, left), std::chrono::milliseconds(0)));
+  }
+
+  // A wait that ran out: the attempt's deadline when that came first, else the wait's own limit.
+  [[noreturn]] void FailTimeout(const std::string& inactivityText) const {
+    attempt.timedOut = true;
+    if (deadlineNearer)
+      throw ESocketError(Format("Gave up after %s, the time one attempt may take (%s).", Seconds(attemptTimeout),
+                                url.HostHeader()));
+    throw ESocketError(inactivityText);
+  }
 
   [[noreturn]] void FailIO(const error_code& ec, SSL* ssl, const char* waitingFor) const {
-    if (ec == beast::error::timeout) {
-      attempt.timedOut = true;
-      throw ESocketError(Format("Timed out after %s waiting for %s (%s).", Seconds(readTimeout), waitingFor,
-                                url.HostHeader()));
-    }
+    if (ec == beast::error::timeout)
+      FailTimeout(Format("Timed out after %s waiting for %s (%s).", Seconds(readTimeout), waitingFor, url.HostHeader()));
+    if (ec == http::error::body_limit)
+      throw ESocketError(Format("The reply from %s is larger than the %d bytes a reply may have.", url.HostHeader(),
+                                maxReplySize));
     if (IsTLSFailure(ec)) {
       // With TLS 1.3 the server judges our certificate only after our side has finished the
       // handshake, so its refusal arrives where the reply should: the request never got past
@@ -111,12 +135,10 @@ struct TExchange {
     auto endpoints = resolver.resolve(url.HostName(), std::to_string(url.port), ec);
     if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
     attempt.stage = TUpstreamStage::Connecting;
-    stream.expires_after(connectTimeout);
+    Expire(stream, connectTimeout);
     co_await stream.async_connect(endpoints, Capture(ec));
-    if (ec == beast::error::timeout) {
-      attempt.timedOut = true;
-      throw ESocketError(Format("Timed out after %s connecting to %s.", Seconds(connectTimeout), url.HostHeader()));
-    }
+    if (ec == beast::error::timeout)
+      FailTimeout(Format("Timed out after %s connecting to %s.", Seconds(connectTimeout), url.HostHeader()));
     if (ec) throw ESocketError(ec.message());
   }
 
@@ -134,7 +156,7 @@ struct TExchange {
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     error_code ec;
     attempt.stage = TUpstreamStage::TLSHandshake;
-    Tcp(stream).expires_after(readTimeout);
+    Expire(Tcp(stream), readTimeout);
     co_await stream.async_handshake(asio::ssl::stream_base::client, Capture(ec));
     if (ec == beast::error::timeout) FailIO(ec, ssl, "the TLS handshake");
     if (ec) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
@@ -145,7 +167,7 @@ struct TExchange {
     http::request_serializer<http::span_body<const char>> serializer(request);
     error_code ec;
     while (!serializer.is_done()) {
-      Tcp(stream).expires_after(readTimeout);
+      Expire(Tcp(stream), readTimeout);
       std::size_t written = co_await http::async_write_some(stream, serializer, Capture(ec));
       if (written > 0 && attempt.stage < TUpstreamStage::Sending) attempt.stage = TUpstreamStage::Sending;
       if (ec) FailIO(ec, NativeSSL(stream), "the server to take the request");
@@ -154,10 +176,10 @@ struct TExchange {
 
   template <typename Stream>
   asio::awaitable<void> Receive(Stream& stream, beast::flat_buffer& buffer, TReplyParser& parser) {
-    parser.body_limit(build::kMaxRequestBody);
+    parser.body_limit(maxReplySize);
     error_code ec;
     while (!parser.is_done()) {
-      Tcp(stream).expires_after(readTimeout);
+      Expire(Tcp(stream), readTimeout);
       if (co_await http::async_read_some(stream, buffer, parser, Capture(ec)) > 0) replyStarted = true;
       if (ec && !EndsReplyByClosing(ec, parser)) FailIO(ec, NativeSSL(stream), "the reply");
       if (ec) break;
@@ -188,13 +210,53 @@ asio::io_context& ThreadLoop() {
   return loop;
 }
 
+// A listener switching off ends the exchange of the call it handles on this thread by closing
+// the connection on the exchange's own loop.
+class TCancelOnStop {
+ public:
+  template <typename Stream>
+  TCancelOnStop(TExchange& exchange, Stream& stream) : fSignal(TStopSignal::Current()) {
+    if (fSignal == nullptr) return;
+    asio::io_context& loop = ThreadLoop();
+    auto cancel = [&loop, &exchange, &stream] {
+      asio::post(loop, [&exchange, &stream] {
+        exchange.cancelled = true;
+        error_code ignored;
+        Tcp(stream).socket().close(ignored);
+      });
+    };
+    if (!fSignal->Subscribe(fId, cancel)) exchange.cancelled = true;
+  }
+  // A cancellation posted after the exchange ended runs now, while the stream still exists.
+  ~TCancelOnStop() {
+    if (fSignal == nullptr) return;
+    fSignal->Unsubscribe(fId);
+    ThreadLoop().restart();
+    ThreadLoop().poll();
+  }
+  TCancelOnStop(const TCancelOnStop&) = delete;
+  TCancelOnStop& operator=(const TCancelOnStop&) = delete;
+
+ private:
+  TStopSignal* fSignal;
+  std::uint64_t fId = 0;
+};
+
 template <typename Stream>
 void RunExchange(TExchange& exchange, Stream& stream, std::unique_ptr<TReplyParser>& parser) {
   asio::io_context& loop = ThreadLoop();
   std::exception_ptr failure;
-  asio::co_spawn(loop, exchange.Run(stream, parser), [&](std::exception_ptr e) { failure = e; });
-  loop.restart();
-  loop.run();
+  {
+    TCancelOnStop cancelOnStop(exchange, stream);
+    if (!exchange.cancelled) {
+      asio::co_spawn(loop, exchange.Run(stream, parser), [&](std::exception_ptr e) { failure = e; });
+      loop.restart();
+      loop.run();
+    }
+  }
+  // A cancellation that came after the reply was complete changes nothing.
+  if (exchange.cancelled && (failure || !parser))
+    throw ERelayStopping(Format("The relay is stopping: the call to %s was cancelled.", exchange.url.HostHeader()));
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -264,7 +326,7 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   if (std::string cookies = CookieHeader(target.HostName()); !cookies.empty()) add("Cookie", cookies);
   request.body() = {body.data(), body.size()};
 
-  TExchange exchange{target, request, ConnectTimeout, ReadTimeout, attempt};
+  TExchange exchange{target, request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize, attempt};
   std::unique_ptr<TReplyParser> parser;
   if (target.secure) {
     // A context that cannot be built fails the attempt as a TLS failure, before any connection.

@@ -24,6 +24,9 @@ using THTTPHeaders = std::vector<std::pair<std::string, std::string>>;
 struct THTTPTimeouts {
   std::chrono::milliseconds connect{std::chrono::seconds(build::kConnectTimeoutSeconds)};
   std::chrono::milliseconds read{std::chrono::seconds(build::kIoTimeoutSeconds)};
+  // One attempt as a whole, from connecting to the last reply byte: a server that keeps sending
+  // a byte now and then never trips the inactivity limit.
+  std::chrono::milliseconds attempt{std::chrono::seconds(build::kUpstreamDeadlineSeconds)};
 };
 THTTPTimeouts DefaultHTTPTimeouts();
 void SetDefaultHTTPTimeouts(const THTTPTimeouts& value);
@@ -42,10 +45,15 @@ class THTTPClient {
   TIdSSLIOHandlerSocketOpenSSL* IOHandler = nullptr;
   std::chrono::milliseconds ConnectTimeout = DefaultHTTPTimeouts().connect;
   std::chrono::milliseconds ReadTimeout = DefaultHTTPTimeouts().read;
+  std::chrono::milliseconds AttemptTimeout = DefaultHTTPTimeouts().attempt;
+  // A reply body beyond this ends the attempt instead of filling memory.
+  std::size_t MaxReplySize = build::kMaxReplySize;
 
   // Posts body to url with the given headers after Host and Content-Length. A 2xx reply's body
   // goes into response; any other status raises EHTTPProtocolError (status line and body).
-  // Connection and time-out failures raise ESocketError, TLS failures ETLSError. The attempt's
+  // Connection and time-out failures, and a reply body over MaxReplySize, raise ESocketError,
+  // TLS failures ETLSError; switching off the listener whose call this thread handles cancels
+  // the exchange with ERelayStopping. The attempt's
   // stage, time-out flag and status follow the exchange as it goes, so they say where it failed.
   void Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
             TROBinaryMemoryStream& response, TUpstreamAttempt& attempt);

@@ -54,6 +54,8 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
     try {
       Attempt(aRequest, aResponse);
       return;
+    } catch (const ERelayStopping&) {
+      throw;  // a relay that is switching off tries no other server
     } catch (const Exception& error) {
       bool mayHaveArrived = fAttempts.back().OutcomeUnknown();
       if (server == servers.back() || (mayHaveArrived && !FailOverAfterSending)) throw;

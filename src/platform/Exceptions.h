@@ -63,6 +63,8 @@ RELAY_EXCEPTION_CLASS(EFOpenError, Exception)
 RELAY_EXCEPTION_CLASS(EXMLDocError, Exception)
 RELAY_EXCEPTION_CLASS(ESocketError, Exception)
 RELAY_EXCEPTION_CLASS(ETLSError, Exception)
+// An upstream exchange cancelled because the listener whose call it served is switching off.
+RELAY_EXCEPTION_CLASS(ERelayStopping, Exception)
 
 class EHTTPProtocolError : public Exception {
   RELAY_EXCEPTION_CLASS_BODY(EHTTPProtocolError, Exception)

@@ -2,82 +2,48 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/status.hpp>
+#include <algorithm>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cerrno>
+#include <thread>
 
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
-#include "server/SocketStream.h"
 
 namespace relay {
 
-namespace http = boost::beast::http;
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
 
 namespace {
-// How long the accepting thread rests when the process is out of descriptors or memory.
-constexpr int kAcceptBackoffMs = 100;
-// Connection threads kept waiting for the next connection once theirs has ended.
-constexpr std::size_t kMaxIdleWorkers = 128;
+// How long accepting rests when the process is out of descriptors or memory.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+// How long switching off waits for the faults of cancelled calls to be written.
+constexpr auto kCancelledCallsWait = std::chrono::milliseconds(500);
+// Descriptors needed besides the connections: listeners, upstream connections, files.
+constexpr rlim_t kSpareDescriptors = 256;
 
-// A quoted charset parameter goes on the wire unquoted.
-std::string WireContentType(std::string_view aContentType) {
-  std::size_t at = LowerCase(aContentType).find("charset=");
-  if (at == std::string_view::npos) return std::string(aContentType);
-  at += 8;
-  std::string_view value = aContentType.substr(at);
-  std::string_view rest = value.substr(std::min(value.find(';'), value.size()));
-  value = value.substr(0, value.size() - rest.size());
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-  std::string wire(aContentType.substr(0, at));
-  wire.append(value).append(rest);
-  return wire;
+std::size_t IOThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+
+// The usual soft limit of 1024 descriptors is far below the connections a listener keeps open.
+void RaiseOpenFileLimit(rlim_t aNeeded) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= aNeeded) return;
+  limit.rlim_cur = std::min(aNeeded, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-std::string ReplyHead(const THTTPResponseInfo& aReply, bool aKeepOpen) {
-  auto reason = http::obsolete_reason(static_cast<http::status>(aReply.ResponseNo));
-  std::string head = Format("HTTP/1.1 %d ", aReply.ResponseNo);
-  head.append(reason.data(), reason.size()).append("\r\n");
-  if (!aReply.ContentType.empty()) head.append("Content-Type: ").append(WireContentType(aReply.ContentType)).append("\r\n");
-  head.append("Content-Length: ").append(std::to_string(aReply.ContentStream.Size())).append("\r\n");
-  head.append(aKeepOpen ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
-  if (!aReply.ServerSoftware.empty()) head.append("Server: ").append(aReply.ServerSoftware).append("\r\n");
-  head.append("\r\n");
-  return head;
-}
-
-void WriteStatusOnly(TSocketStream& aStream, int aStatus) {
-  THTTPResponseInfo reply;
-  reply.ResponseNo = aStatus;
-  aStream.WriteAll(ReplyHead(reply, false), {});
-}
-
-// Ends a connection whose request could not be read: a malformed or oversized request gets its
-// status; a client that went away or ran out of time gets nothing.
-void AnswerReadError(TSocketStream& aStream, const boost::system::error_code& ec) {
-  if (int status = ReadErrorStatus(ec)) WriteStatusOnly(aStream, status);
-}
-
-bool HasHandler(http::verb aMethod) {
-  return aMethod == http::verb::get || aMethod == http::verb::head || aMethod == http::verb::post;
-}
-
-void WriteDefaultPage(THTTPResponseInfo& aReply) {
-  aReply.ContentType = "text/html";
-  aReply.ContentStream.Write(Format("<HTML><BODY><B>%d OK</B></BODY></HTML>", aReply.ResponseNo));
-}
-
-std::string PeerAddress(const sockaddr_in& aAddress) {
-  char text[INET_ADDRSTRLEN] = "";
-  ::inet_ntop(AF_INET, &aAddress.sin_addr, text, sizeof text);
-  return text;
+bool IsOutOfResources(const error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+         ec.value() == ENFILE;
 }
 
 int OpenListener(TSocketBinding& aBinding) {
@@ -104,9 +70,93 @@ int OpenListener(TSocketBinding& aBinding) {
 }
 }  // namespace
 
+// The I/O threads, each with its own event loop and its own connections, and the worker pool.
+struct TROIdHTTPServer::TCore {
+  struct TLane {
+    THTTPConnection::TList connections;  // before the loop: connections leave it as the loop goes
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> keepRunning = asio::make_work_guard(io);
+    std::thread thread;
+  };
+  using TAcceptor = std::shared_ptr<tcp::acceptor>;
+
+  std::atomic<std::size_t> openConnections = 0;
+  std::unique_ptr<TWorkerPool> workers;
+  std::vector<std::unique_ptr<TLane>> lanes;
+  std::vector<TAcceptor> acceptors;  // changed only on the thread that switches the listener
+  std::size_t nextLane = 0;          // used on the first lane only
+
+  explicit TCore(std::size_t aMaxWorkers) : workers(std::make_unique<TWorkerPool>(aMaxWorkers)) {
+    for (std::size_t i = 0; i < IOThreadCount(); ++i) {
+      TLane& lane = *lanes.emplace_back(std::make_unique<TLane>());
+      lane.thread = std::thread([&lane] { lane.io.run(); });
+    }
+  }
+
+  // The workers go first: the replies they hand back are written on the lanes.
+  ~TCore() {
+    workers.reset();
+    for (auto& lane : lanes) {
+      lane->keepRunning.reset();
+      lane->io.stop();
+      lane->thread.join();
+    }
+  }
+
+  // Runs aTask on every lane's thread and returns when all have run it.
+  void OnEveryLane(const std::function<void(TLane&)>& aTask) {
+    std::mutex lock;
+    std::condition_variable done;
+    std::size_t pending = lanes.size();
+    for (auto& lane : lanes) {
+      asio::post(lane->io, [&, target = lane.get()] {
+        aTask(*target);
+        std::lock_guard guard(lock);
+        if (--pending == 0) done.notify_one();
+      });
+    }
+    std::unique_lock guard(lock);
+    done.wait(guard, [&] { return pending == 0; });
+  }
+
+  void Accept(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun, std::size_t aMaxConnections) {
+    TLane& lane = *lanes[nextLane++ % lanes.size()];
+    anAcceptor->async_accept(lane.io, [=, this, &lane](error_code ec, tcp::socket socket) {
+      if (!anAcceptor->is_open()) return;
+      if (IsOutOfResources(ec)) return AcceptLater(anAcceptor, aRun, aMaxConnections);
+      if (!ec) Admit(lane, std::move(socket), aRun, aMaxConnections);
+      Accept(anAcceptor, aRun, aMaxConnections);
+    });
+  }
+
+  void AcceptLater(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun, std::size_t aMaxConnections) {
+    auto timer = std::make_shared<asio::steady_timer>(anAcceptor->get_executor(), kAcceptBackoff);
+    timer->async_wait([=, this](error_code) {
+      if (anAcceptor->is_open()) Accept(anAcceptor, aRun, aMaxConnections);
+    });
+  }
+
+  // Beyond the cap a connection is closed at once rather than left waiting unread.
+  void Admit(TLane& aLane, tcp::socket aSocket, const std::shared_ptr<TListenerRun>& aRun,
+             std::size_t aMaxConnections) {
+    if (openConnections.fetch_add(1) >= aMaxConnections) {
+      openConnections.fetch_sub(1);
+      return;
+    }
+    asio::post(aLane.io, [&aLane, aRun, socket = std::move(aSocket)]() mutable {
+      std::make_shared<THTTPConnection>(std::move(socket), aRun, aLane.connections)->Start();
+    });
+  }
+};
+
 TROIdHTTPServer::TROIdHTTPServer() = default;
 
-TROIdHTTPServer::~TROIdHTTPServer() { IndySetActive(false); }
+TROIdHTTPServer::~TROIdHTTPServer() { JoinThreads(); }
+
+void TROIdHTTPServer::JoinThreads() {
+  IndySetActive(false);
+  fCore.reset();
+}
 
 void TROIdHTTPServer::IndySetActive(bool aValue) {
   if (aValue == fActive) return;
@@ -118,174 +168,55 @@ void TROIdHTTPServer::IndySetActive(bool aValue) {
 }
 
 void TROIdHTTPServer::Listen() {
+  std::vector<int> listeners;
   try {
-    for (TSocketBinding& binding : fBindings) fListeners.push_back(OpenListener(binding));
-    fWakeup = ::eventfd(0, EFD_CLOEXEC);
-    if (fWakeup < 0) throw ESocketError(SysErrorMessage(errno));
-    fStopping = false;
-    fAcceptThread = std::thread(&TROIdHTTPServer::AcceptLoop, this);
+    for (TSocketBinding& binding : fBindings) listeners.push_back(OpenListener(binding));
   } catch (...) {
-    for (int listener : fListeners) ::close(listener);
-    fListeners.clear();
-    if (fWakeup >= 0) ::close(fWakeup);
-    fWakeup = -1;
+    for (int listener : listeners) ::close(listener);
     throw;
   }
+  if (!fCore) fCore = std::make_unique<TCore>(MaxRequestsHandled);
+  fCore->workers->SetMaxThreads(MaxRequestsHandled);
+  RaiseOpenFileLimit(MaxConnections + MaxRequestsHandled + kSpareDescriptors);
+
+  fRun = std::make_shared<TListenerRun>(RequestBodyBudget, *fCore->workers);
+  fRun->requestTimeout = RequestTimeout;
+  fRun->maxRequestBody = MaxRequestBody;
+  fRun->keepAlive = KeepAlive;
+  fRun->serverSoftware = ServerSoftware;
+  fRun->onCommand = OnCommandGet;
+  fRun->onConnect = OnConnect;
+  fRun->openConnections = &fCore->openConnections;
+
+  TCore::TLane& first = *fCore->lanes.front();
+  for (int listener : listeners) {
+    auto acceptor = std::make_shared<tcp::acceptor>(first.io);
+    acceptor->assign(tcp::v4(), listener);
+    fCore->acceptors.push_back(std::move(acceptor));
+  }
+  asio::post(first.io, [core = fCore.get(), acceptors = fCore->acceptors, run = fRun, max = MaxConnections] {
+    for (const auto& acceptor : acceptors) core->Accept(acceptor, run, max);
+  });
 }
 
 void TROIdHTTPServer::StopListening() {
-  {
-    std::lock_guard lock(fLock);
-    fStopping = true;
-  }
-  fChanged.notify_all();
-  ::eventfd_write(fWakeup, 1);
-  fAcceptThread.join();
-  for (int listener : fListeners) ::close(listener);
-  fListeners.clear();
-  ::close(fWakeup);
-  fWakeup = -1;
+  std::shared_ptr<TListenerRun> run = std::move(fRun);
+  run->stopping = true;
+  TCore& core = *fCore;
+  core.OnEveryLane([&](TCore::TLane& lane) {
+    if (&lane == core.lanes.front().get())
+      for (const auto& acceptor : core.acceptors) acceptor->close();
+    for (THTTPConnection* connection : lane.connections) connection->CloseIfWaiting();
+  });
+  core.acceptors.clear();
 
-  // Connections still waiting for request bytes end at once; calls in progress finish and reply.
-  std::vector<std::thread> finished;
-  {
-    std::unique_lock lock(fLock);
-    for (TWorker& worker : fWorkers) {
-      if (worker.socket >= 0) ::shutdown(worker.socket, SHUT_RD);
-      worker.wake.notify_one();
-    }
-    fChanged.wait(lock, [this] { return fWorkers.empty(); });
-    finished.swap(fFinished);
-    fIdle.clear();
-  }
-  for (std::thread& thread : finished) thread.join();
-}
-
-bool TROIdHTTPServer::WaitForFreeSlot() {
-  std::vector<std::thread> finished;
-  bool stopping;
-  {
-    std::unique_lock lock(fLock);
-    fChanged.wait(lock, [this] { return fStopping || fBusy < MaxConnections; });
-    finished.swap(fFinished);
-    stopping = fStopping;
-  }
-  for (std::thread& thread : finished) thread.join();
-  return !stopping;
-}
-
-void TROIdHTTPServer::AcceptLoop() {
-  std::vector<pollfd> watched;
-  for (int listener : fListeners) watched.push_back({listener, POLLIN, 0});
-  watched.push_back({fWakeup, POLLIN, 0});
-  // One connection per free slot; the loop waits in poll only when no connection is pending.
-  while (WaitForFreeSlot()) {
-    bool accepted = false;
-    for (int listener : fListeners) {
-      sockaddr_in peer{};
-      socklen_t length = sizeof peer;
-      int socket = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (socket >= 0) {
-        StartConnection(socket, PeerAddress(peer));
-        accepted = true;
-        break;
-      }
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        pollfd wakeup{fWakeup, POLLIN, 0};
-        ::poll(&wakeup, 1, kAcceptBackoffMs);
-      }
-    }
-    if (!accepted && ::poll(watched.data(), watched.size(), -1) > 0 && watched.back().revents != 0) return;
-  }
-}
-
-void TROIdHTTPServer::StartConnection(int aSocket, std::string aRemoteIP) {
-  std::lock_guard lock(fLock);
-  ++fBusy;
-  if (!fIdle.empty()) {
-    TWorker* worker = fIdle.back();
-    fIdle.pop_back();
-    worker->socket = aSocket;
-    worker->remoteIP = std::move(aRemoteIP);
-    worker->wake.notify_one();
-    return;
-  }
-  auto worker = fWorkers.emplace(fWorkers.end());
-  worker->socket = aSocket;
-  worker->remoteIP = std::move(aRemoteIP);
-  try {
-    worker->thread = std::thread(&TROIdHTTPServer::WorkerLoop, this, worker);
-  } catch (const std::system_error&) {
-    ::close(aSocket);
-    fWorkers.erase(worker);
-    --fBusy;
-  }
-}
-
-void TROIdHTTPServer::WorkerLoop(std::list<TWorker>::iterator aWorker) {
-  std::unique_lock lock(fLock);
-  while (aWorker->socket >= 0) {
-    int socket = aWorker->socket;
-    std::string remoteIP = std::move(aWorker->remoteIP);
-    lock.unlock();
-    try {
-      ServeConnection(socket, remoteIP);
-    } catch (...) {
-      // Nothing a client sends may end the process; the connection just closes.
-    }
-    lock.lock();
-    ::close(socket);  // under the lock, so a stop never shuts down a reused descriptor
-    aWorker->socket = -1;
-    --fBusy;
-    fChanged.notify_all();
-    if (fStopping || fIdle.size() >= kMaxIdleWorkers) break;
-    fIdle.push_back(&*aWorker);
-    aWorker->wake.wait(lock, [&] { return aWorker->socket >= 0 || fStopping; });
-  }
-  std::erase(fIdle, &*aWorker);
-  fFinished.push_back(std::move(aWorker->thread));
-  fWorkers.erase(aWorker);
-  fChanged.notify_all();
-}
-
-void TROIdHTTPServer::ServeConnection(int aSocket, const std::string& aRemoteIP) {
-  if (OnConnect) OnConnect(aSocket);
-  TSocketStream stream(aSocket);
-  boost::beast::flat_buffer buffer;
-  for (bool keepOpen = true; keepOpen;) {
-    stream.SetDeadline(TSocketStream::TClock::now() + RequestTimeout);
-    THTTPRequestParser parser;
-    LimitRequestParser(parser, MaxRequestBody);
-    boost::system::error_code ec;
-    http::read_header(stream, buffer, parser, ec);
-    if (!ec && SameText(ToStringView(parser.get()[http::field::expect]), "100-continue"))
-      stream.WriteAll("HTTP/1.1 100 Continue\r\n\r\n", {});
-    if (!ec) http::read(stream, buffer, parser, ec);
-    if (ec) {
-      AnswerReadError(stream, ec);
-      stream.ShutdownGracefully(true);
-      return;
-    }
-
-    THTTPRequestInfo request(parser.release(), aRemoteIP);
-    keepOpen = KeepAlive && SameText(request.Header("Connection"), "keep-alive");
-    THTTPResponseInfo reply;
-    reply.ServerSoftware = ServerSoftware;
-    http::verb method = request.Message().method();
-    if (!HasHandler(method)) {
-      WriteDefaultPage(reply);
-    } else if (OnCommandGet) {
-      try {
-        OnCommandGet(request, reply);
-      } catch (const std::exception& error) {
-        reply = THTTPResponseInfo{500, "text/plain; charset=utf-8", ServerSoftware, TROBinaryMemoryStream(error.what())};
-      }
-    }
-    stream.SetDeadline(TSocketStream::TClock::now() + RequestTimeout);
-    std::string_view body = method == http::verb::head ? std::string_view() : reply.ContentStream.Bytes();
-    if (!stream.WriteAll(ReplyHead(reply, keepOpen), body)) return;
-  }
-  stream.ShutdownGracefully(false);
+  std::unique_lock lock(run->lock);
+  auto settled = [&] { return run->callsInFlight == 0; };
+  if (run->settled.wait_for(lock, StopGrace, settled)) return;
+  lock.unlock();
+  run->stopSignal.Stop();
+  lock.lock();
+  run->settled.wait_for(lock, kCancelledCallsWait, settled);
 }
 
 }  // namespace relay

@@ -1,18 +1,15 @@
-// The platform HTTP listener under the endpoint: one accepting thread and one thread per
-// connection, each reading a request, handing it to OnCommandGet and writing the reply.
+// The platform HTTP listener under the endpoint. Connections are accepted and read on a few I/O
+// threads without a thread each; a complete request is handled on a worker thread (OnCommandGet)
+// and its reply written back on the I/O thread.
 #pragma once
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <functional>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/BuildSettings.h"
-#include "server/HTTPRequestInfo.h"
+#include "server/HTTPConnection.h"
 
 namespace relay {
 
@@ -24,16 +21,19 @@ struct TSocketBinding {
 
 class TROIdHTTPServer {
  public:
-  using TCommandEvent = std::function<void(THTTPRequestInfo&, THTTPResponseInfo&)>;
-  using TConnectEvent = std::function<void(int aSocket)>;
+  using TCommandEvent = relay::TCommandEvent;
+  using TConnectEvent = relay::TConnectEvent;
 
   TROIdHTTPServer();
+  // Switches off, then waits for the calls still being handled (their upstream exchanges are
+  // cancelled by then).
   ~TROIdHTTPServer();
   TROIdHTTPServer(const TROIdHTTPServer&) = delete;
   TROIdHTTPServer& operator=(const TROIdHTTPServer&) = delete;
 
-  // Runs on the connection's thread for GET, HEAD and POST; other methods get the default page.
+  // Runs on a worker thread for GET, HEAD and POST; other methods get the default page.
   TCommandEvent OnCommandGet;
+  // Runs on an I/O thread for each accepted connection.
   TConnectEvent OnConnect;
 
   std::vector<TSocketBinding>& Bindings() { return fBindings; }
@@ -42,48 +42,39 @@ class TROIdHTTPServer {
   bool KeepAlive = false;
   std::string ServerSoftware;
 
-  // Connections served at once; further ones wait in the listen backlog.
+  // The limits below are read when listening starts.
+  // Connections open at once; a connection beyond them is closed as soon as it is accepted.
   std::size_t MaxConnections = build::kMaxConnections;
+  // Requests handled at once; complete requests beyond them wait for a free worker.
+  std::size_t MaxRequestsHandled = build::kMaxRequestsHandled;
   // Time a client has to deliver one whole request (header and body), and to take the reply.
   std::chrono::milliseconds RequestTimeout = std::chrono::seconds(build::kRequestTimeoutSeconds);
   std::size_t MaxRequestBody = build::kMaxRequestBody;
+  // Bytes of request bodies being read or handled at once; a request that would pass it gets 503.
+  std::size_t RequestBodyBudget = build::kRequestBodyBudget;
+  // How long switching off lets calls in flight finish before it cancels their upstream exchanges.
+  std::chrono::milliseconds StopGrace = std::chrono::seconds(2);
 
   // Switching on binds every binding (raising ESocketError when one cannot be bound, with
-  // nothing left listening); switching off stops accepting and waits for every connection.
+  // nothing left listening). Switching off stops accepting, ends the connections that wait for
+  // a request, gives calls in flight StopGrace, then cancels their upstream exchanges so that
+  // each caller gets a fault; it returns soon after, without waiting for every reply.
   void IndySetActive(bool aValue);
   bool Active() const { return fActive; }
+  // Switches off and ends the listener's threads, waiting for the calls still being handled;
+  // an owner whose handler those calls run calls this before it goes.
+  void JoinThreads();
 
  private:
-  // A connection thread. When its connection ends it waits for the next one instead of ending,
-  // so a busy listener does not pay for creating a thread per connection.
-  struct TWorker {
-    std::thread thread;
-    int socket = -1;  // the connection being served; -1 while idle
-    std::string remoteIP;
-    std::condition_variable wake;
-  };
+  struct TCore;
 
   void Listen();
   void StopListening();
-  void AcceptLoop();
-  bool WaitForFreeSlot();
-  void StartConnection(int aSocket, std::string aRemoteIP);
-  void WorkerLoop(std::list<TWorker>::iterator aWorker);
-  void ServeConnection(int aSocket, const std::string& aRemoteIP);
 
   std::vector<TSocketBinding> fBindings;
   bool fActive = false;
-  std::vector<int> fListeners;
-  int fWakeup = -1;  // an eventfd that ends the accepting thread
-  std::thread fAcceptThread;
-
-  std::mutex fLock;  // guards everything below
-  std::condition_variable fChanged;
-  std::list<TWorker> fWorkers;
-  std::vector<TWorker*> fIdle;
-  std::size_t fBusy = 0;
-  std::vector<std::thread> fFinished;  // workers that ended, to be joined
-  bool fStopping = false;
+  std::unique_ptr<TCore> fCore;  // made on first use; its threads stay for the object's life
+  std::shared_ptr<TListenerRun> fRun;
 };
 
 }  // namespace relay

@@ -63,7 +63,7 @@ TROIndyHTTPServer::TROIndyHTTPServer() : TROCustomIndyTCPServer(std::make_unique
   };
 }
 
-TROIndyHTTPServer::~TROIndyHTTPServer() { fIndyServer.IndySetActive(false); }
+TROIndyHTTPServer::~TROIndyHTTPServer() { fIndyServer.JoinThreads(); }
 
 void TROIndyHTTPServer::HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
   TIndyHTTPTransport transport(aRequest, aReply);

@@ -35,7 +35,7 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
   using TGetClientAccessPolicyEvent = std::function<void(TROIndyHTTPServer* Sender, std::string& aPolicy)>;
 
   TROIndyHTTPServer();
-  // Stops the listener first: its connection threads call back into this object.
+  // Stops the listener and its threads first: its worker threads call back into this object.
   ~TROIndyHTTPServer() override;
 
   TROHTTPMessageDispatchers& Dispatchers() { return static_cast<TROHTTPMessageDispatchers&>(TROServer::Dispatchers()); }
@@ -51,7 +51,7 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
   bool KeepAlive() const { return fIndyServer.KeepAlive; }
   void SetKeepAlive(bool aValue) { fIndyServer.KeepAlive = aValue; }
 
-  // The handling step of one GET, HEAD or POST request, on the connection's thread.
+  // The handling step of one GET, HEAD or POST request, on a worker thread of the listener.
   void HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply);
 
  private:

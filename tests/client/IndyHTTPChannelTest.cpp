@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -214,6 +215,37 @@ TEST(IndyHTTPChannel, FailsOverFromAStalledServerAfterTheInactivityLimit) {
     FAIL();
   } catch (const ESocketError& e) {
     EXPECT_NE(e.Message().find("Timed out after 200 ms"), std::string::npos) << e.Message();
+  }
+}
+
+// A reply that keeps coming a byte at a time past the attempt's overall limit, and one larger
+// than a reply may be, each end the attempt with their own error.
+TEST(IndyHTTPChannel, BoundsTheReplyInTimeAndSize) {
+  UpstreamReply dripping = UpstreamReply::Soap("<slow/>");
+  dripping.dripInterval = 20ms;
+  struct Case {
+    const char* name;
+    UpstreamReply reply;
+    std::function<void(THTTPClient&)> limit;
+    const char* error;
+  } cases[] = {
+      {"dripping", dripping, [](THTTPClient& client) { client.AttemptTimeout = 300ms; },
+       "Gave up after 300 ms, the time one attempt may take"},
+      {"too large", UpstreamReply::Soap(std::string(2000, 'x')), [](THTTPClient& client) { client.MaxReplySize = 1000; },
+       "larger than the 1000 bytes a reply may have"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpstreamServer upstream;
+    upstream.SetReply(c.reply);
+    RelayChannel relay({upstream.Url()});
+    c.limit(relay.channel.IndyClient());
+    try {
+      relay.Send(kEnvelope);
+      ADD_FAILURE() << "the reply was taken";
+    } catch (const ESocketError& e) {
+      EXPECT_NE(e.Message().find(c.error), std::string::npos) << e.Message();
+    }
   }
 }
 

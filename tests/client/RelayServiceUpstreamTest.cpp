@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "client/HTTPClient.h"
@@ -270,4 +271,22 @@ TEST_F(RelayServiceUpstream, RefusesReferencesToCharactersXmlForbids) {
                                {"pReceiptTicketNumber", "T1"}});
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(ElementText(reply.body, "faultstring").rfind("Cannot parse SOAP error: ", 0), 0u) << reply.body;
+}
+
+// Switching the listener off while an upstream hangs returns after the grace, not after the
+// upstream's limits, and the caller gets a fault saying the relay is stopping.
+TEST_F(RelayServiceUpstream, StopCancelsACallHangingUpstream) {
+  upstream.SetReply(UpstreamReply::Stall());
+  THttpReply reply;
+  std::thread caller([&] {
+    reply = PostSoap(relay.Port(), "QovixUpload",
+                     {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}});
+  });
+  EXPECT_TRUE(upstream.WaitForRequests(1));
+  auto started = std::chrono::steady_clock::now();
+  relay.Server().SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  caller.join();
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_NE(reply.body.find("The relay is stopping"), std::string::npos) << reply.body;
 }

@@ -253,21 +253,51 @@ TEST_F(HttpEndpointTest, SlowClientIsCutOff) {
   EXPECT_EQ(slow.ReadUntilClosed(), "");
 }
 
-// Beyond the connection cap a new connection waits in the backlog and is served once a slot frees.
-TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapWait) {
+// Beyond the connection cap a new connection is closed at once; once one ends, others are served.
+TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapAreClosed) {
   server.IndyServer().MaxConnections = 2;
   auto first = std::make_unique<THttpConnection>(Port());
   THttpConnection second(Port());
-  // A reply to the connection that holds a slot proves both slots are taken.
-  THttpConnection waiting(Port(), std::chrono::milliseconds(300));
-  waiting.Send("GET /rodl HTTP/1.1\r\n\r\n");
-  EXPECT_FALSE(waiting.WaitUntilClosed());
+  THttpConnection refused(Port());
+  EXPECT_EQ(refused.ReadUntilClosed(), "");
+
+  first->Send("GET /rodl HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(test::ParseReply(first->ReadUntilClosed()).status, 200);
   first.reset();
-  THttpConnection patient(Port());
-  patient.Send("GET /rodl HTTP/1.1\r\n\r\n");
+  // The slot frees when the server has finished with the connection, a moment after the reply.
+  THttpReply later;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       later.status == 0 && std::chrono::steady_clock::now() < until;)
+    later = Get(Port(), "/rodl");
+  EXPECT_EQ(later.status, 200);
   second.Send("GET /rodl HTTP/1.1\r\n\r\n");
   EXPECT_EQ(test::ParseReply(second.ReadUntilClosed()).status, 200);
-  EXPECT_EQ(test::ParseReply(patient.ReadUntilClosed()).status, 200);
+}
+
+// Request bodies share one budget: a request that would pass it gets 503 with Retry-After and
+// its connection closes, while the request holding the budget is served and frees it for the next.
+TEST_F(HttpEndpointTest, BodyBudgetExhaustedGets503) {
+  server.IndyServer().RequestBodyBudget = 1000;
+  THttpConnection holder(Port());
+  // The interim reply shows the server has taken the holder's declared size from the budget.
+  holder.Send("POST /SOAP HTTP/1.1\r\nContent-Length: 800\r\nExpect: 100-continue\r\n\r\n");
+  ASSERT_NE(holder.ReadUntil("\r\n\r\n").find("100 Continue"), std::string::npos);
+
+  const std::string refusedRequests[] = {
+      "POST /SOAP HTTP/1.1\r\nContent-Length: 300\r\n\r\n" + std::string(300, 'x'),
+      "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" + std::string(300, 'x') + "\r\n0\r\n\r\n",
+  };
+  for (const std::string& request : refusedRequests) {
+    SCOPED_TRACE(request.substr(0, 60));
+    THttpReply refused = test::Exchange(Port(), request);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_FALSE(refused.Header("Retry-After").empty());
+    EXPECT_EQ(refused.Header("Connection"), "close");
+  }
+
+  holder.Send(std::string(800, 'x'));
+  EXPECT_EQ(test::ParseReply(holder.ReadUntilClosed()).body, "Message is NIL");
+  EXPECT_EQ(test::Post(Port(), "/SOAP", std::string(300, 'x')).body, "Message is NIL");
 }
 
 // Switching off closes the listening socket and ends the connections waiting for a request.

@@ -49,7 +49,9 @@ void THttpConnection::Send(std::string_view bytes) {
   }
 }
 
-std::string THttpConnection::ReadUntilClosed() {
+std::string THttpConnection::ReadUntilClosed() { return ReadUntil({}); }
+
+std::string THttpConnection::ReadUntil(std::string_view marker) {
   std::string received;
   auto deadline = std::chrono::steady_clock::now() + fTimeout;
   for (;;) {
@@ -61,6 +63,7 @@ std::string THttpConnection::ReadUntilClosed() {
     ssize_t count = ::recv(fSocket, buffer, sizeof buffer, 0);
     if (count <= 0) return received;  // closed, or reset after the reply
     received.append(buffer, static_cast<std::size_t>(count));
+    if (!marker.empty() && received.find(marker) != std::string::npos) return received;
   }
 }
 

@@ -31,6 +31,8 @@ class THttpConnection {
   void Send(std::string_view bytes);
   // Everything until the server closes; throws when the timeout passes first.
   std::string ReadUntilClosed();
+  // What arrives until it contains marker (or the server closes); throws when the timeout passes.
+  std::string ReadUntil(std::string_view marker);
   // True when the server closed the connection (or reset it) within the timeout.
   bool WaitUntilClosed();
 

@@ -4,6 +4,8 @@
 #include <openssl/x509.h>
 #include <sys/socket.h>
 
+#include <sstream>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -267,6 +269,11 @@ void UpstreamServer::WaitWhileStalled() {
   fChanged.wait(lock, [&] { return fStopping; });
 }
 
+bool UpstreamServer::Pause(std::chrono::milliseconds aTime) {
+  std::unique_lock lock(fLock);
+  return !fChanged.wait_for(lock, aTime, [&] { return fStopping; });
+}
+
 void UpstreamServer::Serve(Connection& connection, int fd) {
   asio::io_context ioc;
   asio::ssl::stream<tcp::socket> stream(tcp::socket(ioc, tcp::v4(), fd), fImpl->tls);
@@ -321,7 +328,17 @@ void UpstreamServer::Serve(Connection& connection, int fd) {
     for (const auto& [name, value] : reply.headers) response.insert(name, value);
     response.body() = reply.body;
     if (reply.sendContentLength) response.prepare_payload();
-    if (fOptions.tls) {
+    if (reply.dripInterval.count() > 0) {
+      std::ostringstream wire;
+      wire << response;
+      for (char byte : wire.str()) {
+        if (!Pause(reply.dripInterval)) break;
+        if (fOptions.tls)
+          asio::write(stream, asio::buffer(&byte, 1));
+        else
+          asio::write(socket, asio::buffer(&byte, 1));
+      }
+    } else if (fOptions.tls) {
       http::write(stream, response);
       // Without a length the client must take the end of the connection as the end of the reply.
       if (reply.sendContentLength) SSL_shutdown(stream.native_handle());

@@ -42,6 +42,8 @@ struct UpstreamReply {
   std::string body;
   // Without a length the reply ends where the server closes the connection.
   bool sendContentLength = true;
+  // When set, the reply goes out one byte at a time, this long apart.
+  std::chrono::milliseconds dripInterval{0};
 
   static UpstreamReply Soap(std::string body, int status = 200);
   static UpstreamReply Status(int status, std::string body = {});
@@ -110,6 +112,8 @@ class UpstreamServer {
   UpstreamReply ReplyFor(const UpstreamRequest& request);
   void Record(UpstreamRequest request);
   void WaitWhileStalled();
+  // False when the server stopped during the pause.
+  bool Pause(std::chrono::milliseconds aTime);
 
   UpstreamOptions fOptions;
   std::unique_ptr<Impl> fImpl;

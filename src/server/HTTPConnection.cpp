@@ -1,0 +1,232 @@
+#include "server/HTTPConnection.h"
+
+#include <array>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include "platform/StringUtils.h"
+
+namespace relay {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using boost::system::error_code;
+
+namespace {
+// Read size once a body follows: large enough that a big upload is not read in crumbs.
+constexpr std::size_t kBodyReadBuffer = 64 * 1024;
+// How long a closing connection keeps reading leftover bytes, and how many it reads at most.
+constexpr auto kLingerTime = std::chrono::seconds(1);
+constexpr std::size_t kLingerBytes = 1 << 20;
+// A refused request is told to come back after this many seconds.
+constexpr const char* kRetryAfterSeconds = "5";
+
+// A quoted charset parameter goes on the wire unquoted.
+std::string WireContentType(std::string_view aContentType) {
+  std::size_t at = LowerCase(aContentType).find("charset=");
+  if (at == std::string_view::npos) return std::string(aContentType);
+  at += 8;
+  std::string_view value = aContentType.substr(at);
+  std::string_view rest = value.substr(std::min(value.find(';'), value.size()));
+  value = value.substr(0, value.size() - rest.size());
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  std::string wire(aContentType.substr(0, at));
+  wire.append(value).append(rest);
+  return wire;
+}
+
+std::string ReplyHead(const THTTPResponseInfo& aReply, bool aKeepOpen, bool aRetryLater = false) {
+  auto reason = http::obsolete_reason(static_cast<http::status>(aReply.ResponseNo));
+  std::string head = Format("HTTP/1.1 %d ", aReply.ResponseNo);
+  head.append(reason.data(), reason.size()).append("\r\n");
+  if (!aReply.ContentType.empty()) head.append("Content-Type: ").append(WireContentType(aReply.ContentType)).append("\r\n");
+  head.append("Content-Length: ").append(std::to_string(aReply.ContentStream.Size())).append("\r\n");
+  head.append(aKeepOpen ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
+  if (aRetryLater) head.append("Retry-After: ").append(kRetryAfterSeconds).append("\r\n");
+  if (!aReply.ServerSoftware.empty()) head.append("Server: ").append(aReply.ServerSoftware).append("\r\n");
+  head.append("\r\n");
+  return head;
+}
+
+bool HasHandler(http::verb aMethod) {
+  return aMethod == http::verb::get || aMethod == http::verb::head || aMethod == http::verb::post;
+}
+
+void WriteDefaultPage(THTTPResponseInfo& aReply) {
+  aReply.ContentType = "text/html";
+  aReply.ContentStream.Write(Format("<HTML><BODY><B>%d OK</B></BODY></HTML>", aReply.ResponseNo));
+}
+
+std::string PeerAddress(const asio::ip::tcp::socket& aSocket) {
+  error_code ec;
+  auto peer = aSocket.remote_endpoint(ec);
+  return ec ? std::string() : peer.address().to_string();
+}
+}  // namespace
+
+THTTPConnection::THTTPConnection(asio::ip::tcp::socket aSocket, std::shared_ptr<TListenerRun> aRun, TList& aList)
+    : fStream(std::move(aSocket)), fRun(std::move(aRun)), fList(aList), fReservation(fRun->budget) {
+  fInList = fList.insert(fList.end(), this);
+}
+
+THTTPConnection::~THTTPConnection() {
+  fList.erase(fInList);
+  if (fBusy) CallDone();
+  fRun->openConnections->fetch_sub(1);
+}
+
+void THTTPConnection::Start() {
+  fRemoteIP = PeerAddress(fStream.socket());
+  if (fRun->onConnect) fRun->onConnect(fStream.socket().native_handle());
+  ReadHeader();
+}
+
+void THTTPConnection::CloseIfWaiting() {
+  if (fBusy) return;
+  error_code ignored;
+  fStream.socket().close(ignored);
+}
+
+void THTTPConnection::ReadHeader() {
+  fDeadline = std::chrono::steady_clock::now() + fRun->requestTimeout;
+  fParser.emplace();
+  LimitRequestParser(*fParser, fRun->maxRequestBody);
+  fStream.expires_at(fDeadline);
+  http::async_read_header(fStream, fBuffer, *fParser,
+                          [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });
+}
+
+void THTTPConnection::OnHeader(const error_code& ec) {
+  if (ec) return AnswerReadError(ec);
+  if (auto length = fParser->content_length(); length && !fReservation.GrowTo(*length))
+    return Refuse(503, true);
+  if (!fParser->is_done()) fBuffer.reserve(kBodyReadBuffer);
+  if (!SameText(ToStringView(fParser->get()[http::field::expect]), "100-continue")) return ReadBody();
+  static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  fStream.expires_at(fDeadline);
+  asio::async_write(fStream, asio::buffer(kContinue.data(), kContinue.size()),
+                    [self = shared_from_this()](error_code ec, std::size_t) {
+                      if (ec) return self->Close(false);
+                      self->ReadBody();
+                    });
+}
+
+void THTTPConnection::ReadBody() {
+  if (fParser->is_done()) return HandOver();
+  fStream.expires_at(fDeadline);
+  http::async_read_some(fStream, fBuffer, *fParser,
+                        [self = shared_from_this()](error_code ec, std::size_t) { self->OnBody(ec); });
+}
+
+void THTTPConnection::OnBody(const error_code& ec) {
+  if (ec) return AnswerReadError(ec);
+  // A chunked body says nothing of its size up front: it takes from the budget as it arrives.
+  if (!fReservation.GrowTo(fParser->get().body().size())) return Refuse(503, true);
+  ReadBody();
+}
+
+void THTTPConnection::HandOver() {
+  fBusy = true;
+  {
+    std::lock_guard lock(fRun->lock);
+    ++fRun->callsInFlight;
+  }
+  fRun->workers.Submit([self = shared_from_this()]() mutable { Handle(std::move(self)); });
+}
+
+// On a worker thread: the connection's I/O thread leaves it alone while it is busy.
+void THTTPConnection::Handle(std::shared_ptr<THTTPConnection> aSelf) {
+  THTTPConnection& self = *aSelf;
+  TListenerRun& run = *self.fRun;
+  THTTPResponseInfo& reply = self.fReply;
+  reply = THTTPResponseInfo();
+  reply.ServerSoftware = run.serverSoftware;
+  {
+    THTTPRequestInfo request(self.fParser->release(), self.fRemoteIP);
+    self.fParser.reset();
+    self.fKeepOpen = run.keepAlive && SameText(request.Header("Connection"), "keep-alive");
+    http::verb method = request.Message().method();
+    self.fHeadOnly = method == http::verb::head;
+    if (!HasHandler(method)) {
+      WriteDefaultPage(reply);
+    } else if (run.onCommand) {
+      TStopSignal::TScope scope(run.stopSignal);
+      try {
+        run.onCommand(request, reply);
+      } catch (const std::exception& error) {
+        reply = THTTPResponseInfo{500, "text/plain; charset=utf-8", run.serverSoftware,
+                                  TROBinaryMemoryStream(error.what())};
+      }
+    }
+  }  // the request body goes here, before the reply is written
+  self.fReservation.Release();
+  self.fHead = ReplyHead(reply, self.fKeepOpen);
+  auto executor = self.fStream.get_executor();
+  asio::post(executor, [self = std::move(aSelf)] { self->WriteReply(); });
+}
+
+void THTTPConnection::WriteReply() {
+  std::string_view body = fHeadOnly ? std::string_view() : fReply.ContentStream.Bytes();
+  std::array<asio::const_buffer, 2> parts{asio::buffer(fHead), asio::buffer(body.data(), body.size())};
+  fStream.expires_after(fRun->requestTimeout);
+  asio::async_write(fStream, parts, [self = shared_from_this()](error_code ec, std::size_t) {
+    self->OnReplyWritten(ec);
+  });
+}
+
+void THTTPConnection::OnReplyWritten(const error_code& ec) {
+  fReply = THTTPResponseInfo();
+  fHead.clear();
+  fBusy = false;
+  CallDone();
+  if (ec) return;
+  if (fKeepOpen && !fRun->stopping) return ReadHeader();
+  Close(false);
+}
+
+void THTTPConnection::CallDone() {
+  std::lock_guard lock(fRun->lock);
+  if (--fRun->callsInFlight == 0) fRun->settled.notify_all();
+}
+
+// A malformed or oversized request gets its status; a client that went away or ran out of time
+// gets nothing.
+void THTTPConnection::AnswerReadError(const error_code& ec) {
+  if (int status = ReadErrorStatus(ec)) Refuse(status);
+}
+
+void THTTPConnection::Refuse(int aStatus, bool aRetryLater) {
+  fParser.reset();
+  fReservation.Release();
+  THTTPResponseInfo reply;
+  reply.ResponseNo = aStatus;
+  fHead = ReplyHead(reply, false, aRetryLater);
+  fStream.expires_after(fRun->requestTimeout);
+  asio::async_write(fStream, asio::buffer(fHead), [self = shared_from_this()](error_code ec, std::size_t) {
+    if (!ec) self->Close(true);
+  });
+}
+
+// Ends our side and reads what the peer still sends for a moment, so a reply is not lost to a
+// reset caused by request bytes we never read (a pipelined request, an unread body). When the
+// request was read whole (aMoreMayFollow false) it waits only when bytes are already there.
+void THTTPConnection::Close(bool aMoreMayFollow) {
+  error_code ec;
+  fStream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  if (ec || (!aMoreMayFollow && fStream.socket().available(ec) == 0)) return;
+  fBuffer.clear();
+  fStream.expires_after(kLingerTime);
+  Linger(0);
+}
+
+void THTTPConnection::Linger(std::size_t aTotal) {
+  if (aTotal >= kLingerBytes) return;
+  fStream.async_read_some(fBuffer.prepare(4096), [self = shared_from_this(), aTotal](error_code ec, std::size_t count) {
+    if (!ec) self->Linger(aTotal + count);
+  });
+}
+
+}  // namespace relay

@@ -1,0 +1,100 @@
+// One accepted connection of the listener, read without a thread of its own: its steps run on its
+// I/O thread (read header -> read body -> hand over), only a complete request goes to a worker
+// thread, and the reply is written back on the I/O thread. The object is kept alive by whichever
+// step is pending, so a connection that goes quiet costs a socket and a small buffer.
+#pragma once
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/StopSignal.h"
+#include "server/HTTPRequestInfo.h"
+#include "server/RequestBodyBudget.h"
+#include "server/WorkerPool.h"
+
+namespace relay {
+
+using TCommandEvent = std::function<void(THTTPRequestInfo&, THTTPResponseInfo&)>;
+using TConnectEvent = std::function<void(int aSocket)>;
+
+// What the connections of one listening period share, with the listener's settings as they were
+// when it started; it lives until the last of those connections has ended.
+struct TListenerRun {
+  TListenerRun(std::size_t aBodyBudget, TWorkerPool& aWorkers) : budget(aBodyBudget), workers(aWorkers) {}
+
+  std::chrono::milliseconds requestTimeout{};
+  std::size_t maxRequestBody = 0;
+  bool keepAlive = false;
+  std::string serverSoftware;
+  TCommandEvent onCommand;
+  TConnectEvent onConnect;
+  TRequestBodyBudget budget;
+  TWorkerPool& workers;
+  TStopSignal stopSignal;  // cancels the upstream exchanges of calls still running after the grace
+  std::atomic<bool> stopping = false;
+  std::atomic<std::size_t>* openConnections = nullptr;  // the listener's count, across its runs
+
+  // Requests handed to a worker whose reply is not yet written.
+  std::mutex lock;
+  std::condition_variable settled;
+  std::size_t callsInFlight = 0;
+};
+
+class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
+ public:
+  using TList = std::list<THTTPConnection*>;
+
+  // The connections of one I/O thread, touched only on that thread.
+  THTTPConnection(boost::asio::ip::tcp::socket aSocket, std::shared_ptr<TListenerRun> aRun, TList& aList);
+  ~THTTPConnection();
+
+  void Start();
+  // Ends the connection unless one of its requests is being handled or answered.
+  void CloseIfWaiting();
+
+ private:
+  using TParser = THTTPRequestParser;
+
+  void ReadHeader();
+  void OnHeader(const boost::system::error_code& ec);
+  void ReadBody();
+  void OnBody(const boost::system::error_code& ec);
+  void HandOver();
+  static void Handle(std::shared_ptr<THTTPConnection> aSelf);
+  void WriteReply();
+  void OnReplyWritten(const boost::system::error_code& ec);
+  void AnswerReadError(const boost::system::error_code& ec);
+  void Refuse(int aStatus, bool aRetryLater = false);
+  void Close(bool aMoreMayFollow);
+  void Linger(std::size_t aTotal);
+  void CallDone();
+
+  boost::beast::tcp_stream fStream;
+  std::shared_ptr<TListenerRun> fRun;
+  TList& fList;
+  TList::iterator fInList;
+  std::string fRemoteIP;
+  boost::beast::flat_buffer fBuffer;
+  std::optional<TParser> fParser;
+  TBodyReservation fReservation;
+  std::chrono::steady_clock::time_point fDeadline;
+  bool fBusy = false;  // a request of this connection is being handled or answered
+  bool fKeepOpen = false;
+  std::string fHead;
+  THTTPResponseInfo fReply;
+  bool fHeadOnly = false;
+};
+
+}  // namespace relay

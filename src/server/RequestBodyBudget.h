@@ -1,0 +1,58 @@
+// The memory every request body being read or handled shares: a request whose body would pass it
+// is refused instead of pushing the process towards its memory limit.
+#pragma once
+#include <cstddef>
+#include <mutex>
+
+namespace relay {
+
+class TRequestBodyBudget {
+ public:
+  explicit TRequestBodyBudget(std::size_t aLimit) : fLimit(aLimit) {}
+
+  // Takes aBytes from the budget; false, taking nothing, when they do not fit.
+  bool TryTake(std::size_t aBytes) {
+    std::lock_guard lock(fLock);
+    if (aBytes > fLimit - fTaken) return false;
+    fTaken += aBytes;
+    return true;
+  }
+  void Give(std::size_t aBytes) {
+    std::lock_guard lock(fLock);
+    fTaken -= aBytes;
+  }
+
+ private:
+  std::mutex fLock;
+  std::size_t fLimit;
+  std::size_t fTaken = 0;
+};
+
+// The part of the budget one request holds; given back when the request is done with.
+class TBodyReservation {
+ public:
+  TBodyReservation() = default;
+  explicit TBodyReservation(TRequestBodyBudget& aBudget) : fBudget(&aBudget) {}
+  ~TBodyReservation() { Release(); }
+  TBodyReservation(const TBodyReservation&) = delete;
+  TBodyReservation& operator=(const TBodyReservation&) = delete;
+
+  std::size_t Bytes() const { return fBytes; }
+  // Grows the reservation to at least aBytes; false when the budget has no room for that.
+  bool GrowTo(std::size_t aBytes) {
+    if (aBytes <= fBytes) return true;
+    if (!fBudget->TryTake(aBytes - fBytes)) return false;
+    fBytes = aBytes;
+    return true;
+  }
+  void Release() {
+    if (fBytes > 0) fBudget->Give(fBytes);
+    fBytes = 0;
+  }
+
+ private:
+  TRequestBodyBudget* fBudget = nullptr;
+  std::size_t fBytes = 0;
+};
+
+}  // namespace relay
