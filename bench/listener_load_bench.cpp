@@ -153,6 +153,7 @@ class TTricklers {
 };
 
 int Main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::size_t idleCount = argc > 1 ? std::stoul(argv[1]) : 10000;
   std::size_t trickleCount = argc > 2 ? std::stoul(argv[2]) : 1000;
   std::size_t xmlMegabytes = argc > 3 ? std::stoul(argv[3]) : 100;
