@@ -80,7 +80,6 @@ THTTPConnection::~THTTPConnection() {
 
 void THTTPConnection::Start() {
   fRemoteIP = PeerAddress(fStream.socket());
-  if (fRun->onConnect) fRun->onConnect(fStream.socket().native_handle());
   ReadHeader();
 }
 

@@ -27,7 +27,6 @@
 namespace relay {
 
 using TCommandEvent = std::function<void(THTTPRequestInfo&, THTTPResponseInfo&)>;
-using TConnectEvent = std::function<void(int aSocket)>;
 
 // What the connections of one listening period share, with the listener's settings as they were
 // when it started; it lives until the last of those connections has ended.
@@ -39,7 +38,6 @@ struct TListenerRun {
   bool keepAlive = false;
   std::string serverSoftware;
   TCommandEvent onCommand;
-  TConnectEvent onConnect;
   TRequestBodyBudget budget;
   TWorkerPool& workers;
   TStopSignal stopSignal;  // cancels the upstream exchanges of calls still running after the grace

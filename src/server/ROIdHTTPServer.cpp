@@ -185,7 +185,6 @@ void TROIdHTTPServer::Listen() {
   fRun->keepAlive = KeepAlive;
   fRun->serverSoftware = ServerSoftware;
   fRun->onCommand = OnCommandGet;
-  fRun->onConnect = OnConnect;
   fRun->openConnections = &fCore->openConnections;
 
   TCore::TLane& first = *fCore->lanes.front();

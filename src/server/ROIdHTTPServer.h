@@ -22,7 +22,6 @@ struct TSocketBinding {
 class TROIdHTTPServer {
  public:
   using TCommandEvent = relay::TCommandEvent;
-  using TConnectEvent = relay::TConnectEvent;
 
   TROIdHTTPServer();
   // Switches off, then waits for the calls still being handled (their upstream exchanges are
@@ -33,8 +32,6 @@ class TROIdHTTPServer {
 
   // Runs on a worker thread for GET, HEAD and POST; other methods get the default page.
   TCommandEvent OnCommandGet;
-  // Runs on an I/O thread for each accepted connection.
-  TConnectEvent OnConnect;
 
   std::vector<TSocketBinding>& Bindings() { return fBindings; }
   const std::vector<TSocketBinding>& Bindings() const { return fBindings; }
