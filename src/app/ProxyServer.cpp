@@ -1,14 +1,17 @@
 // The program: with --service the relay runs unattended (see ServiceMode.h); otherwise it
-// registers the service's parts, shows the main window until it is closed, and undoes the
-// registrations in reverse order.
+// registers the service's parts, opens the log beside the settings file, shows the main window
+// until it is closed, and undoes the registrations in reverse order.
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/ApplicationInfo.h"
+#include "app/ErrorBox.h"
 #include "app/MessageErrorBox.h"
 #include "app/ProxyUnit.h"
 #include "app/StartupRegistrations.h"
+#include "log/RelayLog.h"
 #include "service/CommandLine.h"
 #include "service/ServiceMode.h"
 
@@ -18,7 +21,16 @@ int RunWindow(int argc, char* argv[]) {
   relay::TStartupRegistrations registrations;
   QApplication application(argc, argv);
   relay::TMessageErrorBox errorBox;
-  relay::TProxyFormMain form(relay::ExecutablePath(), errorBox);
+  const std::string executable = relay::ExecutablePath();
+  // A relay that cannot keep its log does not start: its calls would leave no trace.
+  std::optional<relay::RelayLog> log;
+  try {
+    log.emplace(relay::LogOptions{relay::ExecutableFolder(executable) + "ProxyServer.log"});
+  } catch (const std::exception& error) {
+    errorBox.ShowError(relay::ApplicationTitle(executable), relay::ErrorBoxText(error.what()));
+    return 1;
+  }
+  relay::TProxyFormMain form(executable, errorBox);
   form.show();
   return application.exec();
 }

@@ -1,6 +1,7 @@
 #include "app/ProxyUnit.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -18,6 +20,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/StartCheck.h"
 #include "contract/RelaySettings.h"
+#include "log/RelayLog.h"
 #include "platform/BuildSettings.h"
 #include "platform/StringUtils.h"
 #include "platform/Version.h"
@@ -28,6 +31,7 @@ namespace {
 
 constexpr const char* kStartCaption = "Start Server";
 constexpr int kListenerPort = 8098;
+constexpr int kRecentCallRows = 100;
 
 QFont TahomaFont(int pointSize) {
   QFont font("Tahoma", pointSize);
@@ -51,6 +55,48 @@ void ShowText(QLineEdit* entry, const QString& text) {
   entry->setCursorPosition(0);
 }
 
+QString TimeOfDay(std::chrono::system_clock::time_point aTime) {
+  return QDateTime::fromMSecsSinceEpoch(
+             std::chrono::duration_cast<std::chrono::milliseconds>(aTime.time_since_epoch()).count())
+      .toString("HH:mm:ss");
+}
+
+QString Milliseconds(std::chrono::nanoseconds aDuration) {
+  return QString("%1 ms").arg(std::chrono::duration<double, std::milli>(aDuration).count(), 0, 'f', 0);
+}
+
+QString AttemptFailure(const AttemptRecord& anAttempt) {
+  QString text = FromStd(std::string(OutcomeName(anAttempt.outcome)));
+  if (!anAttempt.reason.empty()) text += ": " + FromStd(anAttempt.reason);
+  return text;
+}
+
+// The server that answered, or why the call got no answer.
+QString CallOutcome(const CallRecord& aCall) {
+  switch (aCall.result) {
+    case CallResult::Answered: {
+      if (aCall.attempts.empty()) return "answered";
+      QString text = FromStd(aCall.attempts.back().server);
+      if (aCall.attempts.size() > 1) text += QString(" (after %1 failed)").arg(aCall.attempts.size() - 1);
+      return text;
+    }
+    case CallResult::Refused: return "refused: " + FromStd(aCall.refusal);
+    case CallResult::Fault: break;
+  }
+  return FromStd(aCall.faultClass + ": " + aCall.faultText);
+}
+
+QTreeWidget* CallTable(QWidget* parent, const char* name, const QStringList& headers) {
+  auto* table = new QTreeWidget(parent);
+  table->setObjectName(name);
+  table->setHeaderLabels(headers);
+  table->setRootIsDecorated(false);
+  table->setUniformRowHeights(true);
+  table->setSelectionMode(QAbstractItemView::NoSelection);
+  table->setFocusPolicy(Qt::NoFocus);
+  return table;
+}
+
 }  // namespace
 
 TProxyFormMain::TProxyFormMain(const std::string& executablePath, IErrorBox& errorBox, QWidget* parent)
@@ -67,6 +113,7 @@ TProxyFormMain::TProxyFormMain(const std::string& executablePath, IErrorBox& err
 
 // Closing the window stops the listener without showing a status change.
 TProxyFormMain::~TProxyFormMain() {
+  fCalls = CallSubscription();
   ROIndyHTTPServer->OnAfterServerActivate = nullptr;
   ROIndyHTTPServer->OnAfterServerDeactivate = nullptr;
 }
@@ -79,7 +126,7 @@ void TProxyFormMain::CreateServer() {
 
 void TProxyFormMain::CreateControls() {
   setFont(TahomaFont(8));
-  resize(385, 351);
+  resize(520, 640);  // room for the calls below the controls
 
   auto named = [](auto* widget, const char* name) {
     widget->setObjectName(name);
@@ -153,6 +200,7 @@ void TProxyFormMain::CreateControls() {
   grid->addWidget(new QLabel("Registered to", this), row, 0);
   grid->addWidget(lblCertSubject, row++, 1, 1, 2);
   grid->addWidget(BitBtn1, row++, 0, 1, 3, Qt::AlignRight);
+  CreateCallControls(*grid, row);
   grid->setColumnStretch(1, 1);
 
   setTabOrder(Edit1, BitBtn1);
@@ -162,6 +210,18 @@ void TProxyFormMain::CreateControls() {
   setTabOrder(fileKeyPEM, fileRootPEM);
   setTabOrder(fileRootPEM, z);
   setTabOrder(z, memServers);
+}
+
+void TProxyFormMain::CreateCallControls(QGridLayout& grid, int& row) {
+  grid.addWidget(Separator(this), row++, 0, 1, 3);
+  grid.addWidget(new QLabel("Recent calls", this), row++, 0, 1, 3);
+  lvRecentCalls = CallTable(this, "lvRecentCalls", {"Time", "Operation", "Code", "Server or failure", "Duration"});
+  grid.addWidget(lvRecentCalls, row, 0, 1, 3);
+  grid.setRowStretch(row++, 3);
+  grid.addWidget(new QLabel("Servers", this), row++, 0, 1, 3);
+  lvServers = CallTable(this, "lvServers", {"Server", "Last success", "Last failure"});
+  grid.addWidget(lvServers, row, 0, 1, 3);
+  grid.setRowStretch(row++, 1);
 }
 
 void TProxyFormMain::ConnectHandlers() {
@@ -181,6 +241,10 @@ void TProxyFormMain::ConnectHandlers() {
   follow(edtPemKeyPhrase, &TRelaySettings::keyPassPhrase);
   follow(fileRootPEM, &TRelaySettings::rootCertFile);
 
+  // Calls end on the listener's threads; the window takes each record over on its own thread.
+  fCalls = CallSubscription([this](const CallRecord& call) {
+    QMetaObject::invokeMethod(this, [this, call] { ShowCall(call); }, Qt::QueuedConnection);
+  });
   ROIndyHTTPServer->OnAfterServerActivate = [this](TROServer*) { ROIndyHTTPServerAfterServerActivate(); };
   ROIndyHTTPServer->OnAfterServerDeactivate = [this](TROServer*) { ROIndyHTTPServerAfterServerDeactivate(); };
 }
@@ -207,20 +271,27 @@ void TProxyFormMain::FormCreate() {
 }
 
 void TProxyFormMain::BitBtn1Click() {
-  fSettingsFile.Save({ToStd(fileClientPEM->text()), ToStd(fileKeyPEM->text()), ToStd(fileRootPEM->text()),
-                      fServerLines});
-  lblCertSubject->clear();
-  RelayState().SetRegisteredHospitalCode({});
-  if (BitBtn1->text() != kStartCaption) {
-    ReadCertificateIdentity();
-    ROIndyHTTPServer->SetActive(false);
-    return;
+  const bool starting = BitBtn1->text() == kStartCaption;
+  try {
+    fSettingsFile.Save({ToStd(fileClientPEM->text()), ToStd(fileKeyPEM->text()), ToStd(fileRootPEM->text()),
+                        fServerLines});
+    LogSettingsSaved(fSettingsFile.FileName());
+    lblCertSubject->clear();
+    RelayState().SetRegisteredHospitalCode({});
+    if (!starting) {
+      ReadCertificateIdentity();
+      ROIndyHTTPServer->SetActive(false);
+      return;
+    }
+    // Nothing is registered, and nothing listens, unless every check passes.
+    const TRelayIdentity identity = CheckRelayStart(RelayState().RelaySettings());
+    lblCertSubject->setText(FromStd(identity.commonName));
+    RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
+    ROIndyHTTPServer->SetActive(true);
+  } catch (const std::exception& error) {
+    if (starting) LogStartRefused(error.what());
+    throw;
   }
-  // Nothing is registered, and nothing listens, unless every check passes.
-  const TRelayIdentity identity = CheckRelayStart(RelayState().RelaySettings());
-  lblCertSubject->setText(FromStd(identity.commonName));
-  RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
-  ROIndyHTTPServer->SetActive(true);
 }
 
 void TProxyFormMain::ReadCertificateIdentity() {
@@ -253,6 +324,41 @@ void TProxyFormMain::ShowServers() {
   QStringList lines;
   for (const auto& line : fServerLines) lines << FromStd(line);
   memServers->setPlainText(lines.join('\n'));
+  ShowServerStates();
+}
+
+void TProxyFormMain::ShowCall(const CallRecord& call) {
+  auto* row = new QTreeWidgetItem({TimeOfDay(call.started), FromStd(call.operation), FromStd(call.hospitalCode),
+                                   CallOutcome(call), Milliseconds(call.duration)});
+  lvRecentCalls->insertTopLevelItem(0, row);
+  while (lvRecentCalls->topLevelItemCount() > kRecentCallRows) delete lvRecentCalls->takeTopLevelItem(kRecentCallRows);
+  for (const AttemptRecord& attempt : call.attempts) {
+    TServerState& state = fServerStates[Trim(attempt.server)];
+    if (attempt.outcome == AttemptOutcome::Answered) {
+      state.lastSuccess = attempt.ended;
+    } else {
+      state.lastFailure = attempt.ended;
+      state.failure = ToStd(AttemptFailure(attempt));
+    }
+  }
+  if (!call.attempts.empty()) ShowServerStates();
+}
+
+// One row per configured server, in list order; a line given twice is one server.
+void TProxyFormMain::ShowServerStates() {
+  lvServers->clear();
+  std::vector<std::string> shown;
+  for (const std::string& line : fServerLines) {
+    const std::string server = Trim(line);
+    if (server.empty() || std::find(shown.begin(), shown.end(), server) != shown.end()) continue;
+    shown.push_back(server);
+    const TServerState& state = fServerStates[server];
+    const std::chrono::system_clock::time_point never{};
+    const QString success = state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess);
+    const QString failure =
+        state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure);
+    lvServers->addTopLevelItem(new QTreeWidgetItem({FromStd(server), success, failure}));
+  }
 }
 
 void TProxyFormMain::SpeedButton1Click(QObject* Sender) {
@@ -282,6 +388,7 @@ void TProxyFormMain::ROIndyHTTPServerAfterServerActivate() {
   BitBtn1->setText("Stop");
   ShowUnencryptedMark();
   for (QWidget* control : LockedWhileListening()) EnableControl(control, false);
+  LogListenerStarted(ROIndyHTTPServer->Port());
 }
 
 void TProxyFormMain::ROIndyHTTPServerAfterServerDeactivate() {
@@ -289,6 +396,7 @@ void TProxyFormMain::ROIndyHTTPServerAfterServerDeactivate() {
   BitBtn1->setText(kStartCaption);
   ShowUnencryptedMark();
   for (QWidget* control : LockedWhileListening()) EnableControl(control, true);
+  LogListenerStopped();
 }
 
 std::array<QWidget*, 9> TProxyFormMain::LockedWhileListening() const {

@@ -1,8 +1,11 @@
 // The relay's main window: the upstream server list, the certificate files and the listener's
-// start/stop button. It is the only writer of the relay settings every call reads.
+// start/stop button, and below them what the calls show: the most recent calls and each server's
+// last success and failure. It is the only writer of the relay settings every call reads.
 #pragma once
 #include <QWidget>
 #include <array>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,13 +13,16 @@
 #include "app/CertificateIdentity.h"
 #include "app/ErrorBox.h"
 #include "app/SettingsFile.h"
+#include "log/CallEvents.h"
 
 class QFileDialog;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class QTreeWidget;
 
 namespace relay {
 
@@ -56,6 +62,18 @@ class TProxyFormMain : public QWidget {
   void ShowUnencryptedMark();
   QFileDialog& OpenDialog();
 
+  void CreateCallControls(QGridLayout& grid, int& row);
+  // Runs on the window's thread: calls reach it through a queued hand-over, never directly.
+  void ShowCall(const CallRecord& call);
+  void ShowServerStates();
+
+  // What the calls have shown about one server.
+  struct TServerState {
+    std::chrono::system_clock::time_point lastSuccess;
+    std::chrono::system_clock::time_point lastFailure;
+    std::string failure;  // the outcome and reason of the last failure
+  };
+
   std::string fErrorBoxTitle;
   IErrorBox& fErrorBox;
   TSettingsFile fSettingsFile;
@@ -76,10 +94,14 @@ class TProxyFormMain : public QWidget {
   QLabel* lblCertSubject = nullptr;
   QPushButton* BitBtn1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
+  QTreeWidget* lvRecentCalls = nullptr;
+  QTreeWidget* lvServers = nullptr;
+  std::map<std::string, TServerState> fServerStates;  // by trimmed server line
 
   TElX509Certificate ElX509Certificate1;
   std::shared_ptr<TROSOAPMessage> ROSOAPMessage;
   std::unique_ptr<TROIndyHTTPServer> ROIndyHTTPServer;
+  CallSubscription fCalls;
 };
 
 }  // namespace relay

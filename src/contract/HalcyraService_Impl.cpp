@@ -3,6 +3,7 @@
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraService_Proxy.h"
 #include "contract/RelaySettings.h"
+#include "log/CallScope.h"
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
 
@@ -55,14 +56,19 @@ void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&) { QovixService.
 
 // A relay without a registered code would otherwise pass every call that carries no code.
 void THalcyraService::CheckRegistered() {
-  if (RelayState().RegisteredHospitalCode().empty()) throw HalcyraException(kNotRegistered, 0, kNotRegistered);
+  if (!RelayState().RegisteredHospitalCode().empty()) return;
+  RefuseCall("no hospital code is registered");
+  throw HalcyraException(kNotRegistered, 0, kNotRegistered);
 }
 
 void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
+  if (CallRecord* call = CurrentCall()) call->hospitalCode = pHospitalCode;
   CheckRegistered();
   // Exact: letter case counts and nothing is trimmed, so a near miss never passes.
-  if (pHospitalCode != RelayState().RegisteredHospitalCode())
+  if (pHospitalCode != RelayState().RegisteredHospitalCode()) {
+    RefuseCall("hospital code is not the registered one");
     throw HalcyraException("Unauthorized use of certificate", 0, "Unauthorized use of certificate");
+  }
 }
 
 IHalcyraService& THalcyraService::Upstream() const {

@@ -1,5 +1,6 @@
 #include "server/uROInvoker.h"
 
+#include "log/CallScope.h"
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
 
@@ -19,9 +20,11 @@ const TROInvoker::THandler* TROInvoker::FindHandler(const std::string& aMessageN
 bool TROInvoker::HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, IROTransport* aTransport,
                                TROResponseOptions& oResponseOptions) {
   const THandler* handler = FindHandler(aMessage.GetMessageName());
-  if (!handler)
+  if (!handler) {
+    RefuseCall("unknown operation");
     throw EROException(
         Format("Unknown method %s for interface %s", aMessage.GetMessageName(), aFactory.GetInterfaceName()));
+  }
 
   TGUID clientID = aMessage.GetClientID();
   IROObjectPtr instance = aFactory.CreateInstance(clientID);

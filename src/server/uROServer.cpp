@@ -1,6 +1,7 @@
 #include "server/uROServer.h"
 
 #include "description/ServiceDescription.h"
+#include "log/CallScope.h"
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
 #include "server/MessageComponent.h"
@@ -25,16 +26,51 @@ void WriteDescription(const IROMessage& aMessage, IROTransport* aTransport, TROB
   }
 }
 
-void ProcessCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                 TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+void ReadCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream) {
   aMessage.ReadTransportProperties(aTransport);
   aMessage.ReadFromStream(aRequestStream);
   if (aMessage.GetInterfaceName().empty()) throw EROException("The message does not have an interface name");
   if (aMessage.GetMessageName().empty()) throw EROException("The message does not have a name");
+}
+
+// Runs a step whose failure means that the call is refused, for the given reason.
+template <typename Step>
+auto Refusing(const char* aReason, Step aStep) {
+  try {
+    return aStep();
+  } catch (...) {
+    RefuseCall(aReason);
+    throw;
+  }
+}
+
+void ProcessCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
+                 TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+  Refusing("unreadable request", [&] { ReadCall(aMessage, aTransport, aRequestStream); });
+  CurrentCall()->operation = aMessage.GetMessageName();
   if (aMessage.GetClientID().IsEmpty()) aMessage.SetClientID(NewGuid());
-  IROClassFactoryPtr factory = GetClassFactoryList().GetClassFactoryByInterfaceName(aMessage.GetInterfaceName());
+  IROClassFactoryPtr factory = Refusing("unknown service", [&] {
+    return GetClassFactoryList().GetClassFactoryByInterfaceName(aMessage.GetInterfaceName());
+  });
   factory->GetInvoker().HandleMessage(*factory, aMessage, aTransport, oResponseOptions);
   aMessage.WriteToStream(aResponseStream);
+}
+
+std::string ClientAddress(IROTransport* aTransport) {
+  auto* tcp = dynamic_cast<IROTCPTransport*>(aTransport);
+  return tcp ? tcp->ClientAddress() : std::string();
+}
+
+// Every call is recorded, whether it was answered, failed or refused (see log/CallEvents.h).
+void ProcessRecordedCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
+                         TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+  CallScope call(ClientAddress(aTransport));
+  try {
+    ProcessCall(aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
+  } catch (const std::exception& error) {
+    call.Failed(error);
+    throw;
+  }
 }
 
 bool Process(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
@@ -50,7 +86,7 @@ bool Process(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStre
       aResponseStream.Write("PROBEDOK");
       return true;
     default:
-      ProcessCall(*aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
+      ProcessRecordedCall(*aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
       return true;
   }
 }

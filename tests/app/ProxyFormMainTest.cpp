@@ -14,11 +14,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 
 #include "ProxyFormMainPeer.h"
+#include "client/RelayChannel.h"
+#include "log/RelayLog.h"
 #include "app/StartupRegistrations.h"
 #include "TempFolder.h"
 #include "contract/RelaySettings.h"
@@ -514,6 +517,98 @@ TEST_F(ProxyFormMainTest, RelayedCallsUseAServerAddedWhileListening) {
   EXPECT_EQ(test::ElementText(reply.body, "Result"), "RECEIPT 1");
   ASSERT_EQ(upstream.RequestCount(), 1u);
   EXPECT_EQ(upstream.Requests()[0].PeerCommonName(), "H12345678 GENERAL HOSPITAL");
+}
+
+// The rows of one of the window's call tables, each as its cells joined by " | ".
+std::vector<std::string> Rows(QTreeWidget& table) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < table.topLevelItemCount(); ++i) {
+    QStringList cells;
+    for (int column = 0; column < table.columnCount(); ++column) cells << table.topLevelItem(i)->text(column);
+    rows.push_back(cells.join(" | ").toStdString());
+  }
+  return rows;
+}
+
+// After a call that failed over, a fault and a refused hospital code, the recent calls show the
+// newest first with the server that answered or the failure, and each configured server shows
+// its last success and its last failure with the reason.
+TEST_F(ProxyFormMainTest, ShowsRecentCallsAndServerStates) {
+  TStartupRegistrations registrations;
+  test::UpstreamServer upstream;
+  upstream.SetHandler([](const test::UpstreamRequest& request) {
+    if (request.body.find("fault:7") != std::string::npos)
+      return test::UpstreamReply::Soap(test::SoapFaultEnvelope("HalcyraException", "Claim rejected", 7, "Claim rejected"), 500);
+    return test::UpstreamReply::Soap(test::SoapStringResult("QovixUpload", "RECEIPT 1"));
+  });
+  const std::string refusing = test::RefusingUrl();
+  UseCertificate("client.pem");
+  Entry("fileKeyPEM").setText(QString::fromStdString(test::CertPath("client.key")));
+  Entry("fileRootPEM").setText(QString::fromStdString(test::CertPath("ca.pem")));
+  for (const std::string& server : {refusing, upstream.Url(), "  " + upstream.Url()}) {
+    Entry("Edit1").setText(QString::fromStdString(server));
+    Press("z");
+  }
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+  auto call = [&](const std::string& user, const std::string& code) {
+    return test::PostSoap(Listener().Port(), "QovixUpload",
+                          {{"pUserName", user}, {"pUserPassword", "pw"}, {"pHospitalCode", code}, {"pXML", "<c/>"}});
+  };
+  EXPECT_EQ(call("nurse", "H12345678").status, 200);
+  EXPECT_EQ(call("fault:7", "H12345678").status, 500);
+  EXPECT_EQ(call("nurse", "H99999999").status, 500);
+
+  auto& calls = Get<QTreeWidget>("lvRecentCalls");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls.topLevelItemCount() == 3; }));
+  const std::vector<std::string> rows = Rows(calls);
+  const std::string prefix = "QovixUpload | ";
+  EXPECT_NE(rows[0].find(prefix + "H99999999 | refused: hospital code is not the registered one | "), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find(prefix + "H12345678 | HalcyraException: "), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("Claim rejected | "), std::string::npos) << rows[1];
+  EXPECT_NE(rows[2].find(prefix + "H12345678 | " + upstream.Url() + " (after 1 failed) | "), std::string::npos) << rows[2];
+
+  const std::vector<std::string> servers = Rows(Get<QTreeWidget>("lvServers"));
+  ASSERT_EQ(servers.size(), 2u);  // the second line names the same server as the third
+  EXPECT_NE(servers[0].find(refusing + " | never | "), std::string::npos) << servers[0];
+  EXPECT_NE(servers[0].find(" refused: "), std::string::npos) << servers[0];
+  EXPECT_EQ(servers[1].rfind(upstream.Url() + " | ", 0), 0u) << servers[1];
+  EXPECT_EQ(servers[1].find("never"), std::string::npos) << servers[1];
+  EXPECT_NE(servers[1].find(" | none"), std::string::npos) << servers[1];
+}
+
+// The recent calls keep the newest hundred rows.
+TEST_F(ProxyFormMainTest, RecentCallsAreBounded) {
+  TStartupRegistrations registrations;
+  UseCertificate("client.pem");
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+  for (int i = 0; i < 105; ++i)
+    test::PostSoap(Listener().Port(), "GetUploadedClaimsMap", {{"pHospitalCode", "H-" + std::to_string(i)}});
+
+  auto& calls = Get<QTreeWidget>("lvRecentCalls");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls.topLevelItemCount() > 0 && calls.topLevelItem(0)->text(2) == "H-104"; }));
+  EXPECT_EQ(calls.topLevelItemCount(), 100);
+  EXPECT_EQ(calls.topLevelItem(99)->text(2), "H-5");
+}
+
+// Start, Stop, the saved settings and a refused Start each leave a line in the log.
+TEST_F(ProxyFormMainTest, OperatorEventsAreLogged) {
+  RelayLog log({folder.File("ProxyServer.log")});
+  Entry("fileClientPEM").setText(QString::fromStdString(folder.File("missing.pem")));
+  Press("BitBtn1");
+  UseCertificate("client.pem");
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+  const int port = Listener().Port();
+  Press("BitBtn1");
+
+  const std::string text = folder.Read("ProxyServer.log");
+  for (const std::string& event : std::vector<std::string>
+       {" info settings-saved file=" + folder.File("ProxyServer.ini"), " warning start-refused why=\"",
+        " info listener-started port=" + std::to_string(port), " info listener-stopped"})
+    EXPECT_NE(text.find(event), std::string::npos) << event << " not in\n" << text;
+  EXPECT_NE(text.find("missing.pem"), std::string::npos) << text;
 }
 
 // Closing the window while listening ends the listener with it.

@@ -4,15 +4,19 @@
 // Writes ProxyServer.ini beside itself with the files and servers given, types the pass phrase,
 // presses Start Server and prints "Relay listening: <status line> | <Registered to>" (or
 // "Relay failed: <error>" and ends). Then it serves until its stdin closes. A line
-// "screenshot FILE" on stdin saves a picture of the window and answers "saved FILE".
+// "screenshot FILE" on stdin saves a picture of the window and answers "saved FILE"; "log off"
+// and "log on" close and reopen the log (ProxyServer.log beside the host, as the program keeps
+// it) and answer "log off" / "log on".
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "app/ApplicationInfo.h"
@@ -20,6 +24,7 @@
 #include "app/SettingsFile.h"
 #include "app/StartupRegistrations.h"
 #include "client/HTTPClient.h"
+#include "log/RelayLog.h"
 
 namespace {
 
@@ -74,16 +79,29 @@ Control& Find(QWidget& form, const char* name) {
   return *control;
 }
 
+std::string LogFile() { return relay::ExecutableFolder(relay::ExecutablePath()) + "ProxyServer.log"; }
+
 // Reads commands from stdin on its own thread; the window's thread carries them out.
-void FollowStdin(QWidget& form) {
+void FollowStdin(QWidget& form, std::optional<relay::RelayLog>& log) {
   std::string line;
   while (std::getline(std::cin, line)) {
-    if (line.rfind("screenshot ", 0) != 0) continue;
-    const QString path = QString::fromStdString(line.substr(11));
-    QMetaObject::invokeMethod(&form, [&form, path] {
-      form.grab().save(path);
-      std::cout << "saved " << path.toStdString() << std::endl;
-    }, Qt::BlockingQueuedConnection);
+    std::function<void()> command;
+    if (line.rfind("screenshot ", 0) == 0) {
+      const QString path = QString::fromStdString(line.substr(11));
+      command = [&form, path] {
+        form.grab().save(path);
+        std::cout << "saved " << path.toStdString() << std::endl;
+      };
+    } else if (line == "log off" || line == "log on") {
+      command = [&log, line] {
+        log.reset();
+        if (line == "log on") log.emplace(relay::LogOptions{LogFile()});
+        std::cout << line << std::endl;
+      };
+    } else {
+      continue;
+    }
+    QMetaObject::invokeMethod(&form, command, Qt::BlockingQueuedConnection);
   }
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
@@ -104,6 +122,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   relay::TStartupRegistrations registrations;
+  std::optional<relay::RelayLog> log{relay::LogOptions{LogFile()}};
   QApplication application(argc, argv);
   TPrintedErrorBox errorBox;
   relay::TProxyFormMain form(relay::ExecutablePath(), errorBox);
@@ -118,7 +137,7 @@ int main(int argc, char* argv[]) {
   std::cout << "Relay listening: " << Find<QLabel>(form, "Label2").text().toStdString() << " | "
             << Find<QLabel>(form, "lblCertSubject").text().toStdString() << std::endl;
 
-  std::thread commands(FollowStdin, std::ref(form));
+  std::thread commands(FollowStdin, std::ref(form), std::ref(log));
   const int result = application.exec();
   commands.join();
   return result;

@@ -1,4 +1,4 @@
-"""End to end: real SOAP clients (zeep, suds) call the real relay window's listener on port 8098,
+"""End to end: real SOAP clients (zeep, suds, PHP's SoapClient) call the real relay window's listener on port 8098,
 which relays every call over mutual TLS to the sandbox insurer.
 
 Usage: relay_e2e_test.py <relay host> <sandbox insurer> <certificate folder> [unittest names...]
@@ -10,7 +10,7 @@ import sys
 import time
 import unittest
 
-from peers import Certificates, RelayHost, Sandbox, StalledServer, refused_url
+from peers import RELAY_URL, Certificates, RelayHost, Sandbox, StalledServer, refused_url
 import sandbox_answers
 from sample_calls import CALLS, parameters
 from soap_clients import fault_detail, suds_client, zeep_client, zeep_direct_service
@@ -77,6 +77,32 @@ class CallsThroughSudsTest(RelayCase):
         fault = raised.exception.fault
         self.assertEqual(fault.faultstring, UPSTREAM_PREFIX + "Sandbox fault 7")
         self.assertEqual(str(fault.detail.ROException.CODE), "7")
+
+
+class CallsThroughPhpTest(RelayCase):
+    CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "php_client.php")
+
+    def php_calls(self, calls):
+        """Runs PHP's SoapClient with the relay's WSDL over the calls; one result or fault each."""
+        calls = [[operation, parameters(operation, **changes)] for operation, changes in calls]
+        done = subprocess.run(["php", self.CLIENT, RELAY_URL], input=json.dumps(calls), capture_output=True,
+                              text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return json.loads(done.stdout)
+
+    # Every operation's result reaches PHP as the insurer gave it; the Boolean both ways.
+    def test_results_arrive_unchanged(self):
+        for (operation, changes), outcome in zip(CALLS, self.php_calls(CALLS)):
+            with self.subTest(operation=operation, **changes):
+                self.assertEqual(outcome, {"result": sandbox_answers.answer(operation, parameters(operation, **changes))})
+
+    # A refused hospital code and an upstream contract fault reach PHP as SOAP faults with the
+    # exception's class as fault code.
+    def test_faults_reach_php(self):
+        outcomes = self.php_calls([("QovixUpload", {"pHospitalCode": "H99999999"}),
+                                   ("QovixUpload", {"pUserName": "fault:7"})])
+        self.assertEqual(outcomes, [{"fault": {"code": "HalcyraException", "string": UNAUTHORIZED}},
+                                    {"fault": {"code": "HalcyraException", "string": UPSTREAM_PREFIX + "Sandbox fault 7"}}])
 
 
 class FaultsTest(RelayCase):

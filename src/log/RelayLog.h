@@ -1,0 +1,46 @@
+// The relay's log: one line per event, to a file rotated by size and to standard error. While a
+// RelayLog lives it writes a line for every finished call (see CallEvents.h) and for the
+// operator's events below; without one, nothing is written anywhere.
+//
+// A call line holds the caller's address, the operation, the hospital code, the result, the total
+// time and every upstream attempt with its server, outcome, reason and time. No other parameter
+// content, no password and no pass phrase is ever written.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "log/CallEvents.h"
+
+namespace spdlog {
+class logger;
+}
+
+namespace relay {
+
+struct LogOptions {
+  std::string filePath;  // the current file; older ones get .1, .2, ... before the extension
+  std::size_t maxFileSize = 10 * 1024 * 1024;
+  std::size_t maxFiles = 5;  // the current file included
+};
+
+class RelayLog {
+ public:
+  // Raises EFOpenError when the file cannot be opened for writing. One log at a time per process.
+  explicit RelayLog(const LogOptions& anOptions);
+  ~RelayLog();
+  RelayLog(const RelayLog&) = delete;
+  RelayLog& operator=(const RelayLog&) = delete;
+
+ private:
+  std::shared_ptr<spdlog::logger> fLogger;
+  CallSubscription fCalls;
+};
+
+// The operator's events.
+void LogListenerStarted(int aPort);
+void LogListenerStopped();
+void LogSettingsSaved(const std::string& aFileName);
+void LogStartRefused(const std::string& aReason);
+
+}  // namespace relay

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/TempFolder.h"
+#include "client/RelayChannel.h"
+#include "contract/HalcyraLibrary_Intf.h"
+#include "contract/RelaySettings.h"
+#include "log/CallScope.h"
+#include "log/RelayLog.h"
+#include "support/HttpRelayServer.h"
+#include "support/TestPaths.h"
+#include "support/UpstreamServer.h"
+
+using namespace relay;
+using namespace relay::test;
+
+namespace {
+
+const std::string kCode = "H12345678";
+// Parameter contents that must never reach the log; the key's pass phrase is "secret".
+const std::string kPasswordMarker = "PASSWORD-MARKER-4711";
+const std::string kClaimMarker = "CLAIM-MARKER-0815";
+const std::string kUserMarker = "USER-MARKER-2202";
+const std::string kPassPhrase = "secret";
+
+TParameters Upload(const std::string& code = kCode) {
+  return {{"pUserName", kUserMarker},
+          {"pUserPassword", kPasswordMarker},
+          {"pHospitalCode", code},
+          {"pXML", "<CLAIM>" + kClaimMarker + "</CLAIM>"}};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The relay's listener relaying through its own channel to real TLS upstreams, with the log open
+// in a fresh folder.
+class CallLogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterHalcyraLibraryTypes(); }
+  static void TearDownTestSuite() { UnregisterHalcyraLibraryTypes(); }
+
+  void SetUp() override {
+    saved = RelayState().RelaySettings();
+    UseServers({upstream.Url()});
+    RelayState().SetRegisteredHospitalCode(kCode);
+    upstream.SetReply(UpstreamReply::Soap(SoapStringResult("QovixUpload", "RECEIPT 1")));
+  }
+  void TearDown() override {
+    RelayState().SetRelaySettings(saved);
+    RelayState().SetRegisteredHospitalCode("");
+  }
+
+  void UseServers(std::vector<std::string> servers) {
+    RelayState().SetRelaySettings(
+        {std::move(servers), CertPath("client.pem"), CertPath("client-enc.key"), kPassPhrase, CertPath("ca.pem")});
+  }
+  std::string LogText() const { return folder.Read("ProxyServer.log"); }
+  // The line of the last call, after checking that the log holds none of the call's secrets.
+  std::string LastCallLine() const {
+    const std::string text = LogText();
+    for (const std::string& secret : {kPasswordMarker, kClaimMarker, kUserMarker, kPassPhrase})
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret << " is in the log:\n" << text;
+    const std::vector<std::string> lines = Lines(text);
+    return lines.empty() ? std::string() : lines.back();
+  }
+  static void ExpectHolds(const std::string& line, std::initializer_list<std::string> parts) {
+    for (const std::string& part : parts) EXPECT_NE(line.find(part), std::string::npos) << part << " not in\n" << line;
+  }
+
+  TempFolder folder;
+  RelayLog log{{folder.File("ProxyServer.log")}};
+  TRelaySettings saved;
+  UpstreamServer upstream;
+  THttpRelayServer relay{TUpstreamFactory{}};
+};
+
+// A call that failed over past a refusing server logs both attempts, in order, and the answer.
+TEST_F(CallLogTest, FailedOverCallShowsEveryAttempt) {
+  const std::string refusing = RefusingUrl();
+  UseServers({refusing, upstream.Url()});
+  ASSERT_EQ(PostSoap(relay.Port(), "QovixUpload", Upload()).status, 200);
+
+  const std::string line = LastCallLine();
+  ExpectHolds(line, {" info call from=127.0.0.1 op=QovixUpload code=H12345678 result=answered ", " attempts=2 ",
+                     " attempt1.server=" + refusing + " attempt1.outcome=refused attempt1.reason=",
+                     " attempt2.server=" + upstream.Url() + " attempt2.outcome=answered attempt2.ms="});
+  EXPECT_EQ(line.find("fault"), std::string::npos) << line;
+}
+
+// An upstream fault is logged with its class and text; the attempt itself was answered.
+TEST_F(CallLogTest, UpstreamFaultShowsItsClassAndText) {
+  upstream.SetReply(UpstreamReply::Soap(SoapFaultEnvelope("HalcyraException", "Claim rejected", 7, "Claim rejected"), 500));
+  ASSERT_EQ(PostSoap(relay.Port(), "QovixUpload", Upload()).status, 500);
+
+  ExpectHolds(LastCallLine(), {" warning call from=127.0.0.1 op=QovixUpload code=H12345678 result=fault ",
+                               " fault.class=HalcyraException fault.text=\"", "Claim rejected\"", " attempts=1 ",
+                               " attempt1.outcome=answered "});
+}
+
+// A call refused by the hospital code check says why and never reached a server. A code that
+// tries to start a line of its own stays on its call's line.
+TEST_F(CallLogTest, RefusedHospitalCodeSaysWhy) {
+  const struct {
+    std::string code;
+    std::string logged;
+  } cases[] = {
+      {"H99999999", "code=H99999999"},
+      {"H1\n2026-01-01T00:00:00.000+00:00 info call result=answered", "code=\"H1\\n2026-01-01T00:00:00.000+00:00 info call result=answered\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::size_t linesBefore = Lines(LogText()).size();
+    ASSERT_EQ(PostSoap(relay.Port(), "QovixUpload", Upload(c.code)).status, 500);
+
+    const std::string line = LastCallLine();
+    EXPECT_EQ(Lines(LogText()).size(), linesBefore + 1);
+    ExpectHolds(line, {" op=QovixUpload " + c.logged + " result=refused why=\"hospital code is not the registered one\" ",
+                       " fault.class=HalcyraException fault.text=\"Unauthorized use of certificate\" ", " attempts=0"});
+  }
+  EXPECT_EQ(upstream.RequestCount(), 0u);
+}
+
+// A request that cannot be read is refused and logged as such, without any of its content.
+TEST_F(CallLogTest, UnreadableRequestIsLoggedWithoutItsContent) {
+  const std::string body = "<SOAP-ENV:Envelope><pUserPassword>" + kPasswordMarker + "</pUserPassword><pXML>" +
+                           kClaimMarker + "</pXML><pUserName>" + kUserMarker + "</oops>";
+  ASSERT_EQ(Post(relay.Port(), "/SOAP", body).status, 500);
+
+  ExpectHolds(LastCallLine(), {" call from=127.0.0.1 op=\"\" code=\"\" result=refused why=\"unreadable request\" ",
+                               " attempts=0"});
+  EXPECT_EQ(upstream.RequestCount(), 0u);
+}
+
+// Once the file is full it is renamed and a new one started; the oldest files go, so the number
+// of files stays at the limit and the newest line is in the current file.
+TEST(LogRotationTest, KeepsTheNumberOfFiles) {
+  TempFolder folder;
+  {
+    RelayLog log({folder.File("ProxyServer.log"), 2048, 3});
+    for (int i = 0; i < 200; ++i) {
+      CallScope call("127.0.0.1");
+      call.Record().operation = "Call" + std::to_string(i);
+    }
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Folder()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"ProxyServer.1.log", "ProxyServer.2.log", "ProxyServer.log"}));
+  const std::vector<std::string> lines = Lines(folder.Read("ProxyServer.log"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(" op=Call199 "), std::string::npos) << lines.back();
+  EXPECT_LE(std::filesystem::file_size(folder.File("ProxyServer.1.log")), 2048u);
+}
+
+// A log whose file cannot be opened says so instead of dropping every line.
+TEST(RelayLogTest, UnwritableFileIsAnError) {
+  TempFolder folder;
+  folder.Write("taken", "a file where the log's folder should be");
+  EXPECT_THROW(RelayLog({folder.File("taken/ProxyServer.log")}), EFOpenError);
+}
+
+}  // namespace
