@@ -126,7 +126,7 @@ void TProxyFormMain::CreateServer() {
 
 void TProxyFormMain::CreateControls() {
   setFont(TahomaFont(8));
-  resize(520, 640);  // room for the calls below the controls
+  resize(560, 760);  // room for the calls below the controls
 
   auto named = [](auto* widget, const char* name) {
     widget->setObjectName(name);
@@ -177,7 +177,8 @@ void TProxyFormMain::CreateControls() {
   addRow->addWidget(z);
   grid->addLayout(addRow, row++, 1, 1, 2);
   grid->addWidget(new QLabel("Halcyra Servers >>", this), row, 0, Qt::AlignTop);
-  grid->addWidget(memServers, row++, 1, 1, 2);
+  grid->addWidget(memServers, row, 1, 1, 2);
+  grid->setRowStretch(row++, 1);
   grid->addWidget(Separator(this), row++, 0, 1, 3);
   auto* security = new QLabel("Security", this);
   security->setFont(TahomaFont(10));
@@ -215,7 +216,7 @@ void TProxyFormMain::CreateControls() {
 void TProxyFormMain::CreateCallControls(QGridLayout& grid, int& row) {
   grid.addWidget(Separator(this), row++, 0, 1, 3);
   grid.addWidget(new QLabel("Recent calls", this), row++, 0, 1, 3);
-  lvRecentCalls = CallTable(this, "lvRecentCalls", {"Time", "Operation", "Code", "Server or failure", "Duration"});
+  lvRecentCalls = CallTable(this, "lvRecentCalls", {"Time", "Operation", "Code", "Duration", "Server or failure"});
   grid.addWidget(lvRecentCalls, row, 0, 1, 3);
   grid.setRowStretch(row++, 3);
   grid.addWidget(new QLabel("Servers", this), row++, 0, 1, 3);
@@ -328,9 +329,12 @@ void TProxyFormMain::ShowServers() {
 }
 
 void TProxyFormMain::ShowCall(const CallRecord& call) {
+  const QString outcome = CallOutcome(call);
   auto* row = new QTreeWidgetItem({TimeOfDay(call.started), FromStd(call.operation), FromStd(call.hospitalCode),
-                                   CallOutcome(call), Milliseconds(call.duration)});
+                                   Milliseconds(call.duration), outcome});
+  row->setToolTip(4, outcome);
   lvRecentCalls->insertTopLevelItem(0, row);
+  for (int column = 0; column < 4; ++column) lvRecentCalls->resizeColumnToContents(column);
   while (lvRecentCalls->topLevelItemCount() > kRecentCallRows) delete lvRecentCalls->takeTopLevelItem(kRecentCallRows);
   for (const AttemptRecord& attempt : call.attempts) {
     TServerState& state = fServerStates[Trim(attempt.server)];
@@ -357,8 +361,11 @@ void TProxyFormMain::ShowServerStates() {
     const QString success = state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess);
     const QString failure =
         state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure);
-    lvServers->addTopLevelItem(new QTreeWidgetItem({FromStd(server), success, failure}));
+    auto* row = new QTreeWidgetItem({FromStd(server), success, failure});
+    row->setToolTip(2, failure);
+    lvServers->addTopLevelItem(row);
   }
+  for (int column = 0; column < 2; ++column) lvServers->resizeColumnToContents(column);
 }
 
 void TProxyFormMain::SpeedButton1Click(QObject* Sender) {

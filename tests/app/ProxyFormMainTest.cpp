@@ -562,11 +562,15 @@ TEST_F(ProxyFormMainTest, ShowsRecentCallsAndServerStates) {
   auto& calls = Get<QTreeWidget>("lvRecentCalls");
   ASSERT_TRUE(QTest::qWaitFor([&] { return calls.topLevelItemCount() == 3; }));
   const std::vector<std::string> rows = Rows(calls);
-  const std::string prefix = "QovixUpload | ";
-  EXPECT_NE(rows[0].find(prefix + "H99999999 | refused: hospital code is not the registered one | "), std::string::npos) << rows[0];
-  EXPECT_NE(rows[1].find(prefix + "H12345678 | HalcyraException: "), std::string::npos) << rows[1];
-  EXPECT_NE(rows[1].find("Claim rejected | "), std::string::npos) << rows[1];
-  EXPECT_NE(rows[2].find(prefix + "H12345678 | " + upstream.Url() + " (after 1 failed) | "), std::string::npos) << rows[2];
+  const std::string refused = "QovixUpload | H99999999 | ";
+  const std::string relayed = "QovixUpload | H12345678 | ";
+  EXPECT_NE(rows[0].find(refused), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find(" ms | refused: hospital code is not the registered one"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find(relayed), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find(" ms | HalcyraException: "), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("Claim rejected"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[2].find(relayed), std::string::npos) << rows[2];
+  EXPECT_NE(rows[2].find(" ms | " + upstream.Url() + " (after 1 failed)"), std::string::npos) << rows[2];
 
   const std::vector<std::string> servers = Rows(Get<QTreeWidget>("lvServers"));
   ASSERT_EQ(servers.size(), 2u);  // the second line names the same server as the third
