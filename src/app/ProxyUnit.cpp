@@ -126,7 +126,7 @@ void TProxyFormMain::CreateServer() {
 
 void TProxyFormMain::CreateControls() {
   setFont(TahomaFont(8));
-  resize(560, 760);  // room for the calls below the controls
+  resize(640, 760);  // room for the calls below the controls
 
   auto named = [](auto* widget, const char* name) {
     widget->setObjectName(name);

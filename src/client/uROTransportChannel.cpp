@@ -3,6 +3,9 @@
 #include <chrono>
 #include <memory>
 
+#include "log/CallScope.h"
+#include "soap/uROSOAPMessage.h"
+
 namespace relay {
 namespace {
 
@@ -20,6 +23,36 @@ class TBusyGuard {
   bool& fBusy;
 };
 
+AttemptOutcome Outcome(const TUpstreamAttempt& anAttempt) {
+  if (!anAttempt.Failed()) return AttemptOutcome::Answered;
+  if (anAttempt.timedOut) return AttemptOutcome::TimedOut;
+  switch (anAttempt.stage) {
+    case TUpstreamStage::NameLookup: return AttemptOutcome::NameNotFound;
+    case TUpstreamStage::Connecting: return AttemptOutcome::Refused;
+    case TUpstreamStage::TLSHandshake: return AttemptOutcome::TLSFailure;
+    case TUpstreamStage::Sending:
+    case TUpstreamStage::WaitingForReply: return AttemptOutcome::ConnectionLost;
+    case TUpstreamStage::Answered: return AttemptOutcome::HTTPStatus;
+  }
+  return AttemptOutcome::Failed;
+}
+
+// Every attempt goes into the record of the call being served, if any (see log/CallScope.h).
+void RecordAttempt(const TUpstreamAttempt& anAttempt) {
+  CallRecord* call = CurrentCall();
+  if (!call) return;
+  call->attempts.push_back({anAttempt.url, Outcome(anAttempt), anAttempt.error, std::chrono::system_clock::now(),
+                            anAttempt.duration});
+}
+
+// A reply the server sent but that cannot be read as an answer or a fault.
+void RecordBrokenReply(const std::string& aReason) {
+  CallRecord* call = CurrentCall();
+  if (!call || call->attempts.empty()) return;
+  call->attempts.back().outcome = AttemptOutcome::BrokenReply;
+  call->attempts.back().reason = aReason;
+}
+
 }  // namespace
 
 TROTransportChannel::TROTransportChannel(std::string aName) : fName(std::move(aName)) {}
@@ -36,9 +69,11 @@ void TROTransportChannel::Attempt(TROBinaryMemoryStream& aRequest, TROBinaryMemo
     attempt.errorClass = error.ClassName();
     attempt.error = error.Message();
     attempt.duration = std::chrono::steady_clock::now() - start;
+    RecordAttempt(attempt);
     throw;
   }
   attempt.duration = std::chrono::steady_clock::now() - start;
+  RecordAttempt(attempt);
 }
 
 // Each usable server in list order, once. The request stays the same bytes for every attempt.
@@ -70,7 +105,14 @@ void TROTransportChannel::Dispatch(IROMessage& aMessage) {
   TROBinaryMemoryStream response;
   DispatchStreams(request, response);
   aMessage.ReadTransportProperties(dynamic_cast<IROTransport*>(this));
-  aMessage.ReadFromStream(response);
+  try {
+    aMessage.ReadFromStream(response);
+  } catch (const Exception& error) {
+    // A fault is the server's answer; a reply that reads as neither answer nor fault is broken.
+    const auto* soap = dynamic_cast<const TROSOAPMessage*>(&aMessage);
+    if (soap && !soap->FaultNode()) RecordBrokenReply(error.Message());
+    throw;
+  }
 }
 
 }  // namespace relay

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/TempFolder.h"
+#include "client/HTTPClient.h"
 #include "client/RelayChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/RelaySettings.h"
@@ -102,6 +103,38 @@ TEST_F(CallLogTest, UpstreamFaultShowsItsClassAndText) {
   ExpectHolds(LastCallLine(), {" warning call from=127.0.0.1 op=QovixUpload code=H12345678 result=fault ",
                                " fault.class=HalcyraException fault.text=\"", "Claim rejected\"", " attempts=1 ",
                                " attempt1.outcome=answered "});
+}
+
+// Each way an attempt can fail has its own outcome in the log, with the failure's reason.
+TEST_F(CallLogTest, AttemptOutcomesAreNamed) {
+  const THTTPTimeouts saved = DefaultHTTPTimeouts();
+  SetDefaultHTTPTimeouts({std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
+  UpstreamServer plain(UpstreamOptions{.tls = false});
+  const struct {
+    const char* what;
+    std::string server;
+    UpstreamReply reply;
+    std::string logged;
+  } cases[] = {
+      {"a name that does not resolve", "https://nonexistent.invalid/soap", {}, "attempt1.outcome=name-not-found"},
+      {"no TLS on the server's side", "https://127.0.0.1:" + std::to_string(plain.Port()) + "/soap", {},
+       "attempt1.outcome=tls-failure attempt1.reason=\"Error connecting with SSL."},
+      {"a status other than 2xx and 500", upstream.Url(), UpstreamReply::Status(404),
+       "attempt1.outcome=http-status attempt1.reason=\"HTTP/1.1 404 Not Found\""},
+      {"a reply that is not SOAP", upstream.Url(), UpstreamReply::Soap("garbage"),
+       "attempt1.outcome=broken-reply attempt1.reason=\"Cannot parse SOAP error: "},
+      {"no reply in time", upstream.Url(), UpstreamReply::Stall(), "attempt1.outcome=timed-out attempt1.reason="},
+      {"a connection closed without a reply", upstream.Url(), UpstreamReply::Close(),
+       "attempt1.outcome=connection-lost attempt1.reason="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseServers({c.server});
+    upstream.SetReply(c.reply);
+    EXPECT_EQ(PostSoap(relay.Port(), "GetUploadedClaimsMap", {{"pHospitalCode", kCode}}).status, 500);
+    ExpectHolds(LastCallLine(), {" result=fault ", " attempts=1 attempt1.server=" + c.server + " " + c.logged});
+  }
+  SetDefaultHTTPTimeouts(saved);
 }
 
 // A call refused by the hospital code check says why and never reached a server. A code that
