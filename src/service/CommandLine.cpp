@@ -9,12 +9,22 @@ namespace relay {
 namespace {
 
 // Options of ours that take a value, accepted as "--name value" or "--name=value".
-const std::vector<std::string> kValueOptions = {"--settings", "--pass-phrase-file", "--listen", "--status"};
+const std::vector<std::string> kValueOptions = {"--settings", "--pass-phrase-file", "--listen", "--status",
+                                                "--stop-grace"};
+
+int Seconds(const std::string& text) {
+  int value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
+    throw EUsageError("--stop-grace takes whole seconds, not \"" + text + "\"");
+  return value;
+}
 
 void SetServiceOption(TServiceOptions& options, const std::string& name, const std::string& value) {
   if (name == "--settings") options.settingsFile = value;
   else if (name == "--pass-phrase-file") options.passPhraseFile = value;
   else if (name == "--listen") options.listen = ParseListenAddress(value);
+  else if (name == "--stop-grace") options.stopGraceSeconds = Seconds(value);
   else options.status = ParseListenAddress(value);
 }
 
@@ -47,7 +57,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     // Anything else belongs to the window library (e.g. -platform offscreen).
   }
-  if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --listen and --status need --service");
+  if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --listen, --status and --stop-grace need --service");
   if (service) line.mode = TCommandLine::TMode::kService;
   return line;
 }
@@ -66,7 +76,7 @@ TListenAddress ParseListenAddress(const std::string& text) {
 std::string UsageText(const std::string& programName) {
   return "Usage: " + programName + " [--help | --version]\n"
          "       " + programName + " --service [--settings FILE] [--pass-phrase-file FILE]\n"
-         "                   [--listen ADDRESS:PORT] [--status ADDRESS:PORT]\n"
+         "                   [--listen ADDRESS:PORT] [--status ADDRESS:PORT] [--stop-grace SECONDS]\n"
          "\n"
          "Without --service the relay's window opens (it needs a display).\n"
          "\n"
@@ -80,10 +90,12 @@ std::string UsageText(const std::string& programName) {
          "  --listen ADDRESS:PORT    where hospital systems call the relay (IPv4; default 0.0.0.0:8098)\n"
          "  --status ADDRESS:PORT    serve /healthz and /metrics there (off by default; they have no\n"
          "                           authentication, so bind a loopback or management address)\n"
+         "  --stop-grace SECONDS     how long SIGTERM lets calls in flight finish before their upstream\n"
+         "                           exchanges are cancelled and their callers get a fault (default 30)\n"
          "  --help, --version        print this text or the version, and end\n"
          "\n"
          "Signals in service mode: SIGTERM (or SIGINT) stops accepting calls, lets calls in flight\n"
-         "finish and ends; SIGHUP reads the settings file and the certificates again and uses them for\n"
+         "finish within the grace and ends; SIGHUP reads the settings file and the certificates again and uses them for\n"
          "new calls, keeping the old ones when the new ones do not pass the start checks.\n";
 }
 

@@ -21,6 +21,7 @@ struct TServiceOptions {
   std::string passPhraseFile;  // empty: the systemd credential, when there is one
   TListenAddress listen{"0.0.0.0", 8098};
   std::optional<TListenAddress> status;  // off unless asked for
+  int stopGraceSeconds = 30;  // how long SIGTERM lets calls in flight finish
 };
 
 struct TCommandLine {

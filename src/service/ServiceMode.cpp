@@ -66,6 +66,7 @@ int RunService(const TServiceOptions& options, const std::string& executablePath
   TRelayMetrics metrics;  // outlives the listener, whose calls count into it
   TRelayListener listener = CreateRelayListener(options.listen.address, options.listen.port);
   CountRelayedCalls(*listener.server, metrics);
+  listener.server->IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
   std::atomic<bool> stopping = false;
   std::optional<TStatusServer> status;
   try {

@@ -33,10 +33,11 @@ TEST(CommandLineTest, ReadsServiceOptions) {
   EXPECT_EQ(defaults.service.listen.address, "0.0.0.0");
   EXPECT_EQ(defaults.service.listen.port, 8098);
   EXPECT_FALSE(defaults.service.status);
+  EXPECT_EQ(defaults.service.stopGraceSeconds, 30);
 
   const TCommandLine given = ParseCommandLine({"--settings", "/etc/r/ProxyServer.ini", "--service",
                                                "--pass-phrase-file=/etc/r/pass", "--listen", "127.0.0.1:0",
-                                               "--status=127.0.0.1:8099"});
+                                               "--status=127.0.0.1:8099", "--stop-grace", "5"});
   EXPECT_EQ(given.mode, TMode::kService);
   EXPECT_EQ(given.service.settingsFile, "/etc/r/ProxyServer.ini");
   EXPECT_EQ(given.service.passPhraseFile, "/etc/r/pass");
@@ -45,6 +46,7 @@ TEST(CommandLineTest, ReadsServiceOptions) {
   ASSERT_TRUE(given.service.status);
   EXPECT_EQ(given.service.status->address, "127.0.0.1");
   EXPECT_EQ(given.service.status->port, 8099);
+  EXPECT_EQ(given.service.stopGraceSeconds, 5);
 }
 
 // A mistake on the command line is named, never silently ignored.
@@ -56,11 +58,13 @@ TEST(CommandLineTest, RefusesWhatItCannotUse) {
       {{"--service", "--frobnicate"}, "unknown option --frobnicate"},
       {{"--service", "extra"}, "unexpected argument extra"},
       {{"--service", "--settings"}, "--settings needs a value"},
-      {{"--settings", "x.ini"}, "--settings, --pass-phrase-file, --listen and --status need --service"},
+      {{"--settings", "x.ini"}, "--settings, --pass-phrase-file, --listen, --status and --stop-grace need --service"},
       {{"--service", "--listen", "8098"}, "expected ADDRESS:PORT, got \"8098\""},
       {{"--service", "--listen", ":8098"}, "expected ADDRESS:PORT, got \":8098\""},
       {{"--service", "--status", "127.0.0.1:65536"}, "\"65536\" is not a port number (0 to 65535) in \"127.0.0.1:65536\""},
       {{"--service", "--status", "127.0.0.1:"}, "\"\" is not a port number (0 to 65535) in \"127.0.0.1:\""},
+      {{"--service", "--stop-grace", "-1"}, "--stop-grace takes whole seconds, not \"-1\""},
+      {{"--service", "--stop-grace", "1.5"}, "--stop-grace takes whole seconds, not \"1.5\""},
       {{"--service", "--listen", "127.0.0.1:80x"}, "\"80x\" is not a port number (0 to 65535) in \"127.0.0.1:80x\""},
   };
   for (const auto& c : cases) {

@@ -54,8 +54,9 @@ class NotifySocket:
 class Service:
     """ProxyServer --service on ephemeral loopback ports; its standard error is followed line by line."""
 
-    def __init__(self, binary, settings, pass_phrase_file=None, status=True, notify=None, expect_start=True):
-        command = [binary, "--service", "--settings", settings, "--listen", "127.0.0.1:0"]
+    def __init__(self, binary, settings, pass_phrase_file=None, status=True, notify=None, expect_start=True,
+                 extra=()):
+        command = [binary, "--service", "--settings", settings, "--listen", "127.0.0.1:0", *extra]
         if pass_phrase_file:
             command += ["--pass-phrase-file", pass_phrase_file]
         if status:

@@ -136,6 +136,23 @@ class SignalTest(ServiceTest):
         service.output()
         self.assertEqual(service.process.returncode, 0)
 
+    # A call that would outlast the grace is cut short: its caller gets a fault, and the service
+    # still ends with status 0, soon after the grace.
+    def test_sigterm_bounds_the_wait_by_the_grace(self):
+        service = self.start(extra=["--stop-grace", "1"])
+        self.notify.receive()
+        result = {}
+        call = threading.Thread(target=lambda: result.update(reply=upload(service.port, user="stall")))
+        call.start()
+        self.sandbox.wait_for_requests(1)
+        signalled = time.monotonic()
+        service.signal(signal.SIGTERM)
+        service.output()
+        call.join(timeout=60)
+        self.assertEqual(service.process.returncode, 0)
+        self.assertLess(time.monotonic() - signalled, 10)
+        self.assertEqual(result["reply"][0], 500)
+
     # SIGHUP after the settings file gained a server: new calls use it. A bad new setting is
     # logged and the old ones stay.
     def test_sighup_switches_to_the_new_settings(self):
