@@ -97,4 +97,12 @@ void LogStartRefused(const std::string& aReason) {
   LogEvent(spdlog::level::warn, [&] { return LogLine("start-refused").Add("why", aReason); });
 }
 
+void LogNotice(const LogLine& aLine) {
+  LogEvent(spdlog::level::info, [&] { return aLine; });
+}
+
+void LogWarning(const LogLine& aLine) {
+  LogEvent(spdlog::level::warn, [&] { return aLine; });
+}
+
 }  // namespace relay

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "log/CallEvents.h"
+#include "log/LogLine.h"
 
 namespace spdlog {
 class logger;
@@ -42,5 +43,8 @@ void LogListenerStarted(int aPort);
 void LogListenerStopped();
 void LogSettingsSaved(const std::string& aFileName);
 void LogStartRefused(const std::string& aReason);
+// Any other event, e.g. the service's reload and stop.
+void LogNotice(const LogLine& aLine);
+void LogWarning(const LogLine& aLine);
 
 }  // namespace relay

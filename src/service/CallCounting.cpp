@@ -1,42 +1,19 @@
 #include "service/CallCounting.h"
 
-#include <chrono>
 #include <sstream>
 
-#include "contract/HalcyraLibrary_Intf.h"
-
 namespace relay {
-namespace {
 
-// The operation a SOAPAction names after its "#"; "other" for anything the contract lacks, so a
-// caller cannot make up label values.
-std::string OperationOf(std::string_view aSoapAction) {
-  if (!aSoapAction.empty() && aSoapAction.front() == '"') aSoapAction.remove_prefix(1);
-  if (!aSoapAction.empty() && aSoapAction.back() == '"') aSoapAction.remove_suffix(1);
-  const std::size_t hash = aSoapAction.rfind('#');
-  const std::string_view name = hash == std::string_view::npos ? aSoapAction : aSoapAction.substr(hash + 1);
-  return FindHalcyraOperation(name) ? std::string(name) : "other";
-}
-
-}  // namespace
-
-void CountRelayedCalls(TROIndyHTTPServer& aServer, TRelayMetrics& aMetrics) {
+void CountCallsInFlight(TROIndyHTTPServer& aServer, TRelayMetrics& aMetrics) {
   TROIdHTTPServer::TCommandEvent serve = aServer.IndyServer().OnCommandGet;
   aServer.IndyServer().OnCommandGet = [serve, &aMetrics](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
-    if (aRequest.Command() != "POST" || aRequest.Header("SOAPAction").empty()) return serve(aRequest, aReply);
-    const auto started = std::chrono::steady_clock::now();
+    if (aRequest.Command() != "POST") return serve(aRequest, aReply);
     aMetrics.CallStarted();
-    auto finish = [&](const char* anOutcome) {
-      aMetrics.CallFinished(OperationOf(aRequest.Header("SOAPAction")), anOutcome,
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    };
-    try {
-      serve(aRequest, aReply);
-    } catch (...) {
-      finish("error");
-      throw;
-    }
-    finish(aReply.ResponseNo == 200 ? "answered" : "fault");
+    struct TEnded {
+      TRelayMetrics& metrics;
+      ~TEnded() { metrics.CallEnded(); }
+    } ended{aMetrics};
+    serve(aRequest, aReply);
   };
 }
 

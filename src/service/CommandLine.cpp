@@ -9,7 +9,7 @@ namespace relay {
 namespace {
 
 // Options of ours that take a value, accepted as "--name value" or "--name=value".
-const std::vector<std::string> kValueOptions = {"--settings", "--pass-phrase-file", "--listen", "--status",
+const std::vector<std::string> kValueOptions = {"--settings", "--pass-phrase-file", "--log", "--listen", "--status",
                                                 "--stop-grace"};
 
 int Seconds(const std::string& text) {
@@ -23,6 +23,7 @@ int Seconds(const std::string& text) {
 void SetServiceOption(TServiceOptions& options, const std::string& name, const std::string& value) {
   if (name == "--settings") options.settingsFile = value;
   else if (name == "--pass-phrase-file") options.passPhraseFile = value;
+  else if (name == "--log") options.logFile = value;
   else if (name == "--listen") options.listen = ParseListenAddress(value);
   else if (name == "--stop-grace") options.stopGraceSeconds = Seconds(value);
   else options.status = ParseListenAddress(value);
@@ -57,7 +58,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     // Anything else belongs to the window library (e.g. -platform offscreen).
   }
-  if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --listen, --status and --stop-grace need --service");
+  if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --log, --listen, --status and --stop-grace need --service");
   if (service) line.mode = TCommandLine::TMode::kService;
   return line;
 }
@@ -75,7 +76,7 @@ TListenAddress ParseListenAddress(const std::string& text) {
 
 std::string UsageText(const std::string& programName) {
   return "Usage: " + programName + " [--help | --version]\n"
-         "       " + programName + " --service [--settings FILE] [--pass-phrase-file FILE]\n"
+         "       " + programName + " --service [--settings FILE] [--pass-phrase-file FILE] [--log FILE]\n"
          "                   [--listen ADDRESS:PORT] [--status ADDRESS:PORT] [--stop-grace SECONDS]\n"
          "\n"
          "Without --service the relay's window opens (it needs a display).\n"
@@ -87,6 +88,8 @@ std::string UsageText(const std::string& programName) {
          "                           not be readable or writable by group or others. Without this option,\n"
          "                           $CREDENTIALS_DIRECTORY/pass-phrase (a systemd credential) is read\n"
          "                           when it exists; otherwise the key must not be encrypted\n"
+         "  --log FILE               the call log (default: ProxyServer.log beside the settings file),\n"
+         "                           rotated by size; the same lines go to standard error\n"
          "  --listen ADDRESS:PORT    where hospital systems call the relay (IPv4; default 0.0.0.0:8098)\n"
          "  --status ADDRESS:PORT    serve /healthz and /metrics there (off by default; they have no\n"
          "                           authentication, so bind a loopback or management address)\n"
@@ -95,8 +98,8 @@ std::string UsageText(const std::string& programName) {
          "  --help, --version        print this text or the version, and end\n"
          "\n"
          "Signals in service mode: SIGTERM (or SIGINT) stops accepting calls, lets calls in flight\n"
-         "finish within the grace and ends; SIGHUP reads the settings file and the certificates again and uses them for\n"
-         "new calls, keeping the old ones when the new ones do not pass the start checks.\n";
+         "finish within the grace and ends; SIGHUP reads the settings file and the certificates again\n"
+         "and uses them for new calls, keeping the old ones when the new ones do not pass the start checks.\n";
 }
 
 std::string VersionText() { return std::string("Qovix Proxy Server ") + kVersion + "\n"; }

@@ -19,6 +19,7 @@ struct TListenAddress {
 struct TServiceOptions {
   std::string settingsFile;  // empty: ProxyServer.ini beside the executable
   std::string passPhraseFile;  // empty: the systemd credential, when there is one
+  std::string logFile;  // empty: ProxyServer.log beside the settings file
   TListenAddress listen{"0.0.0.0", 8098};
   std::optional<TListenAddress> status;  // off unless asked for
   int stopGraceSeconds = 30;  // how long SIGTERM lets calls in flight finish

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "contract/HalcyraLibrary_Intf.h"
+
 namespace relay {
 namespace {
 
@@ -45,10 +47,18 @@ void TRelayMetrics::CallStarted() {
   ++fInFlight;
 }
 
-void TRelayMetrics::CallFinished(const std::string& operation, const std::string& outcome, double seconds) {
+void TRelayMetrics::CallEnded() {
   std::lock_guard lock(fLock);
   --fInFlight;
-  ++fCalls[{operation, outcome}];
+}
+
+void TRelayMetrics::CallFinished(const CallRecord& aCall) {
+  // A caller may name any operation; only the contract's own become label values.
+  const std::string operation = FindHalcyraOperation(aCall.operation) ? aCall.operation : "other";
+  const double seconds = std::chrono::duration<double>(aCall.duration).count();
+  std::lock_guard lock(fLock);
+  ++fCalls[{operation, std::string(CallResultName(aCall.result))}];
+  for (const AttemptRecord& attempt : aCall.attempts) ++fAttempts[{attempt.server, std::string(OutcomeName(attempt.outcome))}];
   const auto bucket = std::lower_bound(kDurationBuckets.begin(), kDurationBuckets.end(), seconds);
   if (bucket != kDurationBuckets.end()) ++fDurationCounts[bucket - kDurationBuckets.begin()];
   ++fDurationCount;
@@ -60,6 +70,8 @@ std::string TRelayMetrics::Text(std::int64_t openConnections) const {
   std::ostringstream out;
   Header(out, "relay_calls_total", "counter", "Relayed calls that ended, by operation and outcome.");
   LabelledCounter(out, "relay_calls_total", "operation", "outcome", fCalls);
+  Header(out, "relay_upstream_attempts_total", "counter", "Attempts to reach an upstream server, by server and outcome.");
+  LabelledCounter(out, "relay_upstream_attempts_total", "server", "outcome", fAttempts);
   Header(out, "relay_call_duration_seconds", "histogram", "Time from a call's request to its reply.");
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i < kDurationBuckets.size(); ++i) {

@@ -1,5 +1,5 @@
 // The relay's counters for /metrics, in the Prometheus text format. Labels take few values: the
-// operation and an outcome word; never a hospital code or a caller's address.
+// operation, an outcome word and the server line; never a hospital code or a caller's address.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "log/CallRecord.h"
 
 namespace relay {
 
@@ -18,7 +20,9 @@ class TRelayMetrics {
                                                               0.5,   1,    2.5,   5,    10,  30};
 
   void CallStarted();
-  void CallFinished(const std::string& operation, const std::string& outcome, double seconds);
+  void CallEnded();
+  // Counts a finished call and its upstream attempts.
+  void CallFinished(const CallRecord& aCall);
 
   // The metrics text; the number of open connections is counted by whoever asks.
   std::string Text(std::int64_t openConnections) const;
@@ -26,6 +30,7 @@ class TRelayMetrics {
  private:
   mutable std::mutex fLock;
   std::map<std::pair<std::string, std::string>, std::uint64_t> fCalls;     // (operation, outcome)
+  std::map<std::pair<std::string, std::string>, std::uint64_t> fAttempts;  // (server, outcome)
   std::array<std::uint64_t, kDurationBuckets.size()> fDurationCounts{};     // per bucket, not cumulative
   std::uint64_t fDurationCount = 0;
   double fDurationSum = 0;

@@ -39,6 +39,11 @@ TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, c
   return configuration;
 }
 
+std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath) {
+  if (!options.logFile.empty()) return options.logFile;
+  return std::filesystem::path(SettingsFileFor(options, executablePath).FileName()).replace_filename("ProxyServer.log");
+}
+
 void ApplyServiceConfiguration(const TServiceConfiguration& configuration) {
   RelayState().SetRelaySettings(configuration.settings);
   RelayState().SetRegisteredHospitalCode(configuration.identity.hospitalCode);

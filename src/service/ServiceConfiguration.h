@@ -18,6 +18,9 @@ struct TServiceConfiguration {
 // pass phrase, and runs every check of Start Server; throws with the check's plain message.
 TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath);
 
+// The log file: options.logFile, or ProxyServer.log beside the settings file.
+std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath);
+
 // Relayed calls that start from now on use this configuration.
 void ApplyServiceConfiguration(const TServiceConfiguration& configuration);
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/StartupRegistrations.h"
+#include "log/RelayLog.h"
 #include "server/RelayListener.h"
 #include "service/CallCounting.h"
 #include "service/RelayMetrics.h"
@@ -19,8 +20,6 @@
 
 namespace relay {
 namespace {
-
-void Log(const std::string& line) { std::cerr << "ProxyServer: " << line << std::endl; }
 
 // Blocked in every thread, so they arrive only where the main thread waits for them.
 sigset_t ServiceSignals() {
@@ -37,9 +36,12 @@ std::string OpenConnectionsTable() {
   return {std::istreambuf_iterator<char>(table), {}};
 }
 
-void WarnWhenUnencrypted(const TServiceConfiguration& configuration) {
+void LogConfiguration(const char* anEvent, const TServiceConfiguration& configuration) {
+  LogNotice(LogLine(anEvent)
+                .Add("registered", configuration.identity.commonName)
+                .Add("servers", std::to_string(configuration.settings.servers.size())));
   if (configuration.identity.sendsUnencrypted)
-    Log("warning: a server line is a plain http:// address; calls sent to it travel unencrypted");
+    LogWarning(LogLine("unencrypted-upstream").Add("why", "a server line is a plain http:// address"));
 }
 
 // A bad new setting must not take the relay down: the old configuration stays in use.
@@ -48,13 +50,46 @@ void Reload(const TServiceOptions& options, const std::string& executablePath) {
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
-    Log("reloaded settings: registered to \"" + configuration.identity.commonName + "\", " +
-        std::to_string(configuration.settings.servers.size()) + " server line(s)");
-    WarnWhenUnencrypted(configuration);
+    LogConfiguration("settings-reloaded", configuration);
   } catch (const std::exception& error) {
-    Log(std::string("reload refused, keeping the settings in use: ") + error.what());
+    LogWarning(LogLine("reload-refused").Add("why", error.what()).Add("kept", "the settings in use"));
   }
   NotifyReady("Listening");
+}
+
+int Serve(const TServiceOptions& options, const std::string& executablePath, const sigset_t& signals) {
+  TRelayMetrics metrics;  // outlives the listener, whose calls count into it
+  const CallSubscription counting([&metrics](const CallRecord& call) { metrics.CallFinished(call); });
+  TRelayListener listener = CreateRelayListener(options.listen.address, options.listen.port);
+  CountCallsInFlight(*listener.server, metrics);
+  listener.server->IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
+  std::atomic<bool> stopping = false;
+  std::optional<TStatusServer> status;
+  try {
+    const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
+    ApplyServiceConfiguration(configuration);
+    listener.server->SetActive(true);
+    LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, listener.server->Port())));
+    LogConfiguration("settings-loaded", configuration);
+    if (options.status) {
+      status.emplace(
+          *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
+          [&] { return metrics.Text(EstablishedConnections(OpenConnectionsTable(), listener.server->Port())); });
+      LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
+    }
+  } catch (const std::exception& error) {
+    LogStartRefused(error.what());
+    return 1;
+  }
+  NotifyReady("Listening");
+  for (int signal = 0; sigwait(&signals, &signal) == 0 && signal == SIGHUP;) Reload(options, executablePath);
+  stopping = true;
+  NotifyStopping();
+  LogNotice(LogLine("stopping").Add("calls-in-flight", "finishing"));
+  listener.server->SetActive(false);
+  status.reset();
+  LogListenerStopped();
+  return 0;
 }
 
 }  // namespace
@@ -63,38 +98,14 @@ int RunService(const TServiceOptions& options, const std::string& executablePath
   const sigset_t signals = ServiceSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   TStartupRegistrations registrations;
-  TRelayMetrics metrics;  // outlives the listener, whose calls count into it
-  TRelayListener listener = CreateRelayListener(options.listen.address, options.listen.port);
-  CountRelayedCalls(*listener.server, metrics);
-  listener.server->IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
-  std::atomic<bool> stopping = false;
-  std::optional<TStatusServer> status;
+  std::optional<RelayLog> log;
   try {
-    const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
-    ApplyServiceConfiguration(configuration);
-    listener.server->SetActive(true);
-    Log("listening on " + Address(options.listen.address, listener.server->Port()) + ", registered to \"" +
-        configuration.identity.commonName + "\"");
-    WarnWhenUnencrypted(configuration);
-    if (options.status) {
-      status.emplace(
-          *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
-          [&] { return metrics.Text(EstablishedConnections(OpenConnectionsTable(), listener.server->Port())); });
-      Log("status on " + Address(options.status->address, status->Port()));
-    }
+    log.emplace(LogOptions{ServiceLogFile(options, executablePath)});
   } catch (const std::exception& error) {
-    Log(std::string("not started: ") + error.what());
+    std::cerr << "ProxyServer: not started: the log cannot be written: " << error.what() << std::endl;
     return 1;
   }
-  NotifyReady("Listening");
-  for (int signal = 0; sigwait(&signals, &signal) == 0 && signal == SIGHUP;) Reload(options, executablePath);
-  stopping = true;
-  NotifyStopping();
-  Log("stopping: no new calls; waiting for the calls in flight");
-  listener.server->SetActive(false);
-  status.reset();
-  Log("stopped");
-  return 0;
+  return Serve(options, executablePath, signals);
 }
 
 }  // namespace relay

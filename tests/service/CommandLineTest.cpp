@@ -30,17 +30,19 @@ TEST(CommandLineTest, ReadsServiceOptions) {
   const TCommandLine defaults = ParseCommandLine({"--service"});
   EXPECT_EQ(defaults.service.settingsFile, "");
   EXPECT_EQ(defaults.service.passPhraseFile, "");
+  EXPECT_EQ(defaults.service.logFile, "");
   EXPECT_EQ(defaults.service.listen.address, "0.0.0.0");
   EXPECT_EQ(defaults.service.listen.port, 8098);
   EXPECT_FALSE(defaults.service.status);
   EXPECT_EQ(defaults.service.stopGraceSeconds, 30);
 
   const TCommandLine given = ParseCommandLine({"--settings", "/etc/r/ProxyServer.ini", "--service",
-                                               "--pass-phrase-file=/etc/r/pass", "--listen", "127.0.0.1:0",
-                                               "--status=127.0.0.1:8099", "--stop-grace", "5"});
+                                               "--pass-phrase-file=/etc/r/pass", "--log", "/var/log/r.log", "--listen",
+                                               "127.0.0.1:0", "--status=127.0.0.1:8099", "--stop-grace", "5"});
   EXPECT_EQ(given.mode, TMode::kService);
   EXPECT_EQ(given.service.settingsFile, "/etc/r/ProxyServer.ini");
   EXPECT_EQ(given.service.passPhraseFile, "/etc/r/pass");
+  EXPECT_EQ(given.service.logFile, "/var/log/r.log");
   EXPECT_EQ(given.service.listen.address, "127.0.0.1");
   EXPECT_EQ(given.service.listen.port, 0);
   ASSERT_TRUE(given.service.status);
@@ -58,7 +60,7 @@ TEST(CommandLineTest, RefusesWhatItCannotUse) {
       {{"--service", "--frobnicate"}, "unknown option --frobnicate"},
       {{"--service", "extra"}, "unexpected argument extra"},
       {{"--service", "--settings"}, "--settings needs a value"},
-      {{"--settings", "x.ini"}, "--settings, --pass-phrase-file, --listen, --status and --stop-grace need --service"},
+      {{"--settings", "x.ini"}, "--settings, --pass-phrase-file, --log, --listen, --status and --stop-grace need --service"},
       {{"--service", "--listen", "8098"}, "expected ADDRESS:PORT, got \"8098\""},
       {{"--service", "--listen", ":8098"}, "expected ADDRESS:PORT, got \":8098\""},
       {{"--service", "--status", "127.0.0.1:65536"}, "\"65536\" is not a port number (0 to 65535) in \"127.0.0.1:65536\""},

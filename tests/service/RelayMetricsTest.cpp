@@ -1,6 +1,8 @@
 // The metrics text: what Prometheus reads from /metrics, and where its numbers come from.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "service/CallCounting.h"
 #include "service/RelayMetrics.h"
 
@@ -9,20 +11,48 @@ namespace {
 
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
-// Calls count by operation and outcome; the histogram's buckets are cumulative; the gauges show
-// what is in flight and open now.
+CallRecord Call(const std::string& operation, CallResult result, double seconds,
+                std::vector<AttemptRecord> attempts = {}) {
+  CallRecord call;
+  call.operation = operation;
+  call.hospitalCode = "H12345678";
+  call.result = result;
+  call.duration = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+  call.attempts = std::move(attempts);
+  return call;
+}
+
+AttemptRecord Attempt(const std::string& server, AttemptOutcome outcome) {
+  AttemptRecord attempt;
+  attempt.server = server;
+  attempt.outcome = outcome;
+  return attempt;
+}
+
+// Calls count by operation and result, attempts by server and outcome; the histogram's buckets
+// are cumulative; the gauges show what is in flight and open now.
 TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   TRelayMetrics metrics;
-  for (double seconds : {0.003, 0.04, 0.04, 7.0, 45.0}) {
-    metrics.CallStarted();
-    metrics.CallFinished("QovixUpload", seconds < 1 ? "answered" : "fault", seconds);
-  }
-  metrics.CallStarted();
+  const std::string a = "https://a.example/soap", b = "https://b.example/soap";
+  metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.003, {Attempt(b, AttemptOutcome::Answered)}));
+  metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.04,
+                            {Attempt(a, AttemptOutcome::Refused), Attempt(b, AttemptOutcome::Answered)}));
+  metrics.CallFinished(Call("isClaimEligible", CallResult::Fault, 0.04,
+                            {Attempt(a, AttemptOutcome::Refused), Attempt(b, AttemptOutcome::TimedOut)}));
+  metrics.CallFinished(Call("QovixUpload", CallResult::Refused, 7.0));
+  metrics.CallFinished(Call("", CallResult::Refused, 45.0));
+  for (int started = 0; started < 3; ++started) metrics.CallStarted();
+  metrics.CallEnded();
   const std::string text = metrics.Text(4);
 
   EXPECT_TRUE(Has(text, "# TYPE relay_calls_total counter"));
-  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"answered\"} 3"));
-  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"fault\"} 2"));
+  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"answered\"} 2"));
+  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"refused\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"isClaimEligible\",outcome=\"fault\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"other\",outcome=\"refused\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"" + a + "\",outcome=\"refused\"} 2"));
+  EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"" + b + "\",outcome=\"answered\"} 2"));
+  EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"" + b + "\",outcome=\"timed-out\"} 1"));
   EXPECT_TRUE(Has(text, "# TYPE relay_call_duration_seconds histogram"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.005\"} 1"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.025\"} 1"));
@@ -31,8 +61,17 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"30\"} 4"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"+Inf\"} 5"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_count 5"));
-  EXPECT_TRUE(Has(text, "relay_calls_in_flight 1"));
+  EXPECT_TRUE(Has(text, "relay_calls_in_flight 2"));
   EXPECT_TRUE(Has(text, "relay_open_connections 4"));
+  EXPECT_EQ(text.find("H12345678"), std::string::npos);
+}
+
+// A server line is the operator's text: quotes, backslashes and line ends cannot break the format.
+TEST(RelayMetricsTest, EscapesLabelValues) {
+  TRelayMetrics metrics;
+  metrics.CallFinished(Call("QovixUpload", CallResult::Fault, 1, {Attempt("a\"b\\c\nd", AttemptOutcome::Refused)}));
+  EXPECT_TRUE(Has(metrics.Text(0),
+                  "relay_upstream_attempts_total{server=\"a\\\"b\\\\c\\nd\",outcome=\"refused\"} 1"));
 }
 
 // Only established connections to the relay's own port count, whatever the peer.

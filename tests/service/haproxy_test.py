@@ -119,7 +119,8 @@ class HAProxyTest(unittest.TestCase):
         write_settings(settings, CERTS, [sandbox.url])
         pass_file = os.path.join(folder.name, "pass-phrase")
         write_secret(pass_file, PASS_PHRASE)
-        relays = [Service(PROGRAM, settings, pass_file) for _ in range(2)]
+        relays = [Service(PROGRAM, settings, pass_file, log=os.path.join(folder.name, "relay%d.log" % i))
+                  for i in range(2)]
         for relay in relays:
             self.addCleanup(relay.stop)
         haproxy = HAProxy(folder.name, relays)

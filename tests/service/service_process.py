@@ -55,8 +55,10 @@ class Service:
     """ProxyServer --service on ephemeral loopback ports; its standard error is followed line by line."""
 
     def __init__(self, binary, settings, pass_phrase_file=None, status=True, notify=None, expect_start=True,
-                 extra=()):
+                 log=None, extra=()):
         command = [binary, "--service", "--settings", settings, "--listen", "127.0.0.1:0", *extra]
+        if log:
+            command += ["--log", log]
         if pass_phrase_file:
             command += ["--pass-phrase-file", pass_phrase_file]
         if status:
@@ -71,9 +73,9 @@ class Service:
         self._reader.start()
         self.port = self.status_port = None
         if expect_start:
-            self.port = int(self.wait_for_line(r"listening on 127\.0\.0\.1:(\d+)").group(1))
+            self.port = int(self.wait_for_line(r"listener-started address=127\.0\.0\.1:(\d+)").group(1))
             if status:
-                self.status_port = int(self.wait_for_line(r"status on 127\.0\.0\.1:(\d+)").group(1))
+                self.status_port = int(self.wait_for_line(r"status-started address=127\.0\.0\.1:(\d+)").group(1))
 
     def _read(self):
         for line in self.process.stderr:

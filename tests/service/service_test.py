@@ -66,6 +66,11 @@ class RunningTest(ServiceTest):
         self.assertEqual(status, 200, body)
         self.assertIn(expected_receipt(claim="<CLAIM ID=\"1\"/>"), body)
         self.assertIn("from H12345678 GENERAL HOSPITAL", self.sandbox.wait_for_requests(1)[0])
+        service.stop()
+        with open(self.path("ProxyServer.log")) as log:  # the log lies beside the settings file
+            lines = log.read()
+        self.assertRegex(lines, r"info call .* op=QovixUpload code=H12345678 result=answered ")
+        self.assertIn("info listener-stopped", lines)
 
     # The pass phrase may come from a systemd credential instead of a file.
     def test_takes_the_pass_phrase_from_a_credential(self):
@@ -101,9 +106,9 @@ class RefusedStartTest(ServiceTest):
         missing_certificate = self.path("other.ini")
         write_settings(missing_certificate, CERTS, [self.sandbox.url], client=self.path("missing.pem"))
         cases = [
-            (self.settings, wrong_phrase, "not started: The key file does not open with this pass phrase."),
-            (self.settings, open_file, "not started: The pass phrase file %s is open to group or others" % open_file),
-            (missing_certificate, self.pass_file, 'not started: Cannot open file "%s".' % self.path("missing.pem")),
+            (self.settings, wrong_phrase, 'start-refused why="The key file does not open with this pass phrase."'),
+            (self.settings, open_file, 'start-refused why="The pass phrase file %s is open to group or others' % open_file),
+            (missing_certificate, self.pass_file, r'start-refused why="Cannot open file \"%s\".' % self.path("missing.pem")),
         ]
         self.notify.socket.settimeout(0.1)
         for settings, pass_file, message in cases:
@@ -166,14 +171,14 @@ class SignalTest(ServiceTest):
         service.signal(signal.SIGHUP)
         self.assertEqual(self.notify.receive(), "RELOADING=1")
         self.assertEqual(self.notify.receive(), "READY=1\nSTATUS=Listening")
-        service.wait_for_line(r'reloaded settings: registered to "H12345678 GENERAL HOSPITAL", 2 server line\(s\)', seen)
+        service.wait_for_line(r'settings-reloaded registered="H12345678 GENERAL HOSPITAL" servers=2', seen)
         status, body = upload(service.port)
         self.assertEqual(status, 200, body)
 
         write_settings(self.settings, CERTS, [refused_url()], client=self.path("missing.pem"))
         seen = len(service.lines)
         service.signal(signal.SIGHUP)
-        service.wait_for_line("reload refused, keeping the settings in use: Cannot open file", seen)
+        service.wait_for_line(r'reload-refused why="Cannot open file', seen)
         self.assertEqual(upload(service.port)[0], 200)
 
 
@@ -196,6 +201,7 @@ class StatusTest(ServiceTest):
         check = subprocess.run(["promtool", "check", "metrics"], input=metrics, capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr + metrics)
         for line in ('relay_calls_total{operation="QovixUpload",outcome="answered"} 1',
+                     'relay_upstream_attempts_total{server="%s",outcome="answered"} 1' % self.sandbox.url,
                      'relay_call_duration_seconds_count 1', "relay_calls_in_flight 0"):
             self.assertIn(line + "\n", metrics)
 
