@@ -15,11 +15,6 @@ constexpr std::string_view kInvalidPathPage =
     "<font size=\"7\">500 Invalid Path</font><br />Cannot find message dispatcher. Maybe there is no message "
     "component configured for the requested path?";
 
-constexpr std::string_view kAllowAllPolicy =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><access-policy><cross-domain-access><policy><allow-from "
-    "http-request-headers=\"*\"><domain uri=\"*\"/></allow-from><grant-to><resource path=\"/\" "
-    "include-subpaths=\"true\"/></grant-to></policy></cross-domain-access></access-policy>";
-
 bool WriteInvalidPathPage(TROBinaryMemoryStream& aStream) {
   aStream.Write(kInvalidPathPage);
   return false;
@@ -143,24 +138,9 @@ bool TROIndyHTTPServer::RouteWithoutDispatcher(const std::string& aPath, const s
     WriteServerInfoPage(reply, "/", dispatchers);
     return true;
   }
-  if (SameText(aPath, "/clientaccesspolicy.xml")) {
-    std::string policy = ClientAccessPolicy();
-    if (policy.empty()) return false;
-    reply.Write(policy);
-    aReply.ContentType = "text/xml";
-    return true;
-  }
+  // No cross-domain policy is granted: the file is refused with an empty body.
+  if (SameText(aPath, "/clientaccesspolicy.xml")) return false;
   return WriteInvalidPathPage(reply);
-}
-
-std::string TROIndyHTTPServer::ClientAccessPolicy() {
-  std::string policy;
-  if (SendClientAccessPolicyXml == captAllowAll) {
-    policy = kAllowAllPolicy;
-  } else if (SendClientAccessPolicyXml == captCustom && OnGetCustomClientAccessPolicy) {
-    OnGetCustomClientAccessPolicy(this, policy);
-  }
-  return policy;
 }
 
 }  // namespace relay

@@ -1,7 +1,6 @@
 // The HTTP endpoint: listens for plain HTTP, routes each request by its path to a dispatcher
 // (SOAP calls) or to one of the service-description documents, and replies.
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,12 +27,8 @@ class TROCustomIndyTCPServer : public TROServer {
   TROIdHTTPServer fIndyServer;
 };
 
-enum TROClientAccessPolicyType { captAllowNone, captAllowAll, captCustom };
-
 class TROIndyHTTPServer : public TROCustomIndyTCPServer {
  public:
-  using TGetClientAccessPolicyEvent = std::function<void(TROIndyHTTPServer* Sender, std::string& aPolicy)>;
-
   TROIndyHTTPServer();
   // Stops the listener and its threads first: its worker threads call back into this object.
   ~TROIndyHTTPServer() override;
@@ -46,8 +41,6 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
   bool ServeRodl = true;
   bool ServeInfoPage = true;
   bool SendExceptionsAs500 = true;
-  TROClientAccessPolicyType SendClientAccessPolicyXml = captAllowNone;
-  TGetClientAccessPolicyEvent OnGetCustomClientAccessPolicy;
   bool KeepAlive() const { return fIndyServer.KeepAlive; }
   void SetKeepAlive(bool aValue) { fIndyServer.KeepAlive = aValue; }
 
@@ -60,7 +53,6 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
                          TROBinaryMemoryStream& aRequestStream, THTTPResponseInfo& aReply);
   bool RouteWithoutDispatcher(const std::string& aPath, const std::string& anExtra, IROHTTPTransport& aTransport,
                               THTTPResponseInfo& aReply);
-  std::string ClientAccessPolicy();
 };
 
 // The path info split into the path ("/" + first segment) and what follows its first "/".

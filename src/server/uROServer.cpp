@@ -152,8 +152,6 @@ TROMessageDispatcher* TROMessageDispatchers::FindByMessage(const IROMessage* aMe
 
 void TROServer::SetActive(bool aValue) {
   if (aValue == IsListening()) return;
-  const TNotifyEvent& before = aValue ? OnBeforeServerActivate : OnBeforeServerDeactivate;
-  if (before) before(this);
   SetListening(aValue);
   const TNotifyEvent& after = aValue ? OnAfterServerActivate : OnAfterServerDeactivate;
   if (IsListening() == aValue && after) after(this);

@@ -60,16 +60,14 @@ class TROServer {
   TROServer& operator=(const TROServer&) = delete;
 
   bool Active() const { return IsListening(); }
-  // Fires the Before event, switches the listener and fires the After event only when the state
-  // really changed; a listener error propagates and leaves the server as it was.
+  // Switches the listener and fires the After event, both only when the state really changes; a
+  // listener error propagates and leaves the server as it was.
   void SetActive(bool aValue);
 
   TROMessageDispatchers& Dispatchers() { return *fDispatchers; }
   const TROMessageDispatchers& Dispatchers() const { return *fDispatchers; }
 
-  TNotifyEvent OnBeforeServerActivate;
   TNotifyEvent OnAfterServerActivate;
-  TNotifyEvent OnBeforeServerDeactivate;
   TNotifyEvent OnAfterServerDeactivate;
 
   bool ProcessRequest(TROMessageDispatcher& aDispatcher, IROTransport* aTransport,

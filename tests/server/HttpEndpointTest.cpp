@@ -15,11 +15,6 @@ using test::Get;
 using test::THttpConnection;
 using test::THttpReply;
 
-constexpr std::string_view kAllowAllPolicy =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><access-policy><cross-domain-access><policy><allow-from "
-    "http-request-headers=\"*\"><domain uri=\"*\"/></allow-from><grant-to><resource path=\"/\" "
-    "include-subpaths=\"true\"/></grant-to></policy></cross-domain-access></access-policy>";
-
 constexpr std::string_view kInvalidPathPage =
     "<font size=\"7\">500 Invalid Path</font><br />Cannot find message dispatcher. Maybe there is no message "
     "component configured for the requested path?";
@@ -101,33 +96,12 @@ TEST_F(HttpEndpointTest, ReplyHeadersOnTheWire) {
   EXPECT_EQ(missing.statusLine, "HTTP/1.1 500 Internal Server Error");
 }
 
-// The policy file is refused with an empty body unless a policy is configured.
-TEST(HttpEndpointPolicy, ClientAccessPolicy) {
-  struct Case {
-    TROClientAccessPolicyType type;
-    const char* custom;  // what the event supplies, nullptr: no event
-    int status;
-    const char* contentType;
-    std::string_view body;
-  } cases[] = {
-      {captAllowNone, nullptr, 500, nullptr, ""},
-      {captAllowAll, nullptr, 200, "text/xml", kAllowAllPolicy},
-      {captCustom, "<custom/>", 200, "text/xml", "<custom/>"},
-      {captCustom, "", 500, nullptr, ""},
-      {captCustom, nullptr, 500, nullptr, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    TROIndyHTTPServer server;
-    server.SendClientAccessPolicyXml = c.type;
-    if (c.custom)
-      server.OnGetCustomClientAccessPolicy = [&c](TROIndyHTTPServer*, std::string& policy) { policy = c.custom; };
-    StartOnLoopback(server);
-    THttpReply reply = Get(server.Port(), "/ClientAccessPolicy.xml");
-    EXPECT_EQ(reply.status, c.status);
-    EXPECT_EQ(reply.body, c.body);
-    EXPECT_EQ(reply.Header("Content-Type"), c.contentType ? c.contentType : "");
-  }
+// No cross-domain policy is granted: the policy file is refused with an empty body.
+TEST_F(HttpEndpointTest, RefusesTheClientAccessPolicy) {
+  THttpReply reply = Get(Port(), "/ClientAccessPolicy.xml");
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, "");
+  EXPECT_FALSE(reply.HasHeader("Content-Type"));
 }
 
 // Switching the description routes off leaves only the invalid-path page.
@@ -314,14 +288,12 @@ TEST_F(HttpEndpointTest, SwitchingOffClosesEverything) {
 struct EventLog {
   std::vector<std::string> events;
   void Attach(TROServer& server) {
-    server.OnBeforeServerActivate = [this](TROServer*) { events.push_back("before on"); };
     server.OnAfterServerActivate = [this](TROServer*) { events.push_back("after on"); };
-    server.OnBeforeServerDeactivate = [this](TROServer*) { events.push_back("before off"); };
     server.OnAfterServerDeactivate = [this](TROServer*) { events.push_back("after off"); };
   }
 };
 
-// Setting Active to the state it has fires nothing; each real change fires its two events.
+// Setting Active to the state it has fires nothing; each real change fires its event.
 TEST(HttpEndpointActivation, EventsFireOnlyOnRealChanges) {
   TROIndyHTTPServer server;
   EventLog log;
@@ -330,7 +302,7 @@ TEST(HttpEndpointActivation, EventsFireOnlyOnRealChanges) {
   StartOnLoopback(server);
   server.SetActive(true);
   server.SetActive(false);
-  EXPECT_EQ(log.events, (std::vector<std::string>{"before on", "after on", "before off", "after off"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"after on", "after off"}));
 }
 
 // A port in use raises the listener's error, fires no After event and leaves the server off;
@@ -345,7 +317,7 @@ TEST(HttpEndpointActivation, PortInUse) {
   server.IndyServer().Bindings().push_back({"127.0.0.1", holder.Port()});
   EXPECT_THROW(server.SetActive(true), ESocketError);
   EXPECT_FALSE(server.Active());
-  EXPECT_EQ(log.events, std::vector<std::string>{"before on"});
+  EXPECT_TRUE(log.events.empty());
 
   holder.SetActive(false);
   server.SetActive(true);
