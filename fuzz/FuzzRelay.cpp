@@ -3,7 +3,6 @@
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraLibrary_Invk.h"
 #include "contract/RelaySettings.h"
-#include "platform/BuildSettings.h"
 #include "server/uROClassFactories.h"
 
 namespace relay::fuzz {
@@ -45,25 +44,18 @@ class TStandInUpstream : public IHalcyraService {
   }
 };
 
-TFuzzRelay& MakeRelay() {
+TRelayListener MakeRelay() {
   RegisterHalcyraLibraryTypes();
   GetClassFactoryList().Add(
       CreateHalcyraServiceClassFactory([](THalcyraService&) { return std::make_shared<TStandInUpstream>(); }));
   RelayState().SetRegisteredHospitalCode(kHospitalCode);
-  static TFuzzRelay relay{std::make_shared<TROSOAPMessage>(), {}};
-  relay.message->SetName("ROSOAPMessage");
-  relay.message->SetSerializationOptions(kRelaySerializationOptions);
-  relay.message->SetServerTargetNamespace(build::kServerTargetNamespace);
-  TROHTTPDispatcher& dispatcher = relay.server.Dispatchers().Add();
-  dispatcher.PathInfo = "SOAP";
-  dispatcher.SetMessage(relay.message);
-  return relay;
+  return CreateRelayListener("", 0);
 }
 
 }  // namespace
 
-TFuzzRelay& Relay() {
-  static TFuzzRelay& relay = MakeRelay();
+TRelayListener& Relay() {
+  static TRelayListener relay = MakeRelay();
   return relay;
 }
 

@@ -2,22 +2,14 @@
 // switched on, and the relay service with a stand-in upstream, so a call runs the whole server
 // side without a socket.
 #pragma once
-#include <memory>
-
-#include "server/uROIndyHTTPServer.h"
-#include "soap/uROSOAPMessage.h"
+#include "server/RelayListener.h"
 
 namespace relay::fuzz {
 
 // The hospital code the stand-in relay is registered to; the seed calls carry it.
 inline constexpr const char* kHospitalCode = "H12345678";
 
-struct TFuzzRelay {
-  std::shared_ptr<TROSOAPMessage> message;
-  TROIndyHTTPServer server;
-};
-
 // Made on first use and kept for the whole run.
-TFuzzRelay& Relay();
+TRelayListener& Relay();
 
 }  // namespace relay::fuzz
