@@ -14,6 +14,7 @@ std::vector<std::string> ReadParameters(IROMessage& aMessage, std::string_view a
   std::span<const std::string_view> names = FindHalcyraOperation(anOperation)->parameters;
   std::vector<std::string> values(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) aMessage.Read(std::string(names[i]), TypeInfo_AnsiString, &values[i], 0);
+  aMessage.DoneReading();
   return values;
 }
 

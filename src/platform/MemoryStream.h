@@ -35,6 +35,7 @@ class TROBinaryMemoryStream {
     }
     fPosition += bytes.size();
   }
+  void Reserve(std::size_t size) { fBytes.reserve(size); }
   void Clear() noexcept {
     fBytes.clear();
     fPosition = 0;

@@ -29,6 +29,7 @@ void WriteDescription(const IROMessage& aMessage, IROTransport* aTransport, TROB
 void ReadCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream) {
   aMessage.ReadTransportProperties(aTransport);
   aMessage.ReadFromStream(aRequestStream);
+  aRequestStream.TakeBytes();  // read into the message: the bytes are not needed twice
   if (aMessage.GetInterfaceName().empty()) throw EROException("The message does not have an interface name");
   if (aMessage.GetMessageName().empty()) throw EROException("The message does not have a name");
 }

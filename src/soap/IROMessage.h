@@ -48,6 +48,9 @@ class IROMessage {
 
   virtual void WriteToStream(TROBinaryMemoryStream& aStream) = 0;
   virtual void ReadFromStream(TROBinaryMemoryStream& aStream) = 0;
+  // Every value of the message read has been taken: what the message holds of it may go, so a
+  // large call is not kept twice while it is handled.
+  virtual void DoneReading() {}
   virtual void WriteException(TROBinaryMemoryStream& aStream, const Exception& anException) = 0;
 
   virtual void ClearAttributes(IROTransport* aTransport) = 0;

@@ -211,6 +211,11 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, std::size_t size) override { out->append(static_cast<const char*>(data), size); }
 };
 
+struct SizeWriter : pugi::xml_writer {
+  std::size_t size = 0;
+  void write(const void*, std::size_t count) override { size += count; }
+};
+
 struct StreamWriter : pugi::xml_writer {
   TROBinaryMemoryStream* stream;
   explicit StreamWriter(TROBinaryMemoryStream& target) : stream(&target) {}
@@ -518,6 +523,11 @@ void IXMLDocument::ParseText(std::string_view text) {
 }
 
 void IXMLDocument::Save(TROBinaryMemoryStream& aStream) const {
+  // Measured first: a large document written into a growing buffer would hold the old and the
+  // new copy of it at once each time the buffer grows.
+  SizeWriter measure;
+  fDocument->save(measure, "", kSaveOptions, pugi::encoding_utf8);
+  aStream.Reserve(aStream.Position() + measure.size);
   StreamWriter writer(aStream);
   fDocument->save(writer, "", kSaveOptions, pugi::encoding_utf8);
 }

@@ -67,6 +67,11 @@ IXMLDocument& TROSOAPMessage::XMLMessage() {
   return fXMLMessage;
 }
 
+void TROSOAPMessage::DoneReading() {
+  ForgetNodes();
+  fXMLMessage.Reset();
+}
+
 void TROSOAPMessage::ForgetNodes() noexcept {
   fEnvNode = fBodyNode = fHeaderNode = fMessageNode = fFaultNode = IXMLNode();
   Serializer().SetStorageRef({});

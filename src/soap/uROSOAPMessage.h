@@ -49,6 +49,7 @@ class TROSOAPMessage : public TROMessage, public IROMessageCloning {
   void InitializeException(IROTransport* aTransport, const std::string& aLibraryName,
                            const std::string& anInterfaceName, const std::string& aMessageName) override;
   void FinalizeMessage() override { fSoapAction.clear(); }
+  void DoneReading() override;
   void WriteException(TROBinaryMemoryStream& aStream, const Exception& anException) override;
   void ClearAttributes(IROTransport* aTransport) override;
   void ReadTransportProperties(IROTransport* aTransport) override;
