@@ -34,7 +34,9 @@ TEST(HTTPRequestReading, ReadsWholeRequests) {
     EXPECT_EQ(reading.request->RemoteIP(), "10.0.0.1");
     TROBinaryMemoryStream* body = reading.request->PostStream();
     ASSERT_EQ(body != nullptr, c.body != nullptr);
-    if (body) EXPECT_EQ(body->Bytes(), c.body);
+    if (body) {
+      EXPECT_EQ(body->Bytes(), c.body);
+    }
   }
 }
 
