@@ -158,6 +158,8 @@ void TROIdHTTPServer::JoinThreads() {
   fCore.reset();
 }
 
+std::size_t TROIdHTTPServer::OpenConnections() const { return fCore ? fCore->openConnections.load() : 0; }
+
 void TROIdHTTPServer::IndySetActive(bool aValue) {
   if (aValue == fActive) return;
   if (aValue)

@@ -58,6 +58,8 @@ class TROIdHTTPServer {
   // each caller gets a fault; it returns soon after, without waiting for every reply.
   void IndySetActive(bool aValue);
   bool Active() const { return fActive; }
+  // Connections open now, the number the connection cap is held against.
+  std::size_t OpenConnections() const;
   // Switches off and ends the listener's threads, waiting for the calls still being handled;
   // an owner whose handler those calls run calls this before it goes.
   void JoinThreads();

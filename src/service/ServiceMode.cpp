@@ -4,9 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 
 #include "app/StartupRegistrations.h"
@@ -30,11 +28,6 @@ sigset_t ServiceSignals() {
 }
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
-
-std::string OpenConnectionsTable() {
-  std::ifstream table("/proc/self/net/tcp");
-  return {std::istreambuf_iterator<char>(table), {}};
-}
 
 void LogConfiguration(const char* anEvent, const TServiceConfiguration& configuration) {
   LogNotice(LogLine(anEvent)
@@ -74,7 +67,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
     if (options.status) {
       status.emplace(
           *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
-          [&] { return metrics.Text(EstablishedConnections(OpenConnectionsTable(), listener.server->Port())); });
+          [&] { return metrics.Text(static_cast<std::int64_t>(listener.server->IndyServer().OpenConnections())); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {

@@ -234,6 +234,7 @@ TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapAreClosed) {
   THttpConnection second(Port());
   THttpConnection refused(Port());
   EXPECT_EQ(refused.ReadUntilClosed(), "");
+  EXPECT_EQ(server.IndyServer().OpenConnections(), 2u);
 
   first->Send("GET /rodl HTTP/1.1\r\n\r\n");
   EXPECT_EQ(test::ParseReply(first->ReadUntilClosed()).status, 200);

@@ -74,19 +74,5 @@ TEST(RelayMetricsTest, EscapesLabelValues) {
                   "relay_upstream_attempts_total{server=\"a\\\"b\\\\c\\nd\",outcome=\"refused\"} 1"));
 }
 
-// Only established connections to the relay's own port count, whatever the peer.
-TEST(RelayMetricsTest, CountsEstablishedConnectionsToThePort) {
-  const std::string table =
-      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 00000000:1FA2 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
-      "   1: 0100007F:1FA2 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
-      "   2: 0B00000A:1FA2 0C00000A:D431 01 00000000:00000000 00:00000000 00000000     0        0 3 1\n"
-      "   3: 0100007F:C350 0100007F:1FA2 01 00000000:00000000 00:00000000 00000000     0        0 4 1\n"
-      "   4: 0100007F:1FA2 0100007F:C351 06 00000000:00000000 00:00000000 00000000     0        0 5 1\n";
-  EXPECT_EQ(EstablishedConnections(table, 8098), 2);
-  EXPECT_EQ(EstablishedConnections(table, 8099), 0);
-  EXPECT_EQ(EstablishedConnections("", 8098), 0);
-}
-
 }  // namespace
 }  // namespace relay
