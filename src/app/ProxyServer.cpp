@@ -2,6 +2,7 @@
 // registers the service's parts, opens the log beside the settings file, shows the main window
 // until it is closed, and undoes the registrations in reverse order.
 #include <QApplication>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -38,6 +39,9 @@ int RunWindow(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A standard error whose reader went away (a closed terminal, a pipe to a logger that ended)
+  // must cost its lines only, not the process: writes to it then fail instead of killing us.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::string program = std::filesystem::path(argv[0]).filename().string();
   relay::TCommandLine commandLine;
   try {

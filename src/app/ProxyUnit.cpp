@@ -67,7 +67,7 @@ QString Milliseconds(std::chrono::nanoseconds aDuration) {
 
 QString AttemptFailure(const AttemptRecord& anAttempt) {
   QString text = FromStd(std::string(OutcomeName(anAttempt.outcome)));
-  if (!anAttempt.reason.empty()) text += ": " + FromStd(anAttempt.reason);
+  if (!anAttempt.reason.empty()) text += ": " + FromStd(ShownValue(anAttempt.reason));
   return text;
 }
 
@@ -83,7 +83,7 @@ QString CallOutcome(const CallRecord& aCall) {
     case CallResult::Refused: return "refused: " + FromStd(aCall.refusal);
     case CallResult::Fault: break;
   }
-  return FromStd(aCall.faultClass + ": " + aCall.faultText);
+  return FromStd(aCall.faultClass + ": " + ShownValue(aCall.faultText));
 }
 
 QTreeWidget* CallTable(QWidget* parent, const char* name, const QStringList& headers) {
@@ -286,6 +286,7 @@ void TProxyFormMain::BitBtn1Click() {
     }
     // Nothing is registered, and nothing listens, unless every check passes.
     const TRelayIdentity identity = CheckRelayStart(RelayState().RelaySettings());
+    ROIndyHTTPServer->IndyServer().SetAllowedSources(CheckAllowedSources(fSettingsFile.Load().allowedSources));
     lblCertSubject->setText(FromStd(identity.commonName));
     RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
     ROIndyHTTPServer->SetActive(true);
@@ -330,7 +331,8 @@ void TProxyFormMain::ShowServers() {
 
 void TProxyFormMain::ShowCall(const CallRecord& call) {
   const QString outcome = CallOutcome(call);
-  auto* row = new QTreeWidgetItem({TimeOfDay(call.started), FromStd(call.operation), FromStd(call.hospitalCode),
+  // Values a caller chose are cut as the log cuts them: a megabyte of text would stall the window.
+  auto* row = new QTreeWidgetItem({TimeOfDay(call.started), FromStd(ShownValue(call.operation)), FromStd(ShownValue(call.hospitalCode)),
                                    Milliseconds(call.duration), outcome});
   row->setToolTip(4, outcome);
   lvRecentCalls->insertTopLevelItem(0, row);

@@ -4,6 +4,7 @@ namespace relay {
 namespace {
 constexpr const char* kCertificates = "CERTIFICATES";
 constexpr const char* kServers = "SERVERS";
+constexpr const char* kListener = "LISTENER";
 }  // namespace
 
 TSettingsFile::TSettingsFile(const std::string& folder) : TSettingsFile(folder, folder + "ProxyServer.ini") {}
@@ -17,6 +18,7 @@ TStoredSettings TSettingsFile::Load() const {
   settings.rootCertFile = fIni.ReadString(kCertificates, "ROOT", fFolder + "Cert/publicrootca.pem");
   // Hand-edited keys are not interpreted: the list is every value in file order.
   for (auto& entry : fIni.ReadSectionEntries(kServers)) settings.servers.push_back(std::move(entry.second));
+  settings.allowedSources = fIni.ReadString(kListener, "ALLOW", "");
   return settings;
 }
 

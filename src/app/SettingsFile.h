@@ -1,5 +1,6 @@
-// The settings file "ProxyServer.ini" beside the executable: the three certificate file names and
-// the upstream server list. The pass phrase is never stored.
+// The settings file "ProxyServer.ini" beside the executable: the three certificate file names, the
+// upstream server list and, written by hand only, the sources allowed to connect. The pass phrase
+// is never stored.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct TStoredSettings {
   std::string keyFile;
   std::string rootCertFile;
   std::vector<std::string> servers;
+  std::string allowedSources;  // [LISTENER] ALLOW=: addresses and networks; empty: everyone
 };
 
 class TSettingsFile {

@@ -134,6 +134,14 @@ bool CheckServerLine(const std::string& line) {
   return !StartsText("https://", address);
 }
 
+std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList) {
+  try {
+    return ParseSourceNetworks(aList);
+  } catch (const EConvertError& error) {
+    Refuse(Format("The sources allowed to connect ([LISTENER] ALLOW) hold %s.", error.Message()));
+  }
+}
+
 TRelayIdentity CheckRelayStart(const TRelaySettings& settings) {
   TRelayIdentity identity = ReadIdentity(settings);
   identity.sendsUnencrypted = CheckServerLines(settings.servers);

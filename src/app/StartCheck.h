@@ -4,9 +4,11 @@
 // The window and the service mode both run them, so they know nothing of either.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "contract/RelaySettings.h"
 #include "platform/Exceptions.h"
+#include "server/ConnectionLimits.h"
 
 namespace relay {
 
@@ -22,6 +24,10 @@ struct TRelayIdentity {
 // Refuses a server line that is not an https or http address (scheme letters in any case,
 // blanks around it ignored). Returns true when it is plain http; a blank line is not checked.
 bool CheckServerLine(const std::string& line);
+
+// The sources allowed to connect, from the settings file's list; raises ERelaySettingsError
+// naming the entry that is neither an address nor a network.
+std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList);
 
 // Runs every check in turn and raises ERelaySettingsError at the first that fails. The upstream
 // TLS context is built exactly as a relayed call builds it, and kept for the first call.

@@ -1,5 +1,6 @@
 #include "client/HTTPClient.h"
 
+#include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
 #include <mutex>
@@ -58,6 +59,23 @@ std::string TLSErrorText(const error_code& ec, SSL* ssl) {
 
 bool IsTLSFailure(const error_code& ec) { return ec.category() == asio::error::get_ssl_category(); }
 
+// An alert in which the server turns down our certificate: it refused the connection, so no
+// request got past its TLS layer. Any other TLS error after sending proves nothing of the kind.
+bool IsCertificateRefusal(const error_code& ec) {
+  if (!IsTLSFailure(ec)) return false;
+  switch (ERR_GET_REASON(static_cast<unsigned long>(ec.value())) - SSL_AD_REASON_OFFSET) {
+    case SSL_AD_BAD_CERTIFICATE:
+    case SSL_AD_UNSUPPORTED_CERTIFICATE:
+    case SSL_AD_CERTIFICATE_REVOKED:
+    case SSL_AD_CERTIFICATE_EXPIRED:
+    case SSL_AD_CERTIFICATE_UNKNOWN:
+    case SSL_AD_UNKNOWN_CA:
+    case SSL_AD_ACCESS_DENIED:
+    case SSL_AD_CERTIFICATE_REQUIRED: return true;
+    default: return false;
+  }
+}
+
 bool IsClosedEarly(const error_code& ec) {
   return ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
          ec == asio::ssl::error::stream_truncated;
@@ -89,6 +107,7 @@ struct TExchange {
   TUpstreamAttempt& attempt;
   bool replyStarted = false;
   TClock::time_point deadline = TClock::now() + attemptTimeout;
+  TClock::time_point connectEnd{};  // connecting and the TLS handshake both end by then
   bool deadlineNearer = false;  // the last wait was cut short by the attempt's deadline
   bool cancelled = false;
 
@@ -118,7 +137,7 @@ struct TExchange {
       // With TLS 1.3 the server judges our certificate only after our side has finished the
       // handshake, so its refusal arrives where the reply should: the request never got past
       // the server's TLS layer.
-      if (!replyStarted) attempt.stage = TUpstreamStage::TLSHandshake;
+      if (!replyStarted && IsCertificateRefusal(ec)) attempt.stage = TUpstreamStage::TLSHandshake;
       throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
     }
     if (IsClosedEarly(ec))
@@ -135,6 +154,7 @@ struct TExchange {
     auto endpoints = resolver.resolve(url.HostName(), std::to_string(url.port), ec);
     if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
     attempt.stage = TUpstreamStage::Connecting;
+    connectEnd = TClock::now() + connectTimeout;
     Expire(stream, connectTimeout);
     co_await stream.async_connect(endpoints, Capture(ec));
     if (ec == beast::error::timeout)
@@ -156,9 +176,14 @@ struct TExchange {
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     error_code ec;
     attempt.stage = TUpstreamStage::TLSHandshake;
-    Expire(Tcp(stream), readTimeout);
+    // A server that takes the connection but never finishes the handshake is as dead as one
+    // that never takes it: both get the connect time-out, not the inactivity limit.
+    Expire(Tcp(stream), std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - TClock::now()),
+                                 std::chrono::milliseconds(0)));
     co_await stream.async_handshake(asio::ssl::stream_base::client, Capture(ec));
-    if (ec == beast::error::timeout) FailIO(ec, ssl, "the TLS handshake");
+    if (ec == beast::error::timeout)
+      FailTimeout(Format("Timed out after %s connecting to %s: the TLS handshake did not finish.",
+                         Seconds(connectTimeout), url.HostHeader()));
     if (ec) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
   }
 

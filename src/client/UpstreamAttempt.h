@@ -21,9 +21,19 @@ struct TUpstreamAttempt {
   std::chrono::steady_clock::duration duration{};
 
   bool Failed() const noexcept { return !errorClass.empty(); }
-  // The server may hold the request, yet no answer says what it did with it.
+  // The server may hold the request, yet no answer says what it did with it. Once bytes of the
+  // request went out, only a status that proves the server turned the request away says it
+  // never took it; a gateway's 502 or 504, a reply that breaks the TLS layer or a 500 that is
+  // no fault says nothing of the kind.
   bool OutcomeUnknown() const noexcept {
-    return Failed() && (stage == TUpstreamStage::Sending || stage == TUpstreamStage::WaitingForReply);
+    if (!Failed() || stage < TUpstreamStage::Sending) return false;
+    return stage != TUpstreamStage::Answered || !StatusProvesNotTaken(status);
+  }
+  static bool StatusProvesNotTaken(int aStatus) noexcept {
+    switch (aStatus) {
+      case 301: case 302: case 303: case 307: case 308: case 503: return true;
+      default: return aStatus >= 400 && aStatus < 500;
+    }
   }
 };
 

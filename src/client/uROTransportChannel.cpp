@@ -110,7 +110,15 @@ void TROTransportChannel::Dispatch(IROMessage& aMessage) {
   } catch (const Exception& error) {
     // A fault is the server's answer; a reply that reads as neither answer nor fault is broken.
     const auto* soap = dynamic_cast<const TROSOAPMessage*>(&aMessage);
-    if (soap && !soap->FaultNode()) RecordBrokenReply(error.Message());
+    if (soap && !soap->FaultNode()) {
+      RecordBrokenReply(error.Message());
+      // A 500 that is no fault is a failure of the attempt, not the server's answer.
+      TUpstreamAttempt& last = fAttempts.back();
+      if (last.status == 500) {
+        last.errorClass = error.ClassName();
+        last.error = error.Message();
+      }
+    }
     throw;
   }
 }

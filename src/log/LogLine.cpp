@@ -8,41 +8,84 @@ namespace {
 bool NeedsQuotes(std::string_view aValue) {
   if (aValue.empty()) return true;
   for (unsigned char c : aValue)
-    if (c <= ' ' || c == '"' || c == '=' || c == '\\' || c == 0x7f) return true;
+    if (c <= ' ' || c == '"' || c == '=' || c == '\\' || c >= 0x7f) return true;
   return false;
 }
 
-void AppendEscaped(std::string& aText, std::string_view aValue) {
-  for (unsigned char c : aValue) {
+// The length of the well-formed UTF-8 sequence at the start of aText, or 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view aText) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(aText[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || length > aText.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) || (lead == 0xF0 && byte(1) < 0x90) ||
+      (lead == 0xF4 && byte(1) > 0x8F))
+    return 0;
+  return length;
+}
+
+// Calls aCharacter(text, valid) for each of the first aMaxCharacters characters of aValue (a byte
+// that starts no valid sequence counts as one character) and returns the bytes they span.
+template <typename Visit>
+std::size_t VisitCharacters(std::string_view aValue, std::size_t aMaxCharacters, Visit aCharacter) {
+  std::size_t at = 0;
+  for (std::size_t count = 0; at < aValue.size() && count < aMaxCharacters; ++count) {
+    const std::size_t length = Utf8SequenceLength(aValue.substr(at));
+    aCharacter(aValue.substr(at, length == 0 ? 1 : length), length != 0);
+    at += length == 0 ? 1 : length;
+  }
+  return at;
+}
+
+void AppendEscaped(std::string& aText, std::string_view aCharacter, bool aValid) {
+  const unsigned char c = static_cast<unsigned char>(aCharacter.front());
+  if (!aValid || c < ' ' || c == 0x7f) {
     switch (c) {
-      case '"': aText += "\\\""; break;
-      case '\\': aText += "\\\\"; break;
-      case '\n': aText += "\\n"; break;
-      case '\r': aText += "\\r"; break;
-      case '\t': aText += "\\t"; break;
-      default:
-        if (c < ' ' || c == 0x7f) {
-          char escaped[5];
-          std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-          aText += escaped;
-        } else {
-          aText += static_cast<char>(c);
-        }
+      case '\n': aText += "\\n"; return;
+      case '\r': aText += "\\r"; return;
+      case '\t': aText += "\\t"; return;
     }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+    aText += escaped;
+  } else if (c == '"' || c == '\\') {
+    aText.append(1, '\\').append(1, static_cast<char>(c));
+  } else {
+    aText += aCharacter;
   }
 }
 
+constexpr std::string_view kEllipsis = "\u2026";
+
 }  // namespace
+
+std::string ShownValue(std::string_view aValue) {
+  std::string shown;
+  const std::size_t span = VisitCharacters(aValue, kShownCharacters, [&](std::string_view character, bool valid) {
+    shown += valid ? character : std::string_view("\uFFFD");
+  });
+  if (span < aValue.size()) shown += kEllipsis;
+  return shown;
+}
 
 LogLine& LogLine::Add(std::string_view aKey, std::string_view aValue) {
   fText.append(" ").append(aKey).append("=");
-  if (!NeedsQuotes(aValue)) {
+  const std::size_t cutAt = VisitCharacters(aValue, kShownCharacters, [](std::string_view, bool) {});
+  const bool cut = cutAt < aValue.size();
+  if (!cut && !NeedsQuotes(aValue)) {
     fText.append(aValue);
     return *this;
   }
   fText += '"';
-  AppendEscaped(fText, aValue);
+  VisitCharacters(aValue.substr(0, cutAt), kShownCharacters,
+                  [&](std::string_view character, bool valid) { AppendEscaped(fText, character, valid); });
+  if (cut) fText += kEllipsis;
   fText += '"';
+  if (cut) fText.append(" ").append(aKey).append(".bytes=").append(std::to_string(aValue.size()));
   return *this;
 }
 

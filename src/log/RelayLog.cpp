@@ -4,10 +4,12 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "log/LogLine.h"
 #include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
 
 namespace relay {
 namespace {
@@ -21,7 +23,8 @@ std::string CallLine(const CallRecord& aCall) {
   line.Add("from", aCall.client).Add("op", aCall.operation).Add("code", aCall.hospitalCode);
   line.Add("result", CallResultName(aCall.result));
   if (aCall.result == CallResult::Refused) line.Add("why", aCall.refusal);
-  if (aCall.result != CallResult::Answered) line.Add("fault.class", aCall.faultClass).Add("fault.text", aCall.faultText);
+  if (aCall.result != CallResult::Answered && !aCall.faultClass.empty())
+    line.Add("fault.class", aCall.faultClass).Add("fault.text", aCall.faultText);
   line.AddMilliseconds("ms", Milliseconds(aCall.duration));
   line.Add("attempts", std::to_string(aCall.attempts.size()));
   for (std::size_t i = 0; i < aCall.attempts.size(); ++i) {
@@ -52,6 +55,9 @@ void LogEvent(spdlog::level::level_enum aLevel, MakeLine aMakeLine) {
 }  // namespace
 
 RelayLog::RelayLog(const LogOptions& anOptions) {
+  const std::filesystem::path folder = std::filesystem::absolute(anOptions.filePath).parent_path();
+  if (!std::filesystem::is_directory(folder))
+    throw EFOpenError(Format("Cannot write the log in %s: the folder does not exist", folder.string()));
   std::shared_ptr<spdlog::sinks::sink> file;
   try {
     // Older files are numbered before the extension: ProxyServer.1.log, ProxyServer.2.log, ...

@@ -6,6 +6,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include "log/CallEvents.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -18,9 +19,11 @@ using boost::system::error_code;
 namespace {
 // Read size once a body follows: large enough that a big upload is not read in crumbs.
 constexpr std::size_t kBodyReadBuffer = 64 * 1024;
-// How long a closing connection keeps reading leftover bytes, and how many it reads at most.
-constexpr auto kLingerTime = std::chrono::seconds(1);
-constexpr std::size_t kLingerBytes = 1 << 20;
+// How long a closing connection keeps reading and dropping what the client still sends, so that
+// a client busy sending a body we refused gets to read our reply instead of a reset: at most
+// kLingerTime in all, and no longer than kLingerPause after the client's last bytes.
+constexpr auto kLingerTime = std::chrono::seconds(5);
+constexpr auto kLingerPause = std::chrono::seconds(1);
 // A refused request is told to come back after this many seconds.
 constexpr const char* kRetryAfterSeconds = "5";
 
@@ -60,28 +63,26 @@ void WriteDefaultPage(THTTPResponseInfo& aReply) {
   aReply.ContentStream.Write(Format("<HTML><BODY><B>%d OK</B></BODY></HTML>", aReply.ResponseNo));
 }
 
-std::string PeerAddress(const asio::ip::tcp::socket& aSocket) {
-  error_code ec;
-  auto peer = aSocket.remote_endpoint(ec);
-  return ec ? std::string() : peer.address().to_string();
-}
 }  // namespace
 
-THTTPConnection::THTTPConnection(asio::ip::tcp::socket aSocket, std::shared_ptr<TListenerRun> aRun, TList& aList)
-    : fStream(std::move(aSocket)), fRun(std::move(aRun)), fList(aList), fReservation(fRun->budget) {
+THTTPConnection::THTTPConnection(asio::ip::tcp::socket aSocket, asio::ip::address aSource,
+                                 std::shared_ptr<TListenerRun> aRun, TList& aList)
+    : fStream(std::move(aSocket)),
+      fRun(std::move(aRun)),
+      fList(aList),
+      fSource(aSource),
+      fRemoteIP(aSource.to_string()),
+      fReservation(fRun->budget) {
   fInList = fList.insert(fList.end(), this);
 }
 
 THTTPConnection::~THTTPConnection() {
   fList.erase(fInList);
   if (fBusy) CallDone();
-  fRun->openConnections->fetch_sub(1);
+  fRun->limits->Release(fSource);
 }
 
-void THTTPConnection::Start() {
-  fRemoteIP = PeerAddress(fStream.socket());
-  ReadHeader();
-}
+void THTTPConnection::Start() { ReadHeader(); }
 
 void THTTPConnection::CloseIfWaiting() {
   if (fBusy) return;
@@ -100,8 +101,6 @@ void THTTPConnection::ReadHeader() {
 
 void THTTPConnection::OnHeader(const error_code& ec) {
   if (ec) return AnswerReadError(ec);
-  if (auto length = fParser->content_length(); length && !fReservation.GrowTo(*length))
-    return Refuse(503, true);
   if (!fParser->is_done()) fBuffer.reserve(kBodyReadBuffer);
   if (!SameText(ToStringView(fParser->get()[http::field::expect]), "100-continue")) return ReadBody();
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -120,11 +119,22 @@ void THTTPConnection::ReadBody() {
                         [self = shared_from_this()](error_code ec, std::size_t) { self->OnBody(ec); });
 }
 
+// A body takes from the budget as its bytes arrive, never by what the client declares: a
+// declaration alone would let a few connections that send nothing hold the whole budget.
 void THTTPConnection::OnBody(const error_code& ec) {
   if (ec) return AnswerReadError(ec);
-  // A chunked body says nothing of its size up front: it takes from the budget as it arrives.
-  if (!fReservation.GrowTo(fParser->get().body().size())) return Refuse(503, true);
+  if (!fReservation.GrowTo(fParser->get().body().size())) return RefuseOverBudget();
   ReadBody();
+}
+
+void THTTPConnection::RefuseOverBudget() {
+  CallRecord refused;
+  refused.started = std::chrono::system_clock::now();
+  refused.client = fRemoteIP;
+  refused.result = CallResult::Refused;
+  refused.refusal = "over the body budget";
+  PublishCall(refused);
+  Refuse(503, true);
 }
 
 void THTTPConnection::HandOver() {
@@ -217,14 +227,15 @@ void THTTPConnection::Close(bool aMoreMayFollow) {
   fStream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
   if (ec || (!aMoreMayFollow && fStream.socket().available(ec) == 0)) return;
   fBuffer.clear();
-  fStream.expires_after(kLingerTime);
-  Linger(0);
+  Linger(std::chrono::steady_clock::now() + kLingerTime);
 }
 
-void THTTPConnection::Linger(std::size_t aTotal) {
-  if (aTotal >= kLingerBytes) return;
-  fStream.async_read_some(fBuffer.prepare(4096), [self = shared_from_this(), aTotal](error_code ec, std::size_t count) {
-    if (!ec) self->Linger(aTotal + count);
+void THTTPConnection::Linger(std::chrono::steady_clock::time_point anEnd) {
+  auto now = std::chrono::steady_clock::now();
+  if (now >= anEnd) return;
+  fStream.expires_after(std::min<std::chrono::steady_clock::duration>(kLingerPause, anEnd - now));
+  fStream.async_read_some(fBuffer.prepare(kBodyReadBuffer), [self = shared_from_this(), anEnd](error_code ec, std::size_t) {
+    if (!ec) self->Linger(anEnd);
   });
 }
 

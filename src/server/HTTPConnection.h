@@ -8,7 +8,6 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -20,6 +19,7 @@
 #include <string>
 
 #include "platform/StopSignal.h"
+#include "server/ConnectionLimits.h"
 #include "server/HTTPRequestInfo.h"
 #include "server/RequestBodyBudget.h"
 #include "server/WorkerPool.h"
@@ -31,18 +31,18 @@ using TCommandEvent = std::function<void(THTTPRequestInfo&, THTTPResponseInfo&)>
 // What the connections of one listening period share, with the listener's settings as they were
 // when it started; it lives until the last of those connections has ended.
 struct TListenerRun {
-  TListenerRun(std::size_t aBodyBudget, TWorkerPool& aWorkers) : budget(aBodyBudget), workers(aWorkers) {}
+  TListenerRun(TRequestBodyBudget& aBudget, TWorkerPool& aWorkers) : budget(aBudget), workers(aWorkers) {}
 
   std::chrono::milliseconds requestTimeout{};
   std::size_t maxRequestBody = 0;
   bool keepAlive = false;
   std::string serverSoftware;
   TCommandEvent onCommand;
-  TRequestBodyBudget budget;
+  TRequestBodyBudget& budget;  // the listener's, across its runs
   TWorkerPool& workers;
   TStopSignal stopSignal;  // cancels the upstream exchanges of calls still running after the grace
   std::atomic<bool> stopping = false;
-  std::atomic<std::size_t>* openConnections = nullptr;  // the listener's count, across its runs
+  TConnectionLimits* limits = nullptr;  // the listener's, across its runs
 
   // Requests handed to a worker whose reply is not yet written.
   std::mutex lock;
@@ -55,7 +55,9 @@ class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
   using TList = std::list<THTTPConnection*>;
 
   // The connections of one I/O thread, touched only on that thread.
-  THTTPConnection(boost::asio::ip::tcp::socket aSocket, std::shared_ptr<TListenerRun> aRun, TList& aList);
+  // aSource is the peer's address, admitted by the run's limits; the connection releases it.
+  THTTPConnection(boost::asio::ip::tcp::socket aSocket, boost::asio::ip::address aSource,
+                  std::shared_ptr<TListenerRun> aRun, TList& aList);
   ~THTTPConnection();
 
   void Start();
@@ -75,14 +77,16 @@ class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
   void OnReplyWritten(const boost::system::error_code& ec);
   void AnswerReadError(const boost::system::error_code& ec);
   void Refuse(int aStatus, bool aRetryLater = false);
+  void RefuseOverBudget();
   void Close(bool aMoreMayFollow);
-  void Linger(std::size_t aTotal);
+  void Linger(std::chrono::steady_clock::time_point anEnd);
   void CallDone();
 
   boost::beast::tcp_stream fStream;
   std::shared_ptr<TListenerRun> fRun;
   TList& fList;
   TList::iterator fInList;
+  boost::asio::ip::address fSource;
   std::string fRemoteIP;
   boost::beast::flat_buffer fBuffer;
   std::optional<TParser> fParser;

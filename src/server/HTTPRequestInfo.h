@@ -3,13 +3,13 @@
 #pragma once
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/MemoryStream.h"
+#include "server/RequestBody.h"
 
 namespace relay {
 
@@ -17,7 +17,7 @@ inline std::string_view ToStringView(boost::beast::string_view text) { return {t
 
 class THTTPRequestInfo {
  public:
-  using TMessage = boost::beast::http::request<boost::beast::http::string_body>;
+  using TMessage = boost::beast::http::request<TRequestBody>;
 
   THTTPRequestInfo() = default;
   // Takes the message's body over as the post stream when the request carried one.
@@ -55,7 +55,7 @@ struct THTTPResponseInfo {
 std::string URLDecode(std::string_view text, bool plusAsSpace = false);
 
 // Every reader of requests sets its parser up so: the header up to 64 KiB, the body up to aMaxBody.
-using THTTPRequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+using THTTPRequestParser = boost::beast::http::request_parser<TRequestBody>;
 void LimitRequestParser(THTTPRequestParser& aParser, std::size_t aMaxBody);
 
 // The status a request that could not be read is answered with (413, 431 or 400), or 0 when the

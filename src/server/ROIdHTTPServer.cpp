@@ -80,7 +80,8 @@ struct TROIdHTTPServer::TCore {
   };
   using TAcceptor = std::shared_ptr<tcp::acceptor>;
 
-  std::atomic<std::size_t> openConnections = 0;
+  TConnectionLimits limits;
+  TRequestBodyBudget budget{0};
   std::unique_ptr<TWorkerPool> workers;
   std::vector<std::unique_ptr<TLane>> lanes;
   std::vector<TAcceptor> acceptors;  // changed only on the thread that switches the listener
@@ -119,32 +120,33 @@ struct TROIdHTTPServer::TCore {
     done.wait(guard, [&] { return pending == 0; });
   }
 
-  void Accept(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun, std::size_t aMaxConnections) {
+  void Accept(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun) {
     TLane& lane = *lanes[nextLane++ % lanes.size()];
     anAcceptor->async_accept(lane.io, [=, this, &lane](error_code ec, tcp::socket socket) {
       if (!anAcceptor->is_open()) return;
-      if (IsOutOfResources(ec)) return AcceptLater(anAcceptor, aRun, aMaxConnections);
-      if (!ec) Admit(lane, std::move(socket), aRun, aMaxConnections);
-      Accept(anAcceptor, aRun, aMaxConnections);
+      if (IsOutOfResources(ec)) return AcceptLater(anAcceptor, aRun);
+      if (!ec) Admit(lane, std::move(socket), aRun);
+      Accept(anAcceptor, aRun);
     });
   }
 
-  void AcceptLater(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun, std::size_t aMaxConnections) {
+  void AcceptLater(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun) {
     auto timer = std::make_shared<asio::steady_timer>(anAcceptor->get_executor(), kAcceptBackoff);
     timer->async_wait([=, this](error_code) {
-      if (anAcceptor->is_open()) Accept(anAcceptor, aRun, aMaxConnections);
+      if (anAcceptor->is_open()) Accept(anAcceptor, aRun);
     });
   }
 
-  // Beyond the cap a connection is closed at once rather than left waiting unread.
-  void Admit(TLane& aLane, tcp::socket aSocket, const std::shared_ptr<TListenerRun>& aRun,
-             std::size_t aMaxConnections) {
-    if (openConnections.fetch_add(1) >= aMaxConnections) {
-      openConnections.fetch_sub(1);
-      return;
-    }
-    asio::post(aLane.io, [&aLane, aRun, socket = std::move(aSocket)]() mutable {
-      std::make_shared<THTTPConnection>(std::move(socket), aRun, aLane.connections)->Start();
+  // A connection beyond the limits is closed at once rather than left waiting unread.
+  void Admit(TLane& aLane, tcp::socket aSocket, const std::shared_ptr<TListenerRun>& aRun) {
+    error_code ec;
+    const asio::ip::address source = aSocket.remote_endpoint(ec).address();
+    if (ec || limits.Admit(source) != TConnectionLimits::TVerdict::Admitted) return;
+    // Switching off closes the connections each lane holds when its turn comes; one accepted
+    // just before but reaching its lane after that turn is closed here instead.
+    asio::post(aLane.io, [this, &aLane, aRun, source, socket = std::move(aSocket)]() mutable {
+      if (aRun->stopping) return limits.Release(source);
+      std::make_shared<THTTPConnection>(std::move(socket), source, aRun, aLane.connections)->Start();
     });
   }
 };
@@ -158,7 +160,18 @@ void TROIdHTTPServer::JoinThreads() {
   fCore.reset();
 }
 
-std::size_t TROIdHTTPServer::OpenConnections() const { return fCore ? fCore->openConnections.load() : 0; }
+std::size_t TROIdHTTPServer::OpenConnections() const { return fCore ? fCore->limits.Open() : 0; }
+
+std::size_t TROIdHTTPServer::RequestBodyBytes() const { return fCore ? fCore->budget.Taken() : 0; }
+
+TConnectionLimits::TRefusals TROIdHTTPServer::RefusedConnections() const {
+  return fCore ? fCore->limits.Refusals() : TConnectionLimits::TRefusals{};
+}
+
+void TROIdHTTPServer::SetAllowedSources(std::vector<TSourceNetwork> aNetworks) {
+  fAllowedSources = std::move(aNetworks);
+  if (fCore) fCore->limits.SetAllowed(fAllowedSources);
+}
 
 void TROIdHTTPServer::IndySetActive(bool aValue) {
   if (aValue == fActive) return;
@@ -179,15 +192,18 @@ void TROIdHTTPServer::Listen() {
   }
   if (!fCore) fCore = std::make_unique<TCore>(MaxRequestsHandled);
   fCore->workers->SetMaxThreads(MaxRequestsHandled);
+  fCore->limits.SetCaps(MaxConnections, MaxConnectionsPerSource);
+  fCore->limits.SetAllowed(fAllowedSources);
   RaiseOpenFileLimit(MaxConnections + MaxRequestsHandled + kSpareDescriptors);
 
-  fRun = std::make_shared<TListenerRun>(RequestBodyBudget, *fCore->workers);
+  fCore->budget.SetLimit(RequestBodyBudget);
+  fRun = std::make_shared<TListenerRun>(fCore->budget, *fCore->workers);
   fRun->requestTimeout = RequestTimeout;
   fRun->maxRequestBody = MaxRequestBody;
   fRun->keepAlive = KeepAlive;
   fRun->serverSoftware = ServerSoftware;
   fRun->onCommand = OnCommandGet;
-  fRun->openConnections = &fCore->openConnections;
+  fRun->limits = &fCore->limits;
 
   TCore::TLane& first = *fCore->lanes.front();
   for (int listener : listeners) {
@@ -195,8 +211,8 @@ void TROIdHTTPServer::Listen() {
     acceptor->assign(tcp::v4(), listener);
     fCore->acceptors.push_back(std::move(acceptor));
   }
-  asio::post(first.io, [core = fCore.get(), acceptors = fCore->acceptors, run = fRun, max = MaxConnections] {
-    for (const auto& acceptor : acceptors) core->Accept(acceptor, run, max);
+  asio::post(first.io, [core = fCore.get(), acceptors = fCore->acceptors, run = fRun] {
+    for (const auto& acceptor : acceptors) core->Accept(acceptor, run);
   });
 }
 

@@ -40,8 +40,10 @@ class TROIdHTTPServer {
   std::string ServerSoftware;
 
   // The limits below are read when listening starts.
-  // Connections open at once; a connection beyond them is closed as soon as it is accepted.
+  // Connections open at once, in all and from one address; a connection beyond either is closed
+  // as soon as it is accepted.
   std::size_t MaxConnections = build::kMaxConnections;
+  std::size_t MaxConnectionsPerSource = build::kMaxConnectionsPerSource;
   // Requests handled at once; complete requests beyond them wait for a free worker.
   std::size_t MaxRequestsHandled = build::kMaxRequestsHandled;
   // Time a client has to deliver one whole request (header and body), and to take the reply.
@@ -60,6 +62,12 @@ class TROIdHTTPServer {
   bool Active() const { return fActive; }
   // Connections open now, the number the connection cap is held against.
   std::size_t OpenConnections() const;
+  // Bytes of request bodies read and not yet done with.
+  std::size_t RequestBodyBytes() const;
+  // Connections closed at once since the listener was made, by the limit that closed them.
+  TConnectionLimits::TRefusals RefusedConnections() const;
+  // The networks allowed to connect (empty: every source); holds from now on, listening or not.
+  void SetAllowedSources(std::vector<TSourceNetwork> aNetworks);
   // Switches off and ends the listener's threads, waiting for the calls still being handled;
   // an owner whose handler those calls run calls this before it goes.
   void JoinThreads();
@@ -71,6 +79,7 @@ class TROIdHTTPServer {
   void StopListening();
 
   std::vector<TSocketBinding> fBindings;
+  std::vector<TSourceNetwork> fAllowedSources;
   bool fActive = false;
   std::unique_ptr<TCore> fCore;  // made on first use; its threads stay for the object's life
   std::shared_ptr<TListenerRun> fRun;

@@ -10,16 +10,25 @@ class TRequestBodyBudget {
  public:
   explicit TRequestBodyBudget(std::size_t aLimit) : fLimit(aLimit) {}
 
+  // Bodies read from now on count against aLimit; what is taken stays taken.
+  void SetLimit(std::size_t aLimit) {
+    std::lock_guard lock(fLock);
+    fLimit = aLimit;
+  }
   // Takes aBytes from the budget; false, taking nothing, when they do not fit.
   bool TryTake(std::size_t aBytes) {
     std::lock_guard lock(fLock);
-    if (aBytes > fLimit - fTaken) return false;
+    if (fTaken > fLimit || aBytes > fLimit - fTaken) return false;
     fTaken += aBytes;
     return true;
   }
   void Give(std::size_t aBytes) {
     std::lock_guard lock(fLock);
     fTaken -= aBytes;
+  }
+  std::size_t Taken() {
+    std::lock_guard lock(fLock);
+    return fTaken;
   }
 
  private:

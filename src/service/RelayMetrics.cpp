@@ -65,7 +65,7 @@ void TRelayMetrics::CallFinished(const CallRecord& aCall) {
   fDurationSum += seconds;
 }
 
-std::string TRelayMetrics::Text(std::int64_t openConnections) const {
+std::string TRelayMetrics::Text(const TListenerFigures& aListener) const {
   std::lock_guard lock(fLock);
   std::ostringstream out;
   Header(out, "relay_calls_total", "counter", "Relayed calls that ended, by operation and outcome.");
@@ -84,7 +84,15 @@ std::string TRelayMetrics::Text(std::int64_t openConnections) const {
   Header(out, "relay_calls_in_flight", "gauge", "Calls being relayed now.");
   out << "relay_calls_in_flight " << fInFlight << '\n';
   Header(out, "relay_open_connections", "gauge", "Connections of callers open now.");
-  out << "relay_open_connections " << openConnections << '\n';
+  out << "relay_open_connections " << aListener.openConnections << '\n';
+  Header(out, "relay_connections_refused_total", "counter",
+         "Connections closed as soon as they were accepted, by the limit that closed them.");
+  const TConnectionLimits::TRefusals& refused = aListener.refusedConnections;
+  out << "relay_connections_refused_total{limit=\"not_allowed\"} " << refused.notAllowed << '\n'
+      << "relay_connections_refused_total{limit=\"per_source\"} " << refused.sourceFull << '\n'
+      << "relay_connections_refused_total{limit=\"total\"} " << refused.listenerFull << '\n';
+  Header(out, "relay_request_body_bytes", "gauge", "Bytes of request bodies read and not yet done with.");
+  out << "relay_request_body_bytes " << aListener.requestBodyBytes << '\n';
   return out.str();
 }
 

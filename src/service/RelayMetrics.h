@@ -9,8 +9,16 @@
 #include <utility>
 
 #include "log/CallRecord.h"
+#include "server/ConnectionLimits.h"
 
 namespace relay {
+
+// What the listener counts itself, read when the metrics are asked for.
+struct TListenerFigures {
+  std::int64_t openConnections = 0;
+  TConnectionLimits::TRefusals refusedConnections;
+  std::size_t requestBodyBytes = 0;
+};
 
 class TRelayMetrics {
  public:
@@ -24,8 +32,8 @@ class TRelayMetrics {
   // Counts a finished call and its upstream attempts.
   void CallFinished(const CallRecord& aCall);
 
-  // The metrics text; the number of open connections is counted by whoever asks.
-  std::string Text(std::int64_t openConnections) const;
+  // The metrics text, with the listener's own figures as whoever asks read them.
+  std::string Text(const TListenerFigures& aListener) const;
 
  private:
   mutable std::mutex fLock;

@@ -36,6 +36,7 @@ TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, c
                             ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY")),
                             stored.rootCertFile};
   configuration.identity = CheckRelayStart(configuration.settings);
+  configuration.allowedSources = CheckAllowedSources(stored.allowedSources);
   return configuration;
 }
 

@@ -2,6 +2,7 @@
 // identity, read and checked as a press of Start Server does, then handed to every new call.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/StartCheck.h"
 #include "contract/RelaySettings.h"
@@ -12,6 +13,7 @@ namespace relay {
 struct TServiceConfiguration {
   TRelaySettings settings;
   TRelayIdentity identity;
+  std::vector<TSourceNetwork> allowedSources;  // empty: every source may connect
 };
 
 // Reads the settings file (options.settingsFile, or ProxyServer.ini beside executablePath) and the

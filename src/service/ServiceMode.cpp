@@ -29,6 +29,11 @@ sigset_t ServiceSignals() {
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
 
+TListenerFigures ListenerFigures(const TROIdHTTPServer& aListener) {
+  return {static_cast<std::int64_t>(aListener.OpenConnections()), aListener.RefusedConnections(),
+          aListener.RequestBodyBytes()};
+}
+
 void LogConfiguration(const char* anEvent, const TServiceConfiguration& configuration) {
   LogNotice(LogLine(anEvent)
                 .Add("registered", configuration.identity.commonName)
@@ -38,11 +43,12 @@ void LogConfiguration(const char* anEvent, const TServiceConfiguration& configur
 }
 
 // A bad new setting must not take the relay down: the old configuration stays in use.
-void Reload(const TServiceOptions& options, const std::string& executablePath) {
+void Reload(const TServiceOptions& options, const std::string& executablePath, TROIdHTTPServer& aListener) {
   NotifyReloading();
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
+    aListener.SetAllowedSources(configuration.allowedSources);
     LogConfiguration("settings-reloaded", configuration);
   } catch (const std::exception& error) {
     LogWarning(LogLine("reload-refused").Add("why", error.what()).Add("kept", "the settings in use"));
@@ -61,13 +67,14 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
+    listener.server->IndyServer().SetAllowedSources(configuration.allowedSources);
     listener.server->SetActive(true);
     LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, listener.server->Port())));
     LogConfiguration("settings-loaded", configuration);
     if (options.status) {
       status.emplace(
           *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
-          [&] { return metrics.Text(static_cast<std::int64_t>(listener.server->IndyServer().OpenConnections())); });
+          [&] { return metrics.Text(ListenerFigures(listener.server->IndyServer())); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {
@@ -75,7 +82,8 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
     return 1;
   }
   NotifyReady("Listening");
-  for (int signal = 0; sigwait(&signals, &signal) == 0 && signal == SIGHUP;) Reload(options, executablePath);
+  for (int signal = 0; sigwait(&signals, &signal) == 0 && signal == SIGHUP;)
+    Reload(options, executablePath, listener.server->IndyServer());
   stopping = true;
   NotifyStopping();
   LogNotice(LogLine("stopping").Add("calls-in-flight", "finishing"));

@@ -5,9 +5,11 @@ namespace relay {
 TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHealthCheck, TMetricsText aMetricsText)
     : fHealthCheck(std::move(aHealthCheck)), fMetricsText(std::move(aMetricsText)) {
   fListener.OnCommandGet = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
-  // A monitor needs few connections, and one that stops reading must not hold the port long.
-  fListener.MaxConnections = 16;
-  fListener.RequestTimeout = std::chrono::seconds(10);
+  // Silent connections cost a socket each and are cut off soon, so a health check still gets
+  // through while some are open; no one address may hold more than a few of them.
+  fListener.MaxConnections = 1024;
+  fListener.MaxConnectionsPerSource = 64;
+  fListener.RequestTimeout = std::chrono::seconds(5);
   fListener.Bindings().push_back({anAddress.address, anAddress.port});
   fListener.IndySetActive(true);
 }

@@ -20,6 +20,10 @@ std::string PrintableBytes(std::string_view bytes) {
   return out;
 }
 
+// The values read from a document add up to at most its size and this much: enough for any
+// honest use of references, too little for one large value named many times.
+constexpr std::size_t kReadAllowanceBeyondSize = 1 << 20;
+
 }  // namespace
 
 TROSOAPMessage::TROSOAPMessage() : TROMessage(std::make_unique<TROXMLSerializer>()) {}
@@ -215,6 +219,7 @@ void TROSOAPMessage::ReadMessageFromStream(TROBinaryMemoryStream& aStream) {
   if (fFaultNode) FaultException()->Raise();
   DeriveNames();
   Serializer().SetStorageRef(fMessageNode);
+  Serializer().SetReadLimit(aStream.Size() + kReadAllowanceBeyondSize);
 }
 
 void TROSOAPMessage::ReadClientID(IXMLNode aHeader) {

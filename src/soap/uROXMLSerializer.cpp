@@ -302,6 +302,11 @@ bool TROXMLSerializer::ReadText(std::string_view aName, int ArrayElementId, std:
   IXMLNode element = FindElement(aName, ArrayElementId);
   if (!element) return false;
   element.GetText(text);
+  fBytesRead += text.size();
+  if (fBytesRead > fReadLimit)
+    throw EROException(Format("Cannot parse SOAP error: Cannot load XML document.\rReason: the values its references "
+                              "name add up to more than the %d bytes a document of its size may yield",
+                              fReadLimit));
   return true;
 }
 

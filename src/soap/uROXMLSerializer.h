@@ -44,6 +44,12 @@ class TROXMLSerializer : public TROSerializer {
   // to nothing forgets the node.
   void SetStorageRef(IXMLNode aNode);
   IXMLNode StorageRef() const noexcept { return fNode; }
+  // Reading may yield at most aBytes of values from here on: references let a small document
+  // name one large value many times, and each reading copies it.
+  void SetReadLimit(std::size_t aBytes) noexcept {
+    fReadLimit = aBytes;
+    fBytesRead = 0;
+  }
 
   TROXMLSerializationOptions SerializationOptions() const noexcept { return fSerializationOptions; }
   void SetSerializationOptions(TROXMLSerializationOptions options) noexcept { fSerializationOptions = options; }
@@ -125,6 +131,8 @@ class TROXMLSerializer : public TROSerializer {
   std::string fOverrideNextName;
   std::string fArrayElementName;
   std::vector<std::vector<IXMLNode>> fElements;  // item elements of each array being read
+  std::size_t fReadLimit = SIZE_MAX;
+  mutable std::size_t fBytesRead = 0;
 
   // The child elements of the node last searched by name, with their local names: a call's
   // parameters are looked up one by one, and rescanning the DOM for each is the hot spot.

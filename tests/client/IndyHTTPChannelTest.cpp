@@ -310,6 +310,28 @@ TEST(IndyHTTPChannel, FailsOverFromAnUnreachableServerAfterTheConnectLimit) {
   }
 }
 
+// A server that takes the connection but never answers the TLS handshake gets the connect limit
+// for connecting and handshake together, not the much longer inactivity limit, and the attempt
+// counts as timed out during the handshake.
+TEST(IndyHTTPChannel, BoundsTheHandshakeByTheConnectLimit) {
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::acceptor mute(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});  // never accepts
+  RelayChannel relay({"https://127.0.0.1:" + std::to_string(mute.local_endpoint().port()) + "/soap"});
+  relay.channel.SetConnectTimeout(300ms);
+  relay.channel.SetReadTimeout(30s);
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    relay.Send(kEnvelope);
+    FAIL();
+  } catch (const ESocketError& e) {
+    EXPECT_NE(e.Message().find("Timed out after 300 ms connecting to"), std::string::npos) << e.Message();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  const TUpstreamAttempt& attempt = relay.channel.Attempts().at(0);
+  EXPECT_EQ(attempt.stage, TUpstreamStage::TLSHandshake);
+  EXPECT_TRUE(attempt.timedOut);
+}
+
 // The time-outs start from the build settings.
 TEST(IndyHTTPChannel, TimeOutsDefaultToTheBuildSettings) {
   TROIndyHTTPChannel channel;

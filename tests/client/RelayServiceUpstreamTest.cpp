@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "client/HTTPClient.h"
@@ -184,9 +185,10 @@ TEST_F(RelayServiceUpstream, KeepsConcurrentCallsApart) {
   EXPECT_EQ(upstream.RequestCount(), 20u);
 }
 
-// An upload that reached a server which then failed to answer is not sent to the server behind
-// it: the caller hears that its outcome is unknown. Where nothing can have reached the server,
-// and for a reading call in the same setting, the relay fails over as before.
+// An upload that reached a server which then gave no answer saying what became of it is not
+// sent to the server behind it: the caller hears that its outcome is unknown. Where nothing can
+// have reached the server, or a status proves the server turned it away, the upload fails over;
+// a reading call in the same setting fails over as before.
 TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt) {
   THTTPTimeouts saved = DefaultHTTPTimeouts();
   SetDefaultHTTPTimeouts({saved.connect, std::chrono::milliseconds(300)});
@@ -195,13 +197,20 @@ TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt)
     UpstreamReply reply;
     bool refuses;
     bool uploadFailsOver;
+    bool readingFailsOver = true;
   };
   const Case cases[] = {
       {"refused", UpstreamReply::Soap(""), true, true},
       {"404", UpstreamReply::Status(404), false, true},
+      {"302", UpstreamReply::Status(302), false, true},
+      {"503", UpstreamReply::Status(503), false, true},
       {"reset", UpstreamReply::Reset(), false, false},
       {"stalled", UpstreamReply::Stall(), false, false},
       {"garbage", UpstreamReply::Raw("garbage\r\n\r\n"), false, false},
+      {"bytes below TLS", UpstreamReply::BelowTLS("HTTP/1.1 200 OK\r\n\r\n"), false, false},
+      {"502", UpstreamReply::Status(502), false, false},
+      {"504", UpstreamReply::Status(504), false, false},
+      {"500 without a fault", UpstreamReply::Status(500, "busy"), false, false, false},
   };
   const TParameters upload = {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}};
   const TParameters claimsMap = {
@@ -232,7 +241,7 @@ TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt)
     }
 
     reply = PostSoap(relay.Port(), "GetUploadedClaimsMap", claimsMap);
-    EXPECT_EQ(ElementText(reply.body, "Result"), "spare") << reply.body;
+    EXPECT_EQ(ElementText(reply.body, "Result") == "spare", c.readingFailsOver) << reply.body;
   }
   SetDefaultHTTPTimeouts(saved);
 }
@@ -289,4 +298,60 @@ TEST_F(RelayServiceUpstream, StopCancelsACallHangingUpstream) {
   caller.join();
   EXPECT_EQ(reply.status, 500);
   EXPECT_NE(reply.body.find("The relay is stopping"), std::string::npos) << reply.body;
+}
+
+namespace {
+
+// The peak resident memory of this process since the last ResetPeakMemory, in bytes.
+std::size_t PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// An isClaimEligible call whose parameters, but for the hospital code, all refer to one value.
+std::string SharedReferenceCall(const std::string& aValue) {
+  TParameters parameters = ClaimParameters();
+  std::string body = SoapRequest("isClaimEligible", parameters);
+  for (const auto& [name, value] : parameters) {
+    if (name == "pHospitalCode") continue;
+    std::string element = "<" + name + " xsi:type=\"xsd:string\">" + value + "</" + name + ">";
+    body.replace(body.find(element), element.size(), "<" + name + " href=\"#r1\"/>");
+  }
+  std::string shared = "<value id=\"r1\" xsi:type=\"xsd:string\">" + aValue + "</value>";
+  body.insert(body.find("</SOAP-ENV:Body>"), shared);
+  return body;
+}
+
+}  // namespace
+
+// References may name one value many times, but the values read from a request add up to at most
+// its size and a small allowance: beyond that the request is unreadable, is refused before its
+// hospital code is even checked, and costs little memory. An honest shared value is relayed.
+TEST_F(RelayServiceUpstream, RefusesRequestsWhoseReferencesMultiplyThem) {
+  upstream.SetReply(UpstreamReply::Soap(SoapStringResult("isClaimEligible", "eligible")));
+  auto post = [&](const std::string& body) {
+    return Post(relay.Port(), "/SOAP", body,
+                "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+                "SOAPAction: \"urn:HalcyraLibrary-HalcyraService#isClaimEligible\"\r\n");
+  };
+  THttpReply honest = post(SharedReferenceCall("same"));
+  EXPECT_EQ(ElementText(honest.body, "Result"), "eligible") << honest.body;
+  ASSERT_EQ(upstream.RequestCount(), 1u);
+  EXPECT_EQ(ElementText(upstream.Requests()[0].body, "pEmployerName"), "same");
+
+  const std::string large = SharedReferenceCall(std::string(10'000'000, 'A'));
+  ResetPeakMemory();
+  const std::size_t before = PeakMemory();
+  THttpReply multiplied = post(large);
+  const std::size_t growth = PeakMemory() - before;
+  EXPECT_EQ(multiplied.status, 500);
+  EXPECT_EQ(ElementText(multiplied.body, "faultcode"), "EROException");
+  EXPECT_EQ(ElementText(multiplied.body, "faultstring").rfind("Cannot parse SOAP error: Cannot load XML document.", 0),
+            0u)
+      << multiplied.body.substr(0, 500);
+  EXPECT_EQ(upstream.RequestCount(), 1u);
+  EXPECT_LT(growth, 120u << 20) << "peak memory grew by " << (growth >> 20) << " MiB for a 10 MB request";
 }

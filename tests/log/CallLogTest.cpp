@@ -138,7 +138,8 @@ TEST_F(CallLogTest, AttemptOutcomesAreNamed) {
 }
 
 // A call refused by the hospital code check says why and never reached a server. A code that
-// tries to start a line of its own stays on its call's line.
+// tries to start a line of its own stays on its call's line; a huge code is cut with its length
+// noted, so a few calls cannot rotate the log away; bytes that are not UTF-8 are escaped.
 TEST_F(CallLogTest, RefusedHospitalCodeSaysWhy) {
   const struct {
     std::string code;
@@ -146,6 +147,7 @@ TEST_F(CallLogTest, RefusedHospitalCodeSaysWhy) {
   } cases[] = {
       {"H99999999", "code=H99999999"},
       {"H1\n2026-01-01T00:00:00.000+00:00 info call result=answered", "code=\"H1\\n2026-01-01T00:00:00.000+00:00 info call result=answered\""},
+      {std::string(1 << 20, 'A'), "code=\"" + std::string(256, 'A') + "\u2026\" code.bytes=1048576"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -154,6 +156,7 @@ TEST_F(CallLogTest, RefusedHospitalCodeSaysWhy) {
 
     const std::string line = LastCallLine();
     EXPECT_EQ(Lines(LogText()).size(), linesBefore + 1);
+    EXPECT_LT(line.size(), 1024u);
     ExpectHolds(line, {" op=QovixUpload " + c.logged + " result=refused why=\"hospital code is not the registered one\" ",
                        " fault.class=HalcyraException fault.text=\"Unauthorized use of certificate\" ", " attempts=0"});
   }
@@ -169,6 +172,29 @@ TEST_F(CallLogTest, UnreadableRequestIsLoggedWithoutItsContent) {
   ExpectHolds(LastCallLine(), {" call from=127.0.0.1 op=\"\" code=\"\" result=refused why=\"unreadable request\" ",
                                " attempts=0"});
   EXPECT_EQ(upstream.RequestCount(), 0u);
+}
+
+// A value is written as it is when it can be; otherwise quoted, with what could break the line or
+// the reader's terminal escaped, and cut after 256 characters with its length in bytes after it.
+// The window shows the same cut, with each byte that is not UTF-8 as a replacement character.
+TEST(LogLineTest, CutsAndEscapesCallerValues) {
+  const std::string longValue = std::string(255, 'a') + "\xC3\xBC" + "tail";
+  const struct {
+    std::string value;
+    std::string logged;
+    std::string shown;
+  } cases[] = {
+      {"H123", "k=H123", "H123"},
+      {"", "k=\"\"", ""},
+      {"a \"b\"\\", "k=\"a \\\"b\\\"\\\\\"", "a \"b\"\\"},
+      {"M\xC3\xBCller", "k=\"M\xC3\xBCller\"", "M\xC3\xBCller"},
+      {"H\xFF\xC3(\xED\xA0\x80", "k=\"H\\xff\\xc3(\\xed\\xa0\\x80\"", "H\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD"},
+      {longValue, "k=\"" + std::string(255, 'a') + "\xC3\xBC\u2026\" k.bytes=261", std::string(255, 'a') + "\xC3\xBC\u2026"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LogLine("e").Add("k", c.value).Text(), "e " + c.logged);
+    EXPECT_EQ(ShownValue(c.value), c.shown);
+  }
 }
 
 // Once the file is full it is renamed and a new one started; the oldest files go, so the number
@@ -193,11 +219,14 @@ TEST(LogRotationTest, KeepsTheNumberOfFiles) {
   EXPECT_LE(std::filesystem::file_size(folder.File("ProxyServer.1.log")), 2048u);
 }
 
-// A log whose file cannot be opened says so instead of dropping every line.
+// A log whose file cannot be opened says so instead of dropping every line; a folder that does
+// not exist is not made, since a mistyped path would otherwise scatter logs where nobody looks.
 TEST(RelayLogTest, UnwritableFileIsAnError) {
   TempFolder folder;
   folder.Write("taken", "a file where the log's folder should be");
   EXPECT_THROW(RelayLog({folder.File("taken/ProxyServer.log")}), EFOpenError);
+  EXPECT_THROW(RelayLog({folder.File("missing/ProxyServer.log")}), EFOpenError);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // The endpoint's routes, replies, activation and limits, over real sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "support/HttpTestClient.h"
 #include "platform/Exceptions.h"
+#include "log/CallEvents.h"
 #include "platform/Resources.h"
+#include "server/ConnectionLimits.h"
 #include "server/uROIndyHTTPServer.h"
 
 namespace relay {
@@ -249,18 +257,36 @@ TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapAreClosed) {
   EXPECT_EQ(test::ParseReply(second.ReadUntilClosed()).status, 200);
 }
 
-// Request bodies share one budget: a request that would pass it gets 503 with Retry-After and
-// its connection closes, while the request holding the budget is served and frees it for the next.
-TEST_F(HttpEndpointTest, BodyBudgetExhaustedGets503) {
+// Request bodies share one budget, taken by the bytes that arrive and never by a declared length:
+// connections that announce huge bodies and send nothing hold none of it. A body whose bytes
+// would pass it gets 503 with Retry-After, which reaches a client still busy sending, and is
+// published as a refused call. The request holding the budget is served and frees it.
+TEST_F(HttpEndpointTest, BodyBudgetCountsArrivedBytes) {
   server.IndyServer().RequestBodyBudget = 1000;
+  std::mutex lock;
+  std::vector<CallRecord> refusals;
+  CallSubscription calls([&](const CallRecord& call) {
+    std::lock_guard guard(lock);
+    if (call.result == CallResult::Refused) refusals.push_back(call);
+  });
+  std::vector<std::unique_ptr<THttpConnection>> announcers;
+  for (int i = 0; i < 4; ++i) {
+    announcers.push_back(std::make_unique<THttpConnection>(Port()));
+    announcers.back()->Send("POST /SOAP HTTP/1.1\r\nContent-Length: 268435456\r\n\r\n");
+  }
+  EXPECT_EQ(test::Post(Port(), "/SOAP", std::string(300, 'x')).body, "Message is NIL");
+
   THttpConnection holder(Port());
-  // The interim reply shows the server has taken the holder's declared size from the budget.
-  holder.Send("POST /SOAP HTTP/1.1\r\nContent-Length: 800\r\nExpect: 100-continue\r\n\r\n");
-  ASSERT_NE(holder.ReadUntil("\r\n\r\n").find("100 Continue"), std::string::npos);
+  holder.Send("POST /SOAP HTTP/1.1\r\nContent-Length: 900\r\n\r\n" + std::string(800, 'x'));
+  // The holder's bytes take the budget once the server has read them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.IndyServer().RequestBodyBytes() != 800) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  const std::string small = "POST /SOAP HTTP/1.1\r\nContent-Length: 300\r\n\r\n" + std::string(300, 'x');
 
   const std::string refusedRequests[] = {
-      "POST /SOAP HTTP/1.1\r\nContent-Length: 300\r\n\r\n" + std::string(300, 'x'),
+      small,
       "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" + std::string(300, 'x') + "\r\n0\r\n\r\n",
+      "POST /SOAP HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n" + std::string(4 << 20, 'x'),
   };
   for (const std::string& request : refusedRequests) {
     SCOPED_TRACE(request.substr(0, 60));
@@ -270,9 +296,64 @@ TEST_F(HttpEndpointTest, BodyBudgetExhaustedGets503) {
     EXPECT_EQ(refused.Header("Connection"), "close");
   }
 
-  holder.Send(std::string(800, 'x'));
+  holder.Send(std::string(100, 'x'));
   EXPECT_EQ(test::ParseReply(holder.ReadUntilClosed()).body, "Message is NIL");
   EXPECT_EQ(test::Post(Port(), "/SOAP", std::string(300, 'x')).body, "Message is NIL");
+  std::lock_guard guard(lock);
+  ASSERT_EQ(refusals.size(), 3u);
+  EXPECT_EQ(refusals.back().refusal, "over the body budget");
+  EXPECT_EQ(refusals.back().client, "127.0.0.1");
+}
+
+// One address cannot take every connection: beyond the cap per source, its connections are closed
+// as soon as they are accepted and counted, while a call from another address is still answered.
+TEST_F(HttpEndpointTest, OneSourceCannotTakeEveryConnection) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  const std::size_t sockets = server.IndyServer().MaxConnections + 50;
+  if (limit.rlim_cur < sockets + server.IndyServer().MaxConnectionsPerSource + 256)
+    GTEST_SKIP() << "this process may open only " << limit.rlim_cur << " files";
+  std::vector<std::unique_ptr<THttpConnection>> idle;
+  for (std::size_t i = 0; i < sockets; ++i) idle.push_back(std::make_unique<THttpConnection>(Port()));
+
+  THttpConnection other(Port(), std::chrono::seconds(20), "127.0.0.2");
+  other.Send("GET /rodl HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(test::ParseReply(other.ReadUntilClosed()).status, 200);
+  EXPECT_LE(server.IndyServer().OpenConnections(), server.IndyServer().MaxConnectionsPerSource + 1);
+  EXPECT_GE(server.IndyServer().RefusedConnections().sourceFull, sockets - server.IndyServer().MaxConnectionsPerSource);
+}
+
+// With a list of allowed sources, a connection from any other address is closed at once.
+TEST_F(HttpEndpointTest, OnlyAllowedSourcesConnect) {
+  server.IndyServer().SetAllowedSources(ParseSourceNetworks("127.0.0.2/32, 10.0.0.0/8"));
+  THttpConnection outsider(Port());
+  EXPECT_TRUE(outsider.WaitUntilClosed());
+  THttpConnection allowed(Port(), std::chrono::seconds(20), "127.0.0.2");
+  allowed.Send("GET /rodl HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(test::ParseReply(allowed.ReadUntilClosed()).status, 200);
+  EXPECT_EQ(server.IndyServer().RefusedConnections().notAllowed, 1u);
+}
+
+// Allowed sources are addresses or networks of either family; anything else is refused by name.
+TEST(SourceNetworks, ParseAndMatch) {
+  const auto networks = ParseSourceNetworks(" 192.168.10.0/24,10.1.2.3  fd00::/8 ");
+  ASSERT_EQ(networks.size(), 3u);
+  const struct {
+    const char* source;
+    bool allowed;
+  } cases[] = {{"192.168.10.77", true}, {"192.168.11.1", false}, {"10.1.2.3", true},  {"10.1.2.4", false},
+               {"fd12::1", true},       {"fe80::1", false},     {"::ffff:10.1.2.3", true}};
+  for (const auto& c : cases) {
+    const auto source = boost::asio::ip::make_address(c.source);
+    EXPECT_EQ(std::any_of(networks.begin(), networks.end(), [&](const auto& n) { return n.Contains(source); }),
+              c.allowed)
+        << c.source;
+  }
+  EXPECT_TRUE(ParseSourceNetworks("").empty());
+  for (const char* bad : {"10.0.0.0/33", "hospital.lan", "10.0.0.0/", "10.0.0.0/x", "::/129"})
+    EXPECT_THROW(ParseSourceNetworks(bad), EConvertError) << bad;
 }
 
 // Switching off closes the listening socket and ends the connections waiting for a request.

@@ -43,7 +43,7 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   metrics.CallFinished(Call("", CallResult::Refused, 45.0));
   for (int started = 0; started < 3; ++started) metrics.CallStarted();
   metrics.CallEnded();
-  const std::string text = metrics.Text(4);
+  const std::string text = metrics.Text({4, {1, 2, 3}, 512});
 
   EXPECT_TRUE(Has(text, "# TYPE relay_calls_total counter"));
   EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"answered\"} 2"));
@@ -63,6 +63,10 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_count 5"));
   EXPECT_TRUE(Has(text, "relay_calls_in_flight 2"));
   EXPECT_TRUE(Has(text, "relay_open_connections 4"));
+  EXPECT_TRUE(Has(text, "relay_connections_refused_total{limit=\"not_allowed\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_connections_refused_total{limit=\"per_source\"} 2"));
+  EXPECT_TRUE(Has(text, "relay_connections_refused_total{limit=\"total\"} 3"));
+  EXPECT_TRUE(Has(text, "relay_request_body_bytes 512"));
   EXPECT_EQ(text.find("H12345678"), std::string::npos);
 }
 
@@ -70,7 +74,7 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
 TEST(RelayMetricsTest, EscapesLabelValues) {
   TRelayMetrics metrics;
   metrics.CallFinished(Call("QovixUpload", CallResult::Fault, 1, {Attempt("a\"b\\c\nd", AttemptOutcome::Refused)}));
-  EXPECT_TRUE(Has(metrics.Text(0),
+  EXPECT_TRUE(Has(metrics.Text({}),
                   "relay_upstream_attempts_total{server=\"a\\\"b\\\\c\\nd\",outcome=\"refused\"} 1"));
 }
 

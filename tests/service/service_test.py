@@ -96,6 +96,36 @@ class RunningTest(ServiceTest):
         self.assertIn('expected ADDRESS:PORT, got "nowhere"', wrong.stderr)
 
 
+    # A standard error whose reader went away costs the relay its lines there, never the process:
+    # the calls after it are answered and still logged to the file.
+    def test_survives_a_closed_standard_error(self):
+        command = [PROGRAM, "--service", "--settings", self.settings, "--listen", "127.0.0.1:0",
+                   "--pass-phrase-file", self.pass_file]
+        process = subprocess.Popen(command, stderr=subprocess.PIPE, text=True, env=environment_without_display())
+        self.addCleanup(process.wait, 10)
+        self.addCleanup(process.terminate)
+        for line in process.stderr:
+            match = re.search(r"listener-started address=127\.0\.0\.1:(\d+)", line)
+            if match:
+                break
+        process.stderr.close()
+        for _ in range(2):
+            self.assertEqual(upload(int(match.group(1)))[0], 200)
+        self.assertIsNone(process.poll())
+        with open(self.path("ProxyServer.log")) as log:
+            self.assertEqual(len(re.findall(r"info call .* result=answered ", log.read())), 2)
+
+    # A log in a folder that does not exist is refused, and the folder is not made.
+    def test_refuses_a_log_in_a_missing_folder(self):
+        log = self.path("missing/ProxyServer.log")
+        service = Service(PROGRAM, self.settings, self.pass_file, status=False, expect_start=False, log=log)
+        output = service.output()
+        service.stop()
+        self.assertEqual(service.process.returncode, 1)
+        self.assertIn("the folder does not exist", output)
+        self.assertFalse(os.path.exists(self.path("missing")))
+
+
 class RefusedStartTest(ServiceTest):
     # Whatever stops the start, the service ends non-zero with the reason and never says it is ready.
     def test_refuses_to_start_with_its_message(self):
@@ -208,6 +238,13 @@ class StatusTest(ServiceTest):
         os.remove(key)  # the upstream TLS context can no longer be built
         self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
 
+    # Silent connections to the status port cannot keep a health check from its answer.
+    def test_health_answers_beside_silent_connections(self):
+        service = self.start()
+        silent = [socket.create_connection(("127.0.0.1", service.status_port)) for _ in range(20)]
+        self.addCleanup(lambda: [connection.close() for connection in silent])
+        self.assertEqual(get(service.status_port, "/healthz"), (200, "ok\n"))
+
 
 class InstallTest(unittest.TestCase):
     def setUp(self):
@@ -235,6 +272,22 @@ class InstallTest(unittest.TestCase):
             self.assertRegex(listing, r"\s%s\n" % re.escape(path))
         unit = subprocess.run(["dpkg-deb", "--fsys-tarfile", package], check=True, capture_output=True).stdout
         self.assertIn(b"ExecStart=/usr/bin/ProxyServer --service ", unit)
+
+        # Removing keeps the settings (with the key and its pass phrase) and the log; purging
+        # removes both and says so.
+        control = os.path.join(self.folder.name, "control")
+        subprocess.run(["dpkg-deb", "-e", package, control], check=True)
+        root = os.path.join(self.folder.name, "root")
+        folders = [os.path.join(root, "etc/qovix-relay"), os.path.join(root, "var/log/qovix-relay")]
+        for folder in folders:
+            os.makedirs(folder)
+            write_secret(os.path.join(folder, "kept"), "x")
+        env = dict(os.environ, DPKG_ROOT=root)
+        for action, exists in (("remove", True), ("purge", False)):
+            run = subprocess.run([os.path.join(control, "postrm"), action], env=env, capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual([os.path.exists(folder) for folder in folders], [exists, exists])
+        self.assertIn("removed /etc/qovix-relay", run.stdout)
 
 
 if __name__ == "__main__":

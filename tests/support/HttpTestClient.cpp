@@ -26,8 +26,18 @@ bool THttpReply::HasHeader(std::string_view name) const {
   return false;
 }
 
-THttpConnection::THttpConnection(int port, std::chrono::milliseconds timeout) : fTimeout(timeout) {
+THttpConnection::THttpConnection(int port, std::chrono::milliseconds timeout, const char* source)
+    : fTimeout(timeout) {
   fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fSocket >= 0 && source != nullptr) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    if (::bind(fSocket, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+      ::close(fSocket);
+      throw std::runtime_error(std::string("bind: ") + std::strerror(errno));
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));

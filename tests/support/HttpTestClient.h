@@ -20,10 +20,12 @@ struct THttpReply {
   bool HasHeader(std::string_view name) const;
 };
 
-// A connection to 127.0.0.1:port. Reads give up after the timeout, so a test never hangs.
+// A connection to 127.0.0.1:port, from another loopback address when source names one. Reads give
+// up after the timeout, so a test never hangs.
 class THttpConnection {
  public:
-  explicit THttpConnection(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  explicit THttpConnection(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                           const char* source = nullptr);
   ~THttpConnection();
   THttpConnection(const THttpConnection&) = delete;
   THttpConnection& operator=(const THttpConnection&) = delete;

@@ -116,6 +116,12 @@ UpstreamReply UpstreamReply::Raw(std::string bytes) {
   return reply;
 }
 
+UpstreamReply UpstreamReply::BelowTLS(std::string bytes) {
+  UpstreamReply reply = Raw(std::move(bytes));
+  reply.kind = Kind::BelowTLS;
+  return reply;
+}
+
 std::string SoapResultEnvelope(const std::string& operation, const std::string& xsdType, const std::string& text) {
   return Envelope("", "<NS1:" + operation + "Response xmlns:NS1=\"urn:HalcyraLibrary-HalcyraService\">"
                           "<Result xsi:type=\"" + xsdType + "\">" + EscapeMarkup(text) + "</Result></NS1:" +
@@ -314,6 +320,7 @@ void UpstreamServer::Serve(Connection& connection, int fd) {
 
     if (reply.kind == UpstreamReply::Kind::Stall) WaitWhileStalled();
     if (reply.kind == UpstreamReply::Kind::Reset) socket.set_option(asio::socket_base::linger(true, 0));
+    if (reply.kind == UpstreamReply::Kind::BelowTLS) asio::write(socket, asio::buffer(reply.body));
     if (reply.kind == UpstreamReply::Kind::Raw) {
       if (fOptions.tls)
         asio::write(stream, asio::buffer(reply.body));

@@ -34,7 +34,7 @@ struct UpstreamRequest {
 };
 
 struct UpstreamReply {
-  enum class Kind { Answer, Stall, Close, Reset, Raw };
+  enum class Kind { Answer, Stall, Close, Reset, Raw, BelowTLS };
   Kind kind = Kind::Answer;
   int status = 200;
   std::string contentType = "text/xml; charset=utf-8";
@@ -55,6 +55,8 @@ struct UpstreamReply {
   static UpstreamReply Reset();
   // Reads the request, then sends these bytes as they are and closes.
   static UpstreamReply Raw(std::string bytes);
+  // Reads the request, then sends these bytes on the socket beneath TLS, breaking the TLS layer.
+  static UpstreamReply BelowTLS(std::string bytes);
 };
 
 // Answer envelopes in the service's wire format.

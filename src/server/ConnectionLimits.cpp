@@ -1,0 +1,123 @@
+#include "server/ConnectionLimits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/Exceptions.h"
+#include "platform/StringUtils.h"
+
+namespace relay {
+
+namespace ip = boost::asio::ip;
+
+namespace {
+
+// IPv4 sources reached over IPv6 are compared as the IPv4 addresses they are.
+ip::address Plain(const ip::address& anAddress) {
+  if (anAddress.is_v6() && anAddress.to_v6().is_v4_mapped())
+    return ip::make_address_v4(ip::v4_mapped, anAddress.to_v6());
+  return anAddress;
+}
+
+template <typename Bytes>
+bool SamePrefix(const Bytes& a, const Bytes& b, unsigned aBits) {
+  for (std::size_t i = 0; aBits > 0; ++i, aBits -= std::min(aBits, 8u)) {
+    const unsigned mask = aBits >= 8 ? 0xFFu : (0xFFu << (8 - aBits)) & 0xFFu;
+    if ((a[i] & mask) != (b[i] & mask)) return false;
+  }
+  return true;
+}
+
+TSourceNetwork ParseSourceNetwork(const std::string& anEntry) {
+  const std::size_t slash = anEntry.find('/');
+  boost::system::error_code ec;
+  TSourceNetwork network{ip::make_address(anEntry.substr(0, slash), ec)};
+  const unsigned maxBits = network.address.is_v4() ? 32 : 128;
+  network.prefixLength = maxBits;
+  if (!ec && slash != std::string::npos) {
+    const std::string bits = anEntry.substr(slash + 1);
+    const bool digits = !bits.empty() && bits.size() <= 3 && std::all_of(bits.begin(), bits.end(), ::isdigit);
+    network.prefixLength = digits ? static_cast<unsigned>(std::stoul(bits)) : maxBits + 1;
+  }
+  if (ec || network.prefixLength > maxBits)
+    throw EConvertError(Format("\"%s\" is neither an address nor a network such as 192.168.10.0/24", anEntry));
+  return network;
+}
+
+}  // namespace
+
+bool TSourceNetwork::Contains(const ip::address& aSource) const {
+  const ip::address source = Plain(aSource);
+  if (source.is_v4() != address.is_v4()) return false;
+  if (source.is_v4()) return SamePrefix(source.to_v4().to_bytes(), address.to_v4().to_bytes(), prefixLength);
+  return SamePrefix(source.to_v6().to_bytes(), address.to_v6().to_bytes(), prefixLength);
+}
+
+std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList) {
+  std::vector<TSourceNetwork> networks;
+  std::string entry;
+  for (std::size_t i = 0; i <= aList.size(); ++i) {
+    const char c = i < aList.size() ? aList[i] : ' ';
+    if (c != ',' && c != ' ' && c != '\t') {
+      entry += c;
+    } else if (!entry.empty()) {
+      networks.push_back(ParseSourceNetwork(entry));
+      entry.clear();
+    }
+  }
+  return networks;
+}
+
+void TConnectionLimits::SetCaps(std::size_t aMaxConnections, std::size_t aMaxPerSource) {
+  std::lock_guard lock(fLock);
+  fMaxConnections = aMaxConnections;
+  fMaxPerSource = aMaxPerSource;
+}
+
+void TConnectionLimits::SetAllowed(std::vector<TSourceNetwork> aNetworks) {
+  std::lock_guard lock(fLock);
+  fAllowed = std::move(aNetworks);
+}
+
+TConnectionLimits::TVerdict TConnectionLimits::Admit(const ip::address& aSource) {
+  const ip::address source = Plain(aSource);
+  std::lock_guard lock(fLock);
+  if (!fAllowed.empty() &&
+      std::none_of(fAllowed.begin(), fAllowed.end(), [&](const TSourceNetwork& n) { return n.Contains(source); })) {
+    ++fRefusals.notAllowed;
+    return TVerdict::NotAllowed;
+  }
+  if (fOpen >= fMaxConnections) {
+    ++fRefusals.listenerFull;
+    return TVerdict::ListenerFull;
+  }
+  std::size_t& fromSource = fPerSource[source];
+  if (fromSource >= fMaxPerSource) {
+    ++fRefusals.sourceFull;
+    return TVerdict::SourceFull;
+  }
+  ++fromSource;
+  ++fOpen;
+  return TVerdict::Admitted;
+}
+
+void TConnectionLimits::Release(const ip::address& aSource) {
+  const ip::address source = Plain(aSource);
+  std::lock_guard lock(fLock);
+  --fOpen;
+  auto found = fPerSource.find(source);
+  if (found != fPerSource.end() && --found->second == 0) fPerSource.erase(found);
+}
+
+std::size_t TConnectionLimits::Open() const {
+  std::lock_guard lock(fLock);
+  return fOpen;
+}
+
+TConnectionLimits::TRefusals TConnectionLimits::Refusals() const {
+  std::lock_guard lock(fLock);
+  return fRefusals;
+}
+
+}  // namespace relay

@@ -1,0 +1,58 @@
+// Who may hold the listener's connections: a cap on all of them, a smaller cap per source address
+// so that one host cannot take every connection from the others, and optionally the networks
+// allowed to connect at all. Shared by the accepting thread and the threads that end connections.
+#pragma once
+#include <boost/asio/ip/address.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+#include <map>
+#include <vector>
+
+namespace relay {
+
+// An address and how many of its leading bits a source must share with it.
+struct TSourceNetwork {
+  boost::asio::ip::address address;
+  unsigned prefixLength = 0;
+
+  bool Contains(const boost::asio::ip::address& aSource) const;
+};
+
+// A list of addresses and networks ("192.168.10.0/24, 10.1.2.3", blanks or commas between them);
+// raises EConvertError naming the entry that is neither.
+std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList);
+
+class TConnectionLimits {
+ public:
+  enum class TVerdict { Admitted, NotAllowed, SourceFull, ListenerFull };
+  struct TRefusals {
+    std::uint64_t notAllowed = 0;
+    std::uint64_t sourceFull = 0;
+    std::uint64_t listenerFull = 0;
+  };
+
+  // The caps hold for connections admitted from now on.
+  void SetCaps(std::size_t aMaxConnections, std::size_t aMaxPerSource);
+  // Empty: every source may connect.
+  void SetAllowed(std::vector<TSourceNetwork> aNetworks);
+
+  // Counts the connection in when it may be admitted; each admitted one is released once.
+  TVerdict Admit(const boost::asio::ip::address& aSource);
+  void Release(const boost::asio::ip::address& aSource);
+
+  std::size_t Open() const;
+  TRefusals Refusals() const;
+
+ private:
+  mutable std::mutex fLock;
+  std::size_t fMaxConnections = 0;
+  std::size_t fMaxPerSource = 0;
+  std::vector<TSourceNetwork> fAllowed;
+  std::size_t fOpen = 0;
+  std::map<boost::asio::ip::address, std::size_t> fPerSource;
+  TRefusals fRefusals;
+};
+
+}  // namespace relay
