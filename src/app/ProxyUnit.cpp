@@ -19,6 +19,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/StartCheck.h"
+#include "client/ServerRests.h"
 #include "contract/RelaySettings.h"
 #include "log/RelayLog.h"
 #include "platform/BuildSettings.h"
@@ -287,6 +288,7 @@ void TProxyFormMain::BitBtn1Click() {
     // Nothing is registered, and nothing listens, unless every check passes.
     const TRelayIdentity identity = CheckRelayStart(RelayState().RelaySettings());
     ROIndyHTTPServer->IndyServer().SetAllowedSources(CheckAllowedSources(fSettingsFile.Load().allowedSources));
+    ServerRests().Reset();
     lblCertSubject->setText(FromStd(identity.commonName));
     RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
     ROIndyHTTPServer->SetActive(true);

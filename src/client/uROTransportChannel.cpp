@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <numeric>
+#include <optional>
 
 #include "log/CallScope.h"
 #include "soap/uROSOAPMessage.h"
@@ -76,24 +78,37 @@ void TROTransportChannel::Attempt(TROBinaryMemoryStream& aRequest, TROBinaryMemo
   RecordAttempt(attempt);
 }
 
-// Each usable server in list order, once. The request stays the same bytes for every attempt.
+// Each usable server once, in list order but for resting servers, which come last. The request
+// stays the same bytes for every attempt.
 void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) {
   TBusyGuard busy(fBusy);
   fAttempts.clear();
   std::vector<TROServerLocator*> servers = fServerLocators.Usable();
   if (servers.empty()) throw EROException(Name() + ".TargetURL must be set.");
+  std::vector<std::string> lines;
+  for (TROServerLocator* server : servers) lines.push_back(server->Host());
+  std::optional<TServerRests::TOrder> order;
+  if (Rests) order.emplace(*Rests, lines);
+  std::vector<std::size_t> positions(servers.size());
+  std::iota(positions.begin(), positions.end(), 0);
+  if (order) positions = order->Positions();
+
   std::unique_ptr<Exception> previous;
-  for (TROServerLocator* server : servers) {
+  for (std::size_t position : positions) {
+    TROServerLocator* server = servers[position];
     if (OnServerLocatorAssignment) OnServerLocatorAssignment(*this, *server, previous.get());
     ApplyLocator(*server);
     try {
       Attempt(aRequest, aResponse);
+      if (order) order->Answered(position);
       return;
     } catch (const ERelayStopping&) {
       throw;  // a relay that is switching off tries no other server
     } catch (const Exception& error) {
-      bool mayHaveArrived = fAttempts.back().OutcomeUnknown();
-      if (server == servers.back() || (mayHaveArrived && !FailOverAfterSending)) throw;
+      const TUpstreamAttempt& attempt = fAttempts.back();
+      if (order && attempt.stage == TUpstreamStage::Answered) order->Answered(position);
+      if (order && attempt.stage != TUpstreamStage::Answered) order->FailedWithoutAnswer(position, attempt.error);
+      if (position == positions.back() || (attempt.OutcomeUnknown() && !FailOverAfterSending)) throw;
       previous = error.Clone();
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/IROTransportChannel.h"
+#include "client/ServerRests.h"
 #include "client/UpstreamAttempt.h"
 #include "client/uROServerLocator.h"
 #include "platform/Exceptions.h"
@@ -32,6 +33,9 @@ class TROTransportChannel : public IROTransportChannel {
   // Off for a request that must not arrive twice: an attempt that fails after the server may
   // have received the request then ends the dispatch instead of moving on to the next server.
   bool FailOverAfterSending = true;
+  // The record of resting servers this channel orders its attempts by and reports them to; none:
+  // every dispatch tries the servers in list order.
+  TServerRests* Rests = nullptr;
   // The attempts of the last dispatch, in the order they were made.
   const std::vector<TUpstreamAttempt>& Attempts() const noexcept { return fAttempts; }
 

@@ -24,6 +24,7 @@ THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
   ROSOAPMessage.SetName("ROSOAPMessage");
   ROSOAPMessage.SetSerializationOptions(kRelaySerializationOptions);
   ROIndyHTTPChannel.IndyClient().IOHandler = &IdSSLIOHandlerSocketOpenSSL;
+  ROIndyHTTPChannel.Rests = &ServerRests();
   IdSSLIOHandlerSocketOpenSSL.OnGetPassword = [this](std::string& Password) {
     IdSSLIOHandlerSocketOpenSSLGetPassword(Password);
   };

@@ -65,7 +65,7 @@ void TRelayMetrics::CallFinished(const CallRecord& aCall) {
   fDurationSum += seconds;
 }
 
-std::string TRelayMetrics::Text(const TListenerFigures& aListener) const {
+std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::vector<TServerState>& aServers) const {
   std::lock_guard lock(fLock);
   std::ostringstream out;
   Header(out, "relay_calls_total", "counter", "Relayed calls that ended, by operation and outcome.");
@@ -93,6 +93,14 @@ std::string TRelayMetrics::Text(const TListenerFigures& aListener) const {
       << "relay_connections_refused_total{limit=\"total\"} " << refused.listenerFull << '\n';
   Header(out, "relay_request_body_bytes", "gauge", "Bytes of request bodies read and not yet done with.");
   out << "relay_request_body_bytes " << aListener.requestBodyBytes << '\n';
+  const auto now = std::chrono::system_clock::now();
+  Header(out, "relay_upstream_server_up", "gauge", "1 while the server is not resting after a failure, else 0.");
+  for (const TServerState& server : aServers)
+    out << "relay_upstream_server_up{server=\"" << LabelValue(server.server) << "\"} " << (server.Resting(now) ? 0 : 1)
+        << '\n';
+  Header(out, "relay_upstream_server_rests_total", "counter", "Rests the server was put to after failing.");
+  for (const TServerState& server : aServers)
+    out << "relay_upstream_server_rests_total{server=\"" << LabelValue(server.server) << "\"} " << server.rests << '\n';
   return out.str();
 }
 

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "client/ServerRests.h"
 #include "log/CallRecord.h"
 #include "server/ConnectionLimits.h"
 
@@ -32,8 +34,9 @@ class TRelayMetrics {
   // Counts a finished call and its upstream attempts.
   void CallFinished(const CallRecord& aCall);
 
-  // The metrics text, with the listener's own figures as whoever asks read them.
-  std::string Text(const TListenerFigures& aListener) const;
+  // The metrics text, with the listener's own figures and the state of each configured server
+  // as whoever asks read them.
+  std::string Text(const TListenerFigures& aListener, const std::vector<TServerState>& aServers = {}) const;
 
  private:
   mutable std::mutex fLock;

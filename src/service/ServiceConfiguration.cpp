@@ -7,6 +7,7 @@
 #include "app/SettingsFile.h"
 #include "app/StartCheck.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/ServerRests.h"
 #include "service/PassPhrase.h"
 
 namespace relay {
@@ -46,6 +47,7 @@ std::string ServiceLogFile(const TServiceOptions& options, const std::string& ex
 }
 
 void ApplyServiceConfiguration(const TServiceConfiguration& configuration) {
+  ServerRests().Reset();
   RelayState().SetRelaySettings(configuration.settings);
   RelayState().SetRegisteredHospitalCode(configuration.identity.hospitalCode);
 }

@@ -3,12 +3,16 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <optional>
 
 #include "app/StartupRegistrations.h"
+#include "client/ServerRests.h"
+#include "contract/RelaySettings.h"
 #include "log/RelayLog.h"
+#include "platform/StringUtils.h"
 #include "server/RelayListener.h"
 #include "service/CallCounting.h"
 #include "service/RelayMetrics.h"
@@ -28,6 +32,20 @@ sigset_t ServiceSignals() {
 }
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
+
+// Each configured server once, in list order, with its rest state (up when it never failed).
+std::vector<TServerState> ServerStates() {
+  std::vector<TServerState> known = ServerRests().States();
+  std::vector<TServerState> states;
+  for (const std::string& line : RelayState().RelaySettings().servers) {
+    const std::string server = Trim(line);
+    if (server.empty() || std::any_of(states.begin(), states.end(), [&](auto& s) { return s.server == server; }))
+      continue;
+    auto found = std::find_if(known.begin(), known.end(), [&](auto& s) { return s.server == server; });
+    states.push_back(found != known.end() ? *found : TServerState{server});
+  }
+  return states;
+}
 
 TListenerFigures ListenerFigures(const TROIdHTTPServer& aListener) {
   return {static_cast<std::int64_t>(aListener.OpenConnections()), aListener.RefusedConnections(),
@@ -74,7 +92,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
     if (options.status) {
       status.emplace(
           *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
-          [&] { return metrics.Text(ListenerFigures(listener.server->IndyServer())); });
+          [&] { return metrics.Text(ListenerFigures(listener.server->IndyServer()), ServerStates()); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "client/RelayChannel.h"
@@ -466,4 +468,69 @@ TEST(IndyHTTPChannel, ACertificateRefusedAfterTheHandshakeIsAHandshakeFailure) {
   ASSERT_EQ(relay.channel.Attempts().size(), 2u);
   EXPECT_EQ(relay.channel.Attempts()[0].stage, TUpstreamStage::TLSHandshake);
   EXPECT_EQ(relay.channel.Attempts()[0].errorClass, "ETLSError");
+}
+
+// A silent first server costs one connect time-out, not one per call: after its first failure it
+// rests and the calls go straight to the live second server; once the rest is over, a call tries
+// it again in its place, and each further failure in a row doubles the rest.
+TEST(IndyHTTPChannel, ASilentServerRestsAfterItFails) {
+  SilentListener silent;
+  UpstreamServer live;
+  live.SetReply(UpstreamReply::Soap("<live/>"));
+  TServerRests rests;
+  rests.FirstRest = 400ms;
+  auto send = [&] {
+    RelayChannel relay({silent.Url(), live.Url()});
+    relay.channel.SetConnectTimeout(300ms);
+    relay.channel.Rests = &rests;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(relay.Send(kEnvelope), "<live/>");
+    return std::make_pair(relay.channel.Attempts().size(), std::chrono::steady_clock::now() - started);
+  };
+  auto [attempts, took] = send();
+  EXPECT_EQ(attempts, 2u);
+  EXPECT_GE(took, 300ms);
+  for (int call = 0; call < 3; ++call) {
+    std::tie(attempts, took) = send();
+    EXPECT_EQ(attempts, 1u);
+    EXPECT_LT(took, 250ms);
+  }
+  std::vector<TServerState> states = rests.States();
+  auto silentState = std::find_if(states.begin(), states.end(), [&](auto& s) { return s.server == silent.Url(); });
+  ASSERT_NE(silentState, states.end());
+  EXPECT_EQ(silentState->failuresInRow, 1);
+  EXPECT_NE(silentState->reason.find("Timed out"), std::string::npos) << silentState->reason;
+
+  std::this_thread::sleep_for(silentState->restingUntil - TServerRests::TClock::now());  // the rest itself
+  std::tie(attempts, took) = send();
+  EXPECT_EQ(attempts, 2u);
+  states = rests.States();
+  silentState = std::find_if(states.begin(), states.end(), [&](auto& s) { return s.server == silent.Url(); });
+  EXPECT_EQ(silentState->failuresInRow, 2);
+  EXPECT_EQ(silentState->rests, 2u);
+  EXPECT_GE(silentState->restingUntil - TServerRests::TClock::now(), 600ms);  // twice the first rest
+}
+
+// When every server rests, a call still tries each once, in list order; an answer (a status
+// reply included) ends a server's rest.
+TEST(IndyHTTPChannel, RestingServersStillGetTheirAttempt) {
+  UpstreamServer notFound;
+  notFound.SetReply(UpstreamReply::Status(404));
+  const std::string refusing = RefusingUrl();
+  TServerRests rests;
+  auto send = [&](const std::vector<std::string>& lines) {
+    RelayChannel relay(lines);
+    relay.channel.Rests = &rests;
+    EXPECT_THROW(relay.Send(kEnvelope), Exception);
+    std::vector<std::string> tried;
+    for (const TUpstreamAttempt& attempt : relay.channel.Attempts()) tried.push_back(attempt.url);
+    return tried;
+  };
+  EXPECT_EQ(send({refusing, notFound.Url()}), (std::vector<std::string>{refusing, notFound.Url()}));
+  EXPECT_EQ(send({refusing, notFound.Url()}), (std::vector<std::string>{notFound.Url(), refusing}));
+  const std::string secondRefusing = RefusingUrl();
+  EXPECT_EQ(send({secondRefusing, refusing}), (std::vector<std::string>{secondRefusing, refusing}));
+  EXPECT_EQ(send({refusing, secondRefusing}), (std::vector<std::string>{refusing, secondRefusing}));
+  for (const TServerState& state : rests.States())
+    EXPECT_EQ(state.failuresInRow > 0, state.server != notFound.Url()) << state.server;
 }

@@ -1,0 +1,107 @@
+#include "client/ServerRests.h"
+
+#include <algorithm>
+
+#include "log/RelayLog.h"
+
+namespace relay {
+namespace {
+
+std::string SecondsText(std::chrono::system_clock::duration aDuration) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(aDuration).count()) + "s";
+}
+
+}  // namespace
+
+TServerRests::TOrder::TOrder(TServerRests& aRests, const std::vector<std::string>& aServers)
+    : fRests(aRests), fServers(aServers), fProbing(aServers.size(), false) {
+  std::vector<std::size_t> resting;
+  const TClock::time_point now = TClock::now();
+  std::lock_guard lock(fRests.fLock);
+  for (std::size_t i = 0; i < aServers.size(); ++i) {
+    TRecord& record = fRests.Record(aServers[i]);
+    const bool restEnded = record.state.failuresInRow > 0 && !record.state.Resting(now);
+    if (record.state.Resting(now) || (restEnded && record.probing)) {
+      resting.push_back(i);
+      continue;
+    }
+    if (restEnded) record.probing = fProbing[i] = true;
+    fPositions.push_back(i);
+  }
+  fPositions.insert(fPositions.end(), resting.begin(), resting.end());
+}
+
+TServerRests::TOrder::~TOrder() {
+  for (std::size_t i = 0; i < fServers.size(); ++i)
+    if (fProbing[i]) fRests.Release(fServers[i]);
+}
+
+void TServerRests::TOrder::Answered(std::size_t aPosition) {
+  fProbing[aPosition] = false;
+  int failures = 0;
+  {
+    std::lock_guard lock(fRests.fLock);
+    TRecord& record = fRests.Record(fServers[aPosition]);
+    record.probing = false;
+    failures = record.state.failuresInRow;
+    record.state.failuresInRow = 0;
+    record.state.restingUntil = {};
+  }
+  if (failures > 0)
+    LogNotice(LogLine("server-back").Add("server", fServers[aPosition]).Add("failures", std::to_string(failures)));
+}
+
+void TServerRests::TOrder::FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason) {
+  fProbing[aPosition] = false;
+  TServerState state;
+  TClock::duration rest{};
+  {
+    std::lock_guard lock(fRests.fLock);
+    TRecord& record = fRests.Record(fServers[aPosition]);
+    record.probing = false;
+    // A call that began before the rest did adds nothing: the server is already resting for it.
+    if (record.state.Resting(TClock::now())) return;
+    const int doublings = std::min(record.state.failuresInRow, 30);
+    rest = std::min(fRests.FirstRest * (std::int64_t{1} << doublings), fRests.LongestRest);
+    ++record.state.failuresInRow;
+    ++record.state.rests;
+    record.state.restingUntil = TClock::now() + rest;
+    record.state.reason = aReason;
+    state = record.state;
+  }
+  LogWarning(LogLine("server-resting")
+                 .Add("server", state.server)
+                 .Add("reason", state.reason)
+                 .Add("rest", SecondsText(rest))
+                 .Add("failures", std::to_string(state.failuresInRow)));
+}
+
+std::vector<TServerState> TServerRests::States() const {
+  std::lock_guard lock(fLock);
+  std::vector<TServerState> states;
+  for (const auto& [server, record] : fRecords) states.push_back(record.state);
+  return states;
+}
+
+void TServerRests::Reset() {
+  std::lock_guard lock(fLock);
+  fRecords.clear();
+}
+
+TServerRests::TRecord& TServerRests::Record(const std::string& aServer) {
+  TRecord& record = fRecords[aServer];
+  record.state.server = aServer;
+  return record;
+}
+
+void TServerRests::Release(const std::string& aServer) {
+  std::lock_guard lock(fLock);
+  Record(aServer).probing = false;
+}
+
+TServerRests& ServerRests() {
+  static TServerRests rests;
+  return rests;
+}
+
+}  // namespace relay

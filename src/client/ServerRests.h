@@ -1,0 +1,78 @@
+// Servers that failed rest. A server whose attempt failed without an HTTP answer (its name not
+// found, the connection refused or timed out, TLS failing, the connection lost, no reply in time)
+// is tried after the servers that are not resting, for a while that doubles with each further
+// failure in a row; so a dead primary costs one time-out per rest, not one per call. When the
+// rest ends, one call at a time tries it in its own place again; an answer, a fault included,
+// ends its rest. Every server is still tried once per call when all else fails.
+//
+// One record per server line, shared by every call, made again when the settings change.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace relay {
+
+struct TServerState {
+  std::string server;
+  int failuresInRow = 0;
+  std::uint64_t rests = 0;  // rests begun since the record was made
+  std::chrono::system_clock::time_point restingUntil{};  // in the past: not resting
+  std::string reason;                                     // of the last failure
+  bool Resting(std::chrono::system_clock::time_point aNow) const { return aNow < restingUntil; }
+};
+
+class TServerRests {
+ public:
+  using TClock = std::chrono::system_clock;
+
+  TClock::duration FirstRest = std::chrono::seconds(10);
+  TClock::duration LongestRest = std::chrono::minutes(5);
+
+  // The order one call tries aServers in (positions into it): the servers not resting in their
+  // order, then the resting ones in theirs. A server whose rest has ended goes in its own place
+  // for this call only, while no other call is trying it; the others still see it resting.
+  class TOrder {
+   public:
+    TOrder(TServerRests& aRests, const std::vector<std::string>& aServers);
+    // A probe claimed and never made is given up, so the next call may make it.
+    ~TOrder();
+    TOrder(const TOrder&) = delete;
+    TOrder& operator=(const TOrder&) = delete;
+
+    const std::vector<std::size_t>& Positions() const noexcept { return fPositions; }
+    // How the attempt on aServers[aPosition] ended: answered (any HTTP reply) or failed without one.
+    void Answered(std::size_t aPosition);
+    void FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason);
+
+   private:
+    TServerRests& fRests;
+    const std::vector<std::string>& fServers;
+    std::vector<std::size_t> fPositions;
+    std::vector<bool> fProbing;  // by position: this call holds the server's probe
+  };
+
+  std::vector<TServerState> States() const;
+  // Forgets every rest: the server lines may have changed.
+  void Reset();
+
+ private:
+  struct TRecord {
+    TServerState state;
+    bool probing = false;
+  };
+  TRecord& Record(const std::string& aServer);
+  void Release(const std::string& aServer);
+
+  mutable std::mutex fLock;
+  std::map<std::string, TRecord> fRecords;
+};
+
+// The process's record, used by every relayed call.
+TServerRests& ServerRests();
+
+}  // namespace relay
