@@ -289,6 +289,7 @@ void TProxyFormMain::BitBtn1Click() {
     const TRelayIdentity identity = CheckRelayStart(RelayState().RelaySettings());
     ROIndyHTTPServer->IndyServer().SetAllowedSources(CheckAllowedSources(fSettingsFile.Load().allowedSources));
     ServerRests().Reset();
+    LogCertificateExpiry(identity);
     lblCertSubject->setText(FromStd(identity.commonName));
     RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
     ROIndyHTTPServer->SetActive(true);

@@ -3,11 +3,14 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "app/CertificateIdentity.h"
 #include "client/HTTPUrl.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "log/RelayLog.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -18,6 +21,33 @@ using TX509 = std::unique_ptr<X509, decltype(&X509_free)>;
 using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 [[noreturn]] void Refuse(std::string text) { throw ERelaySettingsError(std::move(text)); }
+
+using TTime = std::chrono::system_clock::time_point;
+
+TTime TimeOf(const ASN1_TIME* aTime) {
+  std::tm parts{};
+  ASN1_TIME_to_tm(aTime, &parts);
+  return std::chrono::system_clock::from_time_t(timegm(&parts));
+}
+
+std::string DateOf(TTime aTime) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return text;
+}
+
+// A certificate outside its validity is refused by every insurer: the relay would only seem to work.
+void CheckClientDates(X509* aCertificate, TRelayIdentity& anIdentity) {
+  const TTime now = std::chrono::system_clock::now();
+  const TTime notBefore = TimeOf(X509_get0_notBefore(aCertificate));
+  anIdentity.clientNotAfter = TimeOf(X509_get0_notAfter(aCertificate));
+  if (now >= anIdentity.clientNotAfter)
+    Refuse(Format("The client certificate expired on %s.", DateOf(anIdentity.clientNotAfter)));
+  if (now < notBefore) Refuse(Format("The client certificate is not valid before %s.", DateOf(notBefore)));
+}
 
 // Reads the bytes in place: they must outlive the returned reader.
 TBio Memory(const std::string& bytes) {
@@ -76,7 +106,7 @@ bool CheckServerLines(const std::vector<std::string>& lines) {
   return plain;
 }
 
-void CheckKey(const TRelaySettings& settings) {
+void CheckKey(const TRelaySettings& settings, TRelayIdentity& identity) {
   std::string keyPem = ReadSetting("Key file", settings.keyFile);
   std::string passPhrase = settings.keyPassPhrase;
   TBio keyBio = Memory(keyPem);
@@ -93,17 +123,27 @@ void CheckKey(const TRelaySettings& settings) {
   bool matches = certificate && X509_check_private_key(certificate.get(), key.get()) == 1;
   ERR_clear_error();
   if (!matches) Refuse("The key does not belong to the client certificate.");
+  CheckClientDates(certificate.get(), identity);
 }
 
 // An empty root file name leaves only the system's trusted roots, which is a valid choice.
-void CheckRoot(const TRelaySettings& settings) {
+void CheckRoot(const TRelaySettings& settings, TRelayIdentity& identity) {
   if (settings.rootCertFile.empty()) return;
   const std::string rootPem = ReadSetting("Root certificate file", settings.rootCertFile);
   TBio bio = Memory(rootPem);
-  TX509 first(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+  const TTime now = std::chrono::system_clock::now();
+  bool any = false, validToday = false;
+  while (TX509 root{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free}) {
+    const TTime notBefore = TimeOf(X509_get0_notBefore(root.get())), notAfter = TimeOf(X509_get0_notAfter(root.get()));
+    identity.rootNotAfter = any ? std::min(identity.rootNotAfter, notAfter) : notAfter;
+    validToday = validToday || (notBefore <= now && now < notAfter);
+    any = true;
+  }
   ERR_clear_error();
-  if (!first)
+  if (!any)
     Refuse(Format("The root certificate file \"%s\" holds no certificate in PEM form.", settings.rootCertFile));
+  if (!validToday)
+    Refuse(Format("None of the root certificates in \"%s\" is valid today.", settings.rootCertFile));
 }
 
 // The same path a relayed call takes, so the context built here is the one the first call finds.
@@ -134,6 +174,16 @@ bool CheckServerLine(const std::string& line) {
   return !StartsText("https://", address);
 }
 
+void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
+  const auto left = anIdentity.clientNotAfter - std::chrono::system_clock::now();
+  const auto days = (std::chrono::duration_cast<std::chrono::hours>(left).count() + 23) / 24;  // begun days count
+  if (days >= kCertificateWarningDays) return;
+  LogWarning(LogLine("certificate-expiring")
+                 .Add("certificate", "client")
+                 .Add("days", std::to_string(days))
+                 .Add("not-after", DateOf(anIdentity.clientNotAfter)));
+}
+
 std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList) {
   try {
     return ParseSourceNetworks(aList);
@@ -145,8 +195,8 @@ std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList) {
 TRelayIdentity CheckRelayStart(const TRelaySettings& settings) {
   TRelayIdentity identity = ReadIdentity(settings);
   identity.sendsUnencrypted = CheckServerLines(settings.servers);
-  CheckKey(settings);
-  CheckRoot(settings);
+  CheckKey(settings, identity);
+  CheckRoot(settings, identity);
   BuildUpstreamContext(settings);
   return identity;
 }

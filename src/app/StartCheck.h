@@ -3,6 +3,7 @@
 // the certificate, readable root certificates, and the upstream TLS context built from them.
 // The window and the service mode both run them, so they know nothing of either.
 #pragma once
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,15 @@ struct TRelayIdentity {
   std::string commonName;    // of the client certificate's subject
   std::string hospitalCode;  // never empty
   bool sendsUnencrypted = false;  // a server line is a plain http address
+  std::chrono::system_clock::time_point clientNotAfter{};  // the client certificate's end
+  std::chrono::system_clock::time_point rootNotAfter{};    // the earliest end in the root file; none: 0
 };
+
+// Days a certificate has left before the operator is warned of its end.
+inline constexpr int kCertificateWarningDays = 30;
+
+// Logs certificate-expiring for the client certificate when it ends within the warning days.
+void LogCertificateExpiry(const TRelayIdentity& anIdentity);
 
 // Refuses a server line that is not an https or http address (scheme letters in any case,
 // blanks around it ignored). Returns true when it is plain http; a blank line is not checked.

@@ -65,6 +65,16 @@ void TRelayMetrics::CallFinished(const CallRecord& aCall) {
   fDurationSum += seconds;
 }
 
+std::string CertificateMetricsText(std::int64_t aClientNotAfter, std::int64_t aRootNotAfter) {
+  std::ostringstream out;
+  Header(out, "relay_certificate_expiry_timestamp_seconds", "gauge",
+         "When a certificate in use ends, in seconds since 1970 (root: the earliest of the root file).");
+  out << "relay_certificate_expiry_timestamp_seconds{certificate=\"client\"} " << aClientNotAfter << '\n';
+  if (aRootNotAfter != 0)
+    out << "relay_certificate_expiry_timestamp_seconds{certificate=\"root\"} " << aRootNotAfter << '\n';
+  return out.str();
+}
+
 std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::vector<TServerState>& aServers) const {
   std::lock_guard lock(fLock);
   std::ostringstream out;

@@ -48,4 +48,8 @@ class TRelayMetrics {
   std::int64_t fInFlight = 0;
 };
 
+// The end of the client certificate and of the earliest root certificate, in seconds since 1970,
+// as gauges; a root of 0 (no root file) is left out.
+std::string CertificateMetricsText(std::int64_t aClientNotAfter, std::int64_t aRootNotAfter);
+
 }  // namespace relay

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <iostream>
 #include <optional>
 
@@ -52,21 +53,43 @@ TListenerFigures ListenerFigures(const TROIdHTTPServer& aListener) {
           aListener.RequestBodyBytes()};
 }
 
+// When the configuration in use ends: its client certificate and its earliest root, in seconds
+// since 1970 (0: none), read by the status port's threads.
+struct TCertificateEnds {
+  std::atomic<std::int64_t> client = 0;
+  std::atomic<std::int64_t> root = 0;
+
+  void Take(const TRelayIdentity& anIdentity) {
+    client = SecondsSinceEpoch(anIdentity.clientNotAfter);
+    root = SecondsSinceEpoch(anIdentity.rootNotAfter);
+  }
+  bool ClientExpired() const {
+    return SecondsSinceEpoch(std::chrono::system_clock::now()) >= client.load();
+  }
+  static std::int64_t SecondsSinceEpoch(std::chrono::system_clock::time_point aTime) {
+    return std::chrono::duration_cast<std::chrono::seconds>(aTime.time_since_epoch()).count();
+  }
+};
+
 void LogConfiguration(const char* anEvent, const TServiceConfiguration& configuration) {
   LogNotice(LogLine(anEvent)
                 .Add("registered", configuration.identity.commonName)
                 .Add("servers", std::to_string(configuration.settings.servers.size())));
   if (configuration.identity.sendsUnencrypted)
     LogWarning(LogLine("unencrypted-upstream").Add("why", "a server line is a plain http:// address"));
+  LogCertificateExpiry(configuration.identity);
 }
 
 // A bad new setting must not take the relay down: the old configuration stays in use.
-void Reload(const TServiceOptions& options, const std::string& executablePath, TROIdHTTPServer& aListener) {
+void Reload(const TServiceOptions& options, const std::string& executablePath, TROIdHTTPServer& aListener,
+            TRelayIdentity& anIdentity, TCertificateEnds& anEnds) {
   NotifyReloading();
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
     aListener.SetAllowedSources(configuration.allowedSources);
+    anIdentity = configuration.identity;
+    anEnds.Take(anIdentity);
     LogConfiguration("settings-reloaded", configuration);
   } catch (const std::exception& error) {
     LogWarning(LogLine("reload-refused").Add("why", error.what()).Add("kept", "the settings in use"));
@@ -82,17 +105,25 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
   listener.server->IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
   std::atomic<bool> stopping = false;
   std::optional<TStatusServer> status;
+  TRelayIdentity identity;
+  TCertificateEnds ends;
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
+    identity = configuration.identity;
+    ends.Take(identity);
     listener.server->IndyServer().SetAllowedSources(configuration.allowedSources);
     listener.server->SetActive(true);
     LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, listener.server->Port())));
     LogConfiguration("settings-loaded", configuration);
     if (options.status) {
       status.emplace(
-          *options.status, [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
-          [&] { return metrics.Text(ListenerFigures(listener.server->IndyServer()), ServerStates()); });
+          *options.status,
+          [&] { return !stopping && listener.server->Active() && !ends.ClientExpired() && UpstreamTLSUsable(); },
+          [&] {
+            return metrics.Text(ListenerFigures(listener.server->IndyServer()), ServerStates()) +
+                   CertificateMetricsText(ends.client, ends.root);
+          });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {
@@ -100,8 +131,14 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
     return 1;
   }
   NotifyReady("Listening");
-  for (int signal = 0; sigwait(&signals, &signal) == 0 && signal == SIGHUP;)
-    Reload(options, executablePath, listener.server->IndyServer());
+  // A certificate nearing its end is told of once a day, besides at start and at each reload.
+  const timespec oneDay{24 * 60 * 60, 0};
+  for (int signal; (signal = sigtimedwait(&signals, nullptr, &oneDay)) == SIGHUP || (signal < 0 && errno == EAGAIN);) {
+    if (signal == SIGHUP)
+      Reload(options, executablePath, listener.server->IndyServer(), identity, ends);
+    else
+      LogCertificateExpiry(identity);
+  }
   stopping = true;
   NotifyStopping();
   LogNotice(LogLine("stopping").Add("calls-in-flight", "finishing"));
