@@ -70,6 +70,23 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   EXPECT_EQ(text.find("H12345678"), std::string::npos);
 }
 
+// Each configured server says whether it is up or resting and how often it rested; the
+// certificates' ends are Unix times, and a relay without a root file has no root gauge.
+TEST(RelayMetricsTest, WritesServerStatesAndCertificateEnds) {
+  TRelayMetrics metrics;
+  TServerState resting{"https://a.example/soap", 2, 3, std::chrono::system_clock::now() + std::chrono::seconds(10)};
+  const std::string text = metrics.Text({}, {resting, TServerState{"https://b.example/soap"}});
+  EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://a.example/soap\"} 0"));
+  EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://b.example/soap\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_upstream_server_rests_total{server=\"https://a.example/soap\"} 3"));
+  EXPECT_TRUE(Has(text, "relay_upstream_server_rests_total{server=\"https://b.example/soap\"} 0"));
+  EXPECT_TRUE(Has(CertificateMetricsText(1893456000, 1767225600),
+                  "relay_certificate_expiry_timestamp_seconds{certificate=\"client\"} 1893456000"));
+  EXPECT_TRUE(Has(CertificateMetricsText(1893456000, 1767225600),
+                  "relay_certificate_expiry_timestamp_seconds{certificate=\"root\"} 1767225600"));
+  EXPECT_EQ(CertificateMetricsText(1893456000, 0).find("certificate=\"root\""), std::string::npos);
+}
+
 // A server line is the operator's text: quotes, backslashes and line ends cannot break the format.
 TEST(RelayMetricsTest, EscapesLabelValues) {
   TRelayMetrics metrics;
