@@ -14,10 +14,11 @@ PASS_PHRASE = "secret"
 START_TIMEOUT = 60
 
 
-def write_settings(path, certs, servers, client=None):
-    """A settings file naming the suite's certificates (or another client file) and the servers."""
+def write_settings(path, certs, servers, client=None, root=None):
+    """A settings file naming the suite's certificates (or another client or root file) and the servers."""
     lines = ["[CERTIFICATES]", "CLIENT=" + (client or os.path.join(certs, "client.pem")),
-             "KEY=" + os.path.join(certs, "client-enc.key"), "ROOT=" + os.path.join(certs, "ca.pem"), "", "[SERVERS]"]
+             "KEY=" + os.path.join(certs, "client-enc.key"), "ROOT=" + (root or os.path.join(certs, "ca.pem")), "",
+             "[SERVERS]"]
     lines += ["%d=%s" % (i, server) for i, server in enumerate(servers)]
     with open(path + ".new", "w") as file:
         file.write("\n".join(lines) + "\n")

@@ -11,6 +11,11 @@ import sys
 import threading
 import time
 import unittest
+from datetime import datetime, timedelta, timezone
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from peers import Certificates, Sandbox, refused_url  # noqa: E402
@@ -18,6 +23,70 @@ from service_process import (NotifySocket, PASS_PHRASE, Service, environment_wit
                              expected_receipt, get, temporary_folder, upload, write_secret, write_settings)
 
 PROGRAM = SANDBOX = CERTS = VERSION = BUILD = None
+HOSPITAL = "H12345678 GENERAL HOSPITAL"
+
+
+def utc_now():
+    return datetime.now(timezone.utc).replace(microsecond=0)  # certificates hold whole seconds
+
+
+def late_on(day):
+    """23:30 UTC on the day: a zone ahead of UTC puts it on the next date, so a local date would show."""
+    return datetime(day.year, day.month, day.day, 23, 30, tzinfo=timezone.utc)
+
+
+def zone_off_the_utc_date(moment):
+    """A POSIX TZ value under which the moment falls on another date than in UTC."""
+    return "UTC-13" if moment.hour >= 11 else "UTC+13"
+
+
+def read_key(stem):
+    with open(os.path.join(CERTS, stem + ".key"), "rb") as file:
+        return serialization.load_pem_private_key(file.read(), password=None)
+
+
+def certificate(not_before, not_after, name=HOSPITAL, key="client", issuer="ca"):
+    """PEM text of a certificate for the public key of the test certificate folder's <key>.key, valid
+    from not_before until not_after. With an issuer (the stem of its .pem and .key) it is a client
+    certificate from it; without, a root signed by its own key."""
+    subject = x509.Name([x509.NameAttribute(NameOID.ORGANIZATION_NAME, "Relay Tests"),
+                         x509.NameAttribute(NameOID.COMMON_NAME, name)])
+    own_key = read_key(key)
+    builder = (x509.CertificateBuilder().subject_name(subject).public_key(own_key.public_key())
+               .serial_number(x509.random_serial_number()).not_valid_before(not_before).not_valid_after(not_after))
+    if issuer:
+        with open(os.path.join(CERTS, issuer + ".pem"), "rb") as file:
+            builder = builder.issuer_name(x509.load_pem_x509_certificate(file.read()).subject)
+        builder = builder.add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CLIENT_AUTH]), critical=False)
+        signer = read_key(issuer)
+    else:
+        builder = builder.issuer_name(subject).add_extension(x509.BasicConstraints(ca=True, path_length=None),
+                                                             critical=True)
+        signer = own_key
+    return builder.sign(signer, hashes.SHA256()).public_bytes(serialization.Encoding.PEM).decode()
+
+
+def write_file(path, text):
+    with open(path + ".new", "w") as file:
+        file.write(text)
+    os.replace(path + ".new", path)  # a reload never sees half a file
+
+
+def checked_metrics(port):
+    """/metrics, once Prometheus's own check accepts it."""
+    status, metrics = get(port, "/metrics")
+    if status != 200:
+        raise AssertionError("/metrics answered %d: %s" % (status, metrics))
+    check = subprocess.run(["promtool", "check", "metrics"], input=metrics, capture_output=True, text=True)
+    if check.returncode != 0:
+        raise AssertionError("promtool refused /metrics: %s\n%s" % (check.stdout + check.stderr, metrics))
+    return metrics
+
+
+def certificate_ends(metrics):
+    """The certificate ends /metrics gives, by certificate label."""
+    pattern = r'^relay_certificate_expiry_timestamp_seconds\{certificate="(\w+)"\} (\S+)$'
+    return {label: float(value) for label, value in re.findall(pattern, metrics, re.MULTILINE)}
 
 
 def refuses_connections(port, timeout=10):
@@ -51,10 +120,22 @@ class ServiceTest(unittest.TestCase):
         return os.path.join(self.folder.name, name)
 
     def start(self, **options):
-        service = Service(PROGRAM, self.settings, options.pop("pass_phrase_file", self.pass_file),
-                          notify=self.notify, **options)
+        service = Service(PROGRAM, options.pop("settings", self.settings),
+                          options.pop("pass_phrase_file", self.pass_file), notify=self.notify, **options)
         self.addCleanup(service.stop)
         return service
+
+    def settings_naming(self, name, **files):
+        """Another settings file, for the sandbox, naming other client or root certificate files."""
+        path = self.path(name)
+        write_settings(path, CERTS, [self.sandbox.url], **files)
+        return path
+
+    def use_time_zone(self, zone):
+        """Services started from now on run in this zone."""
+        previous = os.environ.get("TZ")
+        os.environ["TZ"] = zone
+        self.addCleanup(lambda: os.environ.__setitem__("TZ", previous) if previous else os.environ.pop("TZ", None))
 
 
 class RunningTest(ServiceTest):
@@ -133,12 +214,29 @@ class RefusedStartTest(ServiceTest):
         write_secret(wrong_phrase, "not the pass phrase")
         open_file = self.path("open-phrase")
         write_secret(open_file, PASS_PHRASE, 0o644)
-        missing_certificate = self.path("other.ini")
-        write_settings(missing_certificate, CERTS, [self.sandbox.url], client=self.path("missing.pem"))
+        missing_certificate = self.settings_naming("other.ini", client=self.path("missing.pem"))
+        # Dates late in the UTC day, and a zone where that is the next day: messages give UTC dates.
+        today = utc_now().date()
+        ended, begins = late_on(today - timedelta(days=3)), late_on(today + timedelta(days=3))
+        self.use_time_zone(zone_off_the_utc_date(ended))
+        year = timedelta(days=365)
+        write_file(self.path("expired.pem"), certificate(ended - year, ended))
+        write_file(self.path("early.pem"), certificate(begins, begins + year))
+        old_root = certificate(ended - year, ended, name="Relay Test Root", key="ca", issuer=None)
+        write_file(self.path("old-root.pem"), old_root)
+        write_file(self.path("roots.pem"), old_root + certificate(begins, begins + year, "Relay Next Root", "ca", None))
         cases = [
             (self.settings, wrong_phrase, 'start-refused why="The key file does not open with this pass phrase."'),
             (self.settings, open_file, 'start-refused why="The pass phrase file %s is open to group or others' % open_file),
             (missing_certificate, self.pass_file, r'start-refused why="Cannot open file \"%s\".' % self.path("missing.pem")),
+            (self.settings_naming("expired.ini", client=self.path("expired.pem")), self.pass_file,
+             'start-refused why="The client certificate expired on %s."' % ended.date()),
+            (self.settings_naming("early.ini", client=self.path("early.pem")), self.pass_file,
+             'start-refused why="The client certificate is not valid before %s."' % begins.date()),
+        ] + [
+            (self.settings_naming(root + ".ini", root=self.path(root + ".pem")), self.pass_file,
+             r'start-refused why="None of the root certificates in \"%s\" is valid today."' % self.path(root + ".pem"))
+            for root in ("old-root", "roots")  # one ended; one ended and one not begun
         ]
         self.notify.socket.settimeout(0.1)
         for settings, pass_file, message in cases:
@@ -211,6 +309,32 @@ class SignalTest(ServiceTest):
         service.wait_for_line(r'reload-refused why="Cannot open file', seen)
         self.assertEqual(upload(service.port)[0], 200)
 
+    # A new client certificate outside its dates is refused at SIGHUP: the one in use stays, for
+    # calls and in /metrics.
+    def test_sighup_keeps_the_client_certificate_over_one_outside_its_dates(self):
+        now = utc_now()
+        in_use_until = now + timedelta(days=300)
+        write_file(self.path("client.pem"), certificate(now - timedelta(days=1), in_use_until))
+        write_settings(self.settings, CERTS, [self.sandbox.url], client=self.path("client.pem"))
+        service = self.start()
+        self.notify.receive()
+        ended, begins = late_on(now.date() - timedelta(days=2)), late_on(now.date() + timedelta(days=2))
+        cases = [(ended - timedelta(days=30), ended, "expired on %s" % ended.date()),
+                 (begins, begins + timedelta(days=30), "is not valid before %s" % begins.date())]
+        for index, (not_before, not_after, why) in enumerate(cases):
+            with self.subTest(why=why):
+                renewed = self.path("renewed-%d.pem" % index)
+                write_file(renewed, certificate(not_before, not_after))
+                write_settings(self.settings, CERTS, [self.sandbox.url], client=renewed)
+                seen = len(service.lines)
+                service.signal(signal.SIGHUP)
+                service.wait_for_line(re.escape('reload-refused why="The client certificate %s."' % why), seen)
+                status, body = upload(service.port)
+                self.assertEqual(status, 200, body)
+                self.assertIn(expected_receipt(), body)
+                ends = certificate_ends(checked_metrics(service.status_port))
+                self.assertEqual(ends.get("client"), in_use_until.timestamp())
+
 
 class StatusTest(ServiceTest):
     # /healthz says whether calls can be relayed; /metrics passes Prometheus's own check.
@@ -226,16 +350,56 @@ class StatusTest(ServiceTest):
         self.assertEqual(upload(service.port)[0], 200)
         self.assertEqual(get(service.status_port, "/healthz"), (200, "ok\n"))
 
-        status, metrics = get(service.status_port, "/metrics")
-        self.assertEqual(status, 200)
-        check = subprocess.run(["promtool", "check", "metrics"], input=metrics, capture_output=True, text=True)
-        self.assertEqual(check.returncode, 0, check.stdout + check.stderr + metrics)
+        metrics = checked_metrics(service.status_port)
         for line in ('relay_calls_total{operation="QovixUpload",outcome="answered"} 1',
                      'relay_upstream_attempts_total{server="%s",outcome="answered"} 1' % self.sandbox.url,
                      'relay_call_duration_seconds_count 1', "relay_calls_in_flight 0"):
             self.assertIn(line + "\n", metrics)
 
         os.remove(key)  # the upstream TLS context can no longer be built
+        self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
+
+    # Fewer than 30 days left on the client certificate: a warning at start and at each reload, on
+    # standard error and in the log file, with the days begun and the UTC end date. /metrics gives the
+    # ends to the second, the root's being the earliest in its file, wherever it stands there.
+    def test_tells_of_certificate_ends(self):
+        now = utc_now()
+        root_end = now + timedelta(days=100)
+        roots = self.path("roots.pem")
+        with open(os.path.join(CERTS, "ca.pem")) as file:
+            write_file(roots, file.read() + certificate(now, root_end, "Relay Spare Root", "other-ca", None)
+                       + certificate(now, now + timedelta(days=200), "Relay Later Root", "branch-ca", None))
+        cases = [(timedelta(days=5, seconds=-5), 5), (timedelta(days=4, hours=12), 5), (timedelta(days=40), None)]
+        for index, (left, days) in enumerate(cases):
+            with self.subTest(left=left):
+                client_end = utc_now() + left
+                client = self.path("client-%d.pem" % index)
+                write_file(client, certificate(now - timedelta(days=1), client_end))
+                self.use_time_zone(zone_off_the_utc_date(client_end))
+                log = self.path("relay-%d.log" % index)
+                service = self.start(settings=self.settings_naming("near-%d.ini" % index, client=client, root=roots),
+                                     log=log)
+                self.assertEqual(self.notify.receive(), "READY=1\nSTATUS=Listening")
+                self.assertEqual(certificate_ends(checked_metrics(service.status_port)),
+                                 {"client": client_end.timestamp(), "root": root_end.timestamp()})
+                service.signal(signal.SIGHUP)
+                self.assertEqual([self.notify.receive() for _ in range(2)], ["RELOADING=1", "READY=1\nSTATUS=Listening"])
+                service.stop()
+                self.assertTrue(self.notify.receive().startswith("STOPPING=1"))
+                warning = "certificate-expiring certificate=client days=%s not-after=%s" % (days, client_end.date())
+                expected = [] if days is None else [warning] * 2
+                with open(log) as file:
+                    for where, text in (("standard error", service.output()), ("log file", file.read())):
+                        self.assertEqual(re.findall(r"certificate-expiring\b.*", text), expected, where)
+
+    # Once the client certificate has ended no insurer would take a call, and the health check says so.
+    def test_health_fails_once_the_client_certificate_ends(self):
+        client_end = utc_now() + timedelta(seconds=10)
+        client = self.path("client.pem")
+        write_file(client, certificate(client_end - timedelta(days=30), client_end))
+        service = self.start(settings=self.settings_naming("ending.ini", client=client))
+        self.assertEqual(get(service.status_port, "/healthz"), (200, "ok\n"))
+        time.sleep(max(0.0, (client_end - datetime.now(timezone.utc)).total_seconds()) + 1)
         self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
 
     # Silent connections to the status port cannot keep a health check from its answer.
