@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -32,7 +33,8 @@ namespace {
 
 constexpr const char* kStartCaption = "Start Server";
 constexpr int kListenerPort = 8098;
-constexpr int kRecentCallRows = 100;
+// How often the window looks for new calls and changed server states.
+constexpr std::chrono::milliseconds kRefreshInterval(250);
 
 QFont TahomaFont(int pointSize) {
   QFont font("Tahoma", pointSize);
@@ -66,27 +68,6 @@ QString Milliseconds(std::chrono::nanoseconds aDuration) {
   return QString("%1 ms").arg(std::chrono::duration<double, std::milli>(aDuration).count(), 0, 'f', 0);
 }
 
-QString AttemptFailure(const AttemptRecord& anAttempt) {
-  QString text = FromStd(std::string(OutcomeName(anAttempt.outcome)));
-  if (!anAttempt.reason.empty()) text += ": " + FromStd(ShownValue(anAttempt.reason));
-  return text;
-}
-
-// The server that answered, or why the call got no answer.
-QString CallOutcome(const CallRecord& aCall) {
-  switch (aCall.result) {
-    case CallResult::Answered: {
-      if (aCall.attempts.empty()) return "answered";
-      QString text = FromStd(aCall.attempts.back().server);
-      if (aCall.attempts.size() > 1) text += QString(" (after %1 failed)").arg(aCall.attempts.size() - 1);
-      return text;
-    }
-    case CallResult::Refused: return "refused: " + FromStd(aCall.refusal);
-    case CallResult::Fault: break;
-  }
-  return FromStd(aCall.faultClass + ": " + ShownValue(aCall.faultText));
-}
-
 QTreeWidget* CallTable(QWidget* parent, const char* name, const QStringList& headers) {
   auto* table = new QTreeWidget(parent);
   table->setObjectName(name);
@@ -114,7 +95,6 @@ TProxyFormMain::TProxyFormMain(const std::string& executablePath, IErrorBox& err
 
 // Closing the window stops the listener without showing a status change.
 TProxyFormMain::~TProxyFormMain() {
-  fCalls = CallSubscription();
   ROIndyHTTPServer->OnAfterServerActivate = nullptr;
   ROIndyHTTPServer->OnAfterServerDeactivate = nullptr;
 }
@@ -165,6 +145,9 @@ void TProxyFormMain::CreateControls() {
   }
   lblCertSubject = named(new QLabel(this), "lblCertSubject");
   lblCertSubject->setFont(TahomaFont(10));
+  lblCertExpiry = named(new QLabel(this), "lblCertExpiry");
+  lblCertExpiry->setStyleSheet("color: #b00000");
+  lblCertExpiry->hide();
   BitBtn1 = named(new QPushButton(kStartCaption, this), "BitBtn1");
 
   auto* grid = new QGridLayout(this);
@@ -201,6 +184,7 @@ void TProxyFormMain::CreateControls() {
   grid->addWidget(Separator(this), row++, 0, 1, 3);
   grid->addWidget(new QLabel("Registered to", this), row, 0);
   grid->addWidget(lblCertSubject, row++, 1, 1, 2);
+  grid->addWidget(lblCertExpiry, row++, 1, 1, 2);
   grid->addWidget(BitBtn1, row++, 0, 1, 3, Qt::AlignRight);
   CreateCallControls(*grid, row);
   grid->setColumnStretch(1, 1);
@@ -221,7 +205,7 @@ void TProxyFormMain::CreateCallControls(QGridLayout& grid, int& row) {
   grid.addWidget(lvRecentCalls, row, 0, 1, 3);
   grid.setRowStretch(row++, 3);
   grid.addWidget(new QLabel("Servers", this), row++, 0, 1, 3);
-  lvServers = CallTable(this, "lvServers", {"Server", "Last success", "Last failure"});
+  lvServers = CallTable(this, "lvServers", {"Server", "Last success", "Last failure", "State"});
   grid.addWidget(lvServers, row, 0, 1, 3);
   grid.setRowStretch(row++, 1);
 }
@@ -243,10 +227,11 @@ void TProxyFormMain::ConnectHandlers() {
   follow(edtPemKeyPhrase, &TRelaySettings::keyPassPhrase);
   follow(fileRootPEM, &TRelaySettings::rootCertFile);
 
-  // Calls end on the listener's threads; the window takes each record over on its own thread.
-  fCalls = CallSubscription([this](const CallRecord& call) {
-    QMetaObject::invokeMethod(this, [this, call] { ShowCall(call); }, Qt::QueuedConnection);
-  });
+  // Calls end on the listener's threads and go into the bounded record; the window reads it a few
+  // times a second, so a flood of calls never floods the window's thread.
+  auto* refresh = new QTimer(this);
+  connect(refresh, &QTimer::timeout, this, [this] { ShowRecentCalls(); });
+  refresh->start(kRefreshInterval);
   ROIndyHTTPServer->OnAfterServerActivate = [this](TROServer*) { ROIndyHTTPServerAfterServerActivate(); };
   ROIndyHTTPServer->OnAfterServerDeactivate = [this](TROServer*) { ROIndyHTTPServerAfterServerDeactivate(); };
 }
@@ -279,6 +264,7 @@ void TProxyFormMain::BitBtn1Click() {
                         fServerLines});
     LogSettingsSaved(fSettingsFile.FileName());
     lblCertSubject->clear();
+    lblCertExpiry->hide();
     RelayState().SetRegisteredHospitalCode({});
     if (!starting) {
       ReadCertificateIdentity();
@@ -291,12 +277,24 @@ void TProxyFormMain::BitBtn1Click() {
     ServerRests().Reset();
     LogCertificateExpiry(identity);
     lblCertSubject->setText(FromStd(identity.commonName));
+    ShowCertificateExpiry(identity);
     RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
     ROIndyHTTPServer->SetActive(true);
   } catch (const std::exception& error) {
     if (starting) LogStartRefused(error.what());
     throw;
   }
+}
+
+// Within the warning days the operator sees, beside whom the certificate names, how long it has.
+void TProxyFormMain::ShowCertificateExpiry(const TRelayIdentity& anIdentity) {
+  const int days = DaysLeft(anIdentity.clientNotAfter);
+  if (days >= kCertificateWarningDays) return;
+  lblCertExpiry->setText(QString("The certificate expires in %1 day%2, on %3: install its successor before then.")
+                             .arg(days)
+                             .arg(days == 1 ? "" : "s")
+                             .arg(FromStd(DateText(anIdentity.clientNotAfter))));
+  lblCertExpiry->show();
 }
 
 void TProxyFormMain::ReadCertificateIdentity() {
@@ -332,42 +330,47 @@ void TProxyFormMain::ShowServers() {
   ShowServerStates();
 }
 
-void TProxyFormMain::ShowCall(const CallRecord& call) {
-  const QString outcome = CallOutcome(call);
-  // Values a caller chose are cut as the log cuts them: a megabyte of text would stall the window.
-  auto* row = new QTreeWidgetItem({TimeOfDay(call.started), FromStd(ShownValue(call.operation)), FromStd(ShownValue(call.hospitalCode)),
-                                   Milliseconds(call.duration), outcome});
-  row->setToolTip(4, outcome);
-  lvRecentCalls->insertTopLevelItem(0, row);
-  for (int column = 0; column < 4; ++column) lvRecentCalls->resizeColumnToContents(column);
-  while (lvRecentCalls->topLevelItemCount() > kRecentCallRows) delete lvRecentCalls->takeTopLevelItem(kRecentCallRows);
-  for (const AttemptRecord& attempt : call.attempts) {
-    TServerState& state = fServerStates[Trim(attempt.server)];
-    if (attempt.outcome == AttemptOutcome::Answered) {
-      state.lastSuccess = attempt.ended;
-    } else {
-      state.lastFailure = attempt.ended;
-      state.failure = ToStd(AttemptFailure(attempt));
+void TProxyFormMain::ShowRecentCalls() {
+  if (fRecentCalls.Version() != fShown.version) {
+    fShown = fRecentCalls.Snapshot();
+    lvRecentCalls->clear();
+    for (const TRecentCall& call : fShown.calls) {
+      const QString outcome = FromStd(call.outcome);
+      auto* row = new QTreeWidgetItem({TimeOfDay(call.started), FromStd(call.operation), FromStd(call.hospitalCode),
+                                       Milliseconds(call.duration), outcome});
+      row->setToolTip(4, outcome);
+      lvRecentCalls->addTopLevelItem(row);
     }
+    for (int column = 0; column < 4; ++column) lvRecentCalls->resizeColumnToContents(column);
   }
-  if (!call.attempts.empty()) ShowServerStates();
+  ShowServerStates();
 }
 
-// One row per configured server, in list order; a line given twice is one server.
+// One row per configured server, in list order; a line given twice is one server. Redrawn only
+// when a row changed: a rest that ends changes one without any call.
 void TProxyFormMain::ShowServerStates() {
-  lvServers->clear();
+  const auto now = std::chrono::system_clock::now();
+  const std::vector<TServerState> rests = ServerRests().States();
+  std::vector<QStringList> rows;
   std::vector<std::string> shown;
   for (const std::string& line : fServerLines) {
     const std::string server = Trim(line);
     if (server.empty() || std::find(shown.begin(), shown.end(), server) != shown.end()) continue;
     shown.push_back(server);
-    const TServerState& state = fServerStates[server];
+    const auto contact = fShown.servers.find(server);
+    const TServerContact state = contact == fShown.servers.end() ? TServerContact{} : contact->second;
     const std::chrono::system_clock::time_point never{};
-    const QString success = state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess);
-    const QString failure =
-        state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure);
-    auto* row = new QTreeWidgetItem({FromStd(server), success, failure});
-    row->setToolTip(2, failure);
+    const auto rest = std::find_if(rests.begin(), rests.end(), [&](const TServerState& s) { return s.server == server; });
+    rows.push_back({FromStd(server), state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),
+                    state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure),
+                    FromStd(ServerStateText(rest == rests.end() ? TServerState{server} : *rest, now))});
+  }
+  if (rows == fShownServerRows) return;
+  fShownServerRows = rows;
+  lvServers->clear();
+  for (const QStringList& columns : rows) {
+    auto* row = new QTreeWidgetItem(columns);
+    row->setToolTip(2, columns[2]);
     lvServers->addTopLevelItem(row);
   }
   for (int column = 0; column < 2; ++column) lvServers->resizeColumnToContents(column);

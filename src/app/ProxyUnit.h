@@ -2,6 +2,7 @@
 // start/stop button, and below them what the calls show: the most recent calls and each server's
 // last success and failure. It is the only writer of the relay settings every call reads.
 #pragma once
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -13,7 +14,8 @@
 #include "app/CertificateIdentity.h"
 #include "app/ErrorBox.h"
 #include "app/SettingsFile.h"
-#include "log/CallEvents.h"
+#include "app/StartCheck.h"
+#include "log/RecentCalls.h"
 
 class QFileDialog;
 class QGridLayout;
@@ -58,21 +60,15 @@ class TProxyFormMain : public QWidget {
   std::array<QWidget*, 9> LockedWhileListening() const;
 
   void ReadCertificateIdentity();
+  void ShowCertificateExpiry(const TRelayIdentity& anIdentity);
   void ShowServers();
   void ShowUnencryptedMark();
   QFileDialog& OpenDialog();
 
   void CreateCallControls(QGridLayout& grid, int& row);
-  // Runs on the window's thread: calls reach it through a queued hand-over, never directly.
-  void ShowCall(const CallRecord& call);
+  // Redraw from the bounded record of calls, when it changed since the last look.
+  void ShowRecentCalls();
   void ShowServerStates();
-
-  // What the calls have shown about one server.
-  struct TServerState {
-    std::chrono::system_clock::time_point lastSuccess;
-    std::chrono::system_clock::time_point lastFailure;
-    std::string failure;  // the outcome and reason of the last failure
-  };
 
   std::string fErrorBoxTitle;
   IErrorBox& fErrorBox;
@@ -92,16 +88,18 @@ class TProxyFormMain : public QWidget {
   QLineEdit* fileRootPEM = nullptr;
   QToolButton* SpeedButton3 = nullptr;
   QLabel* lblCertSubject = nullptr;
+  QLabel* lblCertExpiry = nullptr;  // the days left, shown when they are few
   QPushButton* BitBtn1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QTreeWidget* lvRecentCalls = nullptr;
   QTreeWidget* lvServers = nullptr;
-  std::map<std::string, TServerState> fServerStates;  // by trimmed server line
+  TRecentCalls fRecentCalls;
+  TRecentCalls::TSnapshot fShown;            // what the calls table shows
+  std::vector<QStringList> fShownServerRows;  // what the servers table shows
 
   TElX509Certificate ElX509Certificate1;
   std::shared_ptr<TROSOAPMessage> ROSOAPMessage;
   std::unique_ptr<TROIndyHTTPServer> ROIndyHTTPServer;
-  CallSubscription fCalls;
 };
 
 }  // namespace relay

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/CertificateIdentity.h"
+#include "client/CertificateDates.h"
 #include "client/HTTPUrl.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "log/RelayLog.h"
@@ -24,12 +25,6 @@ using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 using TTime = std::chrono::system_clock::time_point;
 
-TTime TimeOf(const ASN1_TIME* aTime) {
-  std::tm parts{};
-  ASN1_TIME_to_tm(aTime, &parts);
-  return std::chrono::system_clock::from_time_t(timegm(&parts));
-}
-
 std::string DateOf(TTime aTime) {
   const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
   std::tm parts{};
@@ -42,8 +37,8 @@ std::string DateOf(TTime aTime) {
 // A certificate outside its validity is refused by every insurer: the relay would only seem to work.
 void CheckClientDates(X509* aCertificate, TRelayIdentity& anIdentity) {
   const TTime now = std::chrono::system_clock::now();
-  const TTime notBefore = TimeOf(X509_get0_notBefore(aCertificate));
-  anIdentity.clientNotAfter = TimeOf(X509_get0_notAfter(aCertificate));
+  const TTime notBefore = NotBefore(aCertificate);
+  anIdentity.clientNotAfter = NotAfter(aCertificate);
   if (now >= anIdentity.clientNotAfter)
     Refuse(Format("The client certificate expired on %s.", DateOf(anIdentity.clientNotAfter)));
   if (now < notBefore) Refuse(Format("The client certificate is not valid before %s.", DateOf(notBefore)));
@@ -134,7 +129,7 @@ void CheckRoot(const TRelaySettings& settings, TRelayIdentity& identity) {
   const TTime now = std::chrono::system_clock::now();
   bool any = false, validToday = false;
   while (TX509 root{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free}) {
-    const TTime notBefore = TimeOf(X509_get0_notBefore(root.get())), notAfter = TimeOf(X509_get0_notAfter(root.get()));
+    const TTime notBefore = NotBefore(root.get()), notAfter = NotAfter(root.get());
     identity.rootNotAfter = any ? std::min(identity.rootNotAfter, notAfter) : notAfter;
     validToday = validToday || (notBefore <= now && now < notAfter);
     any = true;
@@ -174,9 +169,15 @@ bool CheckServerLine(const std::string& line) {
   return !StartsText("https://", address);
 }
 
+int DaysLeft(std::chrono::system_clock::time_point aNotAfter) {
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(aNotAfter - std::chrono::system_clock::now());
+  return static_cast<int>((left.count() + 86399) / 86400);
+}
+
+std::string DateText(std::chrono::system_clock::time_point aTime) { return DateOf(aTime); }
+
 void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
-  const auto left = anIdentity.clientNotAfter - std::chrono::system_clock::now();
-  const auto days = (std::chrono::duration_cast<std::chrono::hours>(left).count() + 23) / 24;  // begun days count
+  const int days = DaysLeft(anIdentity.clientNotAfter);
   if (days >= kCertificateWarningDays) return;
   LogWarning(LogLine("certificate-expiring")
                  .Add("certificate", "client")

@@ -27,6 +27,10 @@ struct TRelayIdentity {
 // Days a certificate has left before the operator is warned of its end.
 inline constexpr int kCertificateWarningDays = 30;
 
+// Begun days from now to aNotAfter, and its date (UTC) as 2026-12-31.
+int DaysLeft(std::chrono::system_clock::time_point aNotAfter);
+std::string DateText(std::chrono::system_clock::time_point aTime);
+
 // Logs certificate-expiring for the client certificate when it ends within the warning days.
 void LogCertificateExpiry(const TRelayIdentity& anIdentity);
 

@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include "client/CertificateDates.h"
 #include "client/HTTPUrl.h"
 #include "platform/Exceptions.h"
 #include "platform/StopSignal.h"
@@ -185,6 +186,7 @@ struct TExchange {
       FailTimeout(Format("Timed out after %s connecting to %s: the TLS handshake did not finish.",
                          Seconds(connectTimeout), url.HostHeader()));
     if (ec) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
+    if (const X509* server = SSL_get0_peer_certificate(ssl)) attempt.serverCertificateEnd = NotAfter(server);
   }
 
   template <typename Stream>

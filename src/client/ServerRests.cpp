@@ -1,6 +1,7 @@
 #include "client/ServerRests.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "log/RelayLog.h"
 
@@ -76,6 +77,11 @@ void TServerRests::TOrder::FailedWithoutAnswer(std::size_t aPosition, const std:
                  .Add("failures", std::to_string(state.failuresInRow)));
 }
 
+void TServerRests::TOrder::SawCertificate(std::size_t aPosition, std::chrono::system_clock::time_point anEnd) {
+  std::lock_guard lock(fRests.fLock);
+  fRests.Record(fServers[aPosition]).state.certificateEnd = anEnd;
+}
+
 std::vector<TServerState> TServerRests::States() const {
   std::lock_guard lock(fLock);
   std::vector<TServerState> states;
@@ -97,6 +103,19 @@ TServerRests::TRecord& TServerRests::Record(const std::string& aServer) {
 void TServerRests::Release(const std::string& aServer) {
   std::lock_guard lock(fLock);
   Record(aServer).probing = false;
+}
+
+std::string ServerStateText(const TServerState& aState, std::chrono::system_clock::time_point aNow) {
+  if (!aState.Resting(aNow)) return "up";
+  const std::time_t until = std::chrono::system_clock::to_time_t(aState.restingUntil);
+  std::tm parts{};
+  localtime_r(&until, &parts);
+  char time[16];
+  std::strftime(time, sizeof time, "%H:%M:%S", &parts);
+  std::string text = std::string("resting until ") + time + " (" + ShownValue(aState.reason) + "), " +
+                     std::to_string(aState.failuresInRow) + (aState.failuresInRow == 1 ? " failure" : " failures") +
+                     " in a row";
+  return text;
 }
 
 TServerRests& ServerRests() {

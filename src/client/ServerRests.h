@@ -23,6 +23,7 @@ struct TServerState {
   std::uint64_t rests = 0;  // rests begun since the record was made
   std::chrono::system_clock::time_point restingUntil{};  // in the past: not resting
   std::string reason;                                     // of the last failure
+  std::chrono::system_clock::time_point certificateEnd{};  // of the server's, at the last handshake
   bool Resting(std::chrono::system_clock::time_point aNow) const { return aNow < restingUntil; }
 };
 
@@ -48,6 +49,8 @@ class TServerRests {
     // How the attempt on aServers[aPosition] ended: answered (any HTTP reply) or failed without one.
     void Answered(std::size_t aPosition);
     void FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason);
+    // The end of the certificate the server showed in a handshake that succeeded.
+    void SawCertificate(std::size_t aPosition, std::chrono::system_clock::time_point anEnd);
 
    private:
     TServerRests& fRests;
@@ -71,6 +74,9 @@ class TServerRests {
   mutable std::mutex fLock;
   std::map<std::string, TRecord> fRecords;
 };
+
+// "up", or "resting until 10:42:07 (why), 3 failures in a row" (local time).
+std::string ServerStateText(const TServerState& aState, std::chrono::system_clock::time_point aNow);
 
 // The process's record, used by every relayed call.
 TServerRests& ServerRests();

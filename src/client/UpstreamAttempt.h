@@ -19,6 +19,8 @@ struct TUpstreamAttempt {
   std::string errorClass;  // empty when the attempt succeeded
   std::string error;
   std::chrono::steady_clock::duration duration{};
+  // The end of the certificate the server showed, once a handshake succeeded; the epoch before.
+  std::chrono::system_clock::time_point serverCertificateEnd{};
 
   bool Failed() const noexcept { return !errorClass.empty(); }
   // The server may hold the request, yet no answer says what it did with it. Once bytes of the

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <sstream>
 
+#include <openssl/crypto.h>
+
 #include "contract/HalcyraLibrary_Intf.h"
+#include "platform/Version.h"
 
 namespace relay {
 namespace {
@@ -75,6 +78,20 @@ std::string CertificateMetricsText(std::int64_t aClientNotAfter, std::int64_t aR
   return out.str();
 }
 
+std::string ReloadMetricsText(bool aLastSucceeded, std::int64_t aLastSuccess) {
+  std::ostringstream out;
+  Header(out, "relay_build_info", "gauge", "The relay's version and the OpenSSL it runs with.");
+  out << "relay_build_info{version=\"" << LabelValue(kVersion) << "\",openssl=\""
+      << LabelValue(OpenSSL_version(OPENSSL_VERSION_STRING)) << "\"} 1\n";
+  Header(out, "relay_settings_last_reload_successful", "gauge",
+         "1 when the last reading of the settings (start or reload) passed every check, else 0.");
+  out << "relay_settings_last_reload_successful " << (aLastSucceeded ? 1 : 0) << '\n';
+  Header(out, "relay_settings_last_reload_success_timestamp_seconds", "gauge",
+         "When the settings were last read successfully, in seconds since 1970.");
+  out << "relay_settings_last_reload_success_timestamp_seconds " << aLastSuccess << '\n';
+  return out.str();
+}
+
 std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::vector<TServerState>& aServers) const {
   std::lock_guard lock(fLock);
   std::ostringstream out;
@@ -111,6 +128,12 @@ std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::ve
   Header(out, "relay_upstream_server_rests_total", "counter", "Rests the server was put to after failing.");
   for (const TServerState& server : aServers)
     out << "relay_upstream_server_rests_total{server=\"" << LabelValue(server.server) << "\"} " << server.rests << '\n';
+  Header(out, "relay_upstream_certificate_expiry_timestamp_seconds", "gauge",
+         "When the certificate the server showed at its last successful handshake ends, in seconds since 1970.");
+  for (const TServerState& server : aServers)
+    if (server.certificateEnd != std::chrono::system_clock::time_point{})
+      out << "relay_upstream_certificate_expiry_timestamp_seconds{server=\"" << LabelValue(server.server) << "\"} "
+          << std::chrono::duration_cast<std::chrono::seconds>(server.certificateEnd.time_since_epoch()).count() << '\n';
   return out.str();
 }
 

@@ -52,4 +52,8 @@ class TRelayMetrics {
 // as gauges; a root of 0 (no root file) is left out.
 std::string CertificateMetricsText(std::int64_t aClientNotAfter, std::int64_t aRootNotAfter);
 
+// Whether the last reading of the settings (start or reload) succeeded and when one last did, with
+// the build's version and OpenSSL's, as Prometheus names them.
+std::string ReloadMetricsText(bool aLastSucceeded, std::int64_t aLastSuccess);
+
 }  // namespace relay

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <iostream>
 #include <optional>
@@ -12,7 +13,9 @@
 #include "app/StartupRegistrations.h"
 #include "client/ServerRests.h"
 #include "contract/RelaySettings.h"
+#include "log/RecentCalls.h"
 #include "log/RelayLog.h"
+#include "platform/Version.h"
 #include "platform/StringUtils.h"
 #include "server/RelayListener.h"
 #include "service/CallCounting.h"
@@ -53,23 +56,53 @@ TListenerFigures ListenerFigures(const TROIdHTTPServer& aListener) {
           aListener.RequestBodyBytes()};
 }
 
-// When the configuration in use ends: its client certificate and its earliest root, in seconds
-// since 1970 (0: none), read by the status port's threads.
-struct TCertificateEnds {
-  std::atomic<std::int64_t> client = 0;
-  std::atomic<std::int64_t> root = 0;
+std::int64_t SecondsSinceEpoch(std::chrono::system_clock::time_point aTime) {
+  return std::chrono::duration_cast<std::chrono::seconds>(aTime.time_since_epoch()).count();
+}
 
-  void Take(const TRelayIdentity& anIdentity) {
-    client = SecondsSinceEpoch(anIdentity.clientNotAfter);
-    root = SecondsSinceEpoch(anIdentity.rootNotAfter);
+// The identity of the configuration in use and how the last reload went, written by the main
+// thread and read by the status port's threads.
+class TServiceState {
+ public:
+  void Loaded(const TRelayIdentity& anIdentity) {
+    std::lock_guard lock(fLock);
+    fIdentity = anIdentity;
+    fReloadSucceeded = true;
+    fLastSuccess = std::chrono::system_clock::now();
   }
-  bool ClientExpired() const {
-    return SecondsSinceEpoch(std::chrono::system_clock::now()) >= client.load();
+  void ReloadFailed() {
+    std::lock_guard lock(fLock);
+    fReloadSucceeded = false;
   }
-  static std::int64_t SecondsSinceEpoch(std::chrono::system_clock::time_point aTime) {
-    return std::chrono::duration_cast<std::chrono::seconds>(aTime.time_since_epoch()).count();
+  TRelayIdentity Identity() const {
+    std::lock_guard lock(fLock);
+    return fIdentity;
   }
+  bool ClientExpired() const { return std::chrono::system_clock::now() >= Identity().clientNotAfter; }
+  std::string MetricsText() const {
+    std::lock_guard lock(fLock);
+    return CertificateMetricsText(SecondsSinceEpoch(fIdentity.clientNotAfter),
+                                  SecondsSinceEpoch(fIdentity.rootNotAfter)) +
+           ReloadMetricsText(fReloadSucceeded, SecondsSinceEpoch(fLastSuccess));
+  }
+
+ private:
+  mutable std::mutex fLock;
+  TRelayIdentity fIdentity;
+  bool fReloadSucceeded = true;
+  std::chrono::system_clock::time_point fLastSuccess{};
 };
+
+TStatusReport StatusReport(const TServiceState& aState, const TRecentCalls& aCalls) {
+  const TRelayIdentity identity = aState.Identity();
+  TRecentCalls::TSnapshot calls = aCalls.Snapshot();
+  TStatusReport report{kVersion, identity.commonName, identity.clientNotAfter, identity.rootNotAfter, {},
+                       std::move(calls.calls)};
+  const auto now = std::chrono::system_clock::now();
+  for (const TServerState& server : ServerStates())
+    report.servers.push_back({server.server, calls.servers[server.server], ServerStateText(server, now)});
+  return report;
+}
 
 void LogConfiguration(const char* anEvent, const TServiceConfiguration& configuration) {
   LogNotice(LogLine(anEvent)
@@ -82,17 +115,17 @@ void LogConfiguration(const char* anEvent, const TServiceConfiguration& configur
 
 // A bad new setting must not take the relay down: the old configuration stays in use.
 void Reload(const TServiceOptions& options, const std::string& executablePath, TROIdHTTPServer& aListener,
-            TRelayIdentity& anIdentity, TCertificateEnds& anEnds) {
+            TServiceState& aState) {
   NotifyReloading();
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
     aListener.SetAllowedSources(configuration.allowedSources);
-    anIdentity = configuration.identity;
-    anEnds.Take(anIdentity);
+    aState.Loaded(configuration.identity);
     LogConfiguration("settings-reloaded", configuration);
   } catch (const std::exception& error) {
     LogWarning(LogLine("reload-refused").Add("why", error.what()).Add("kept", "the settings in use"));
+    aState.ReloadFailed();
   }
   NotifyReady("Listening");
 }
@@ -105,13 +138,12 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
   listener.server->IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
   std::atomic<bool> stopping = false;
   std::optional<TStatusServer> status;
-  TRelayIdentity identity;
-  TCertificateEnds ends;
+  TServiceState state;
+  TRecentCalls recentCalls;
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
     ApplyServiceConfiguration(configuration);
-    identity = configuration.identity;
-    ends.Take(identity);
+    state.Loaded(configuration.identity);
     listener.server->IndyServer().SetAllowedSources(configuration.allowedSources);
     listener.server->SetActive(true);
     LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, listener.server->Port())));
@@ -119,11 +151,11 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
     if (options.status) {
       status.emplace(
           *options.status,
-          [&] { return !stopping && listener.server->Active() && !ends.ClientExpired() && UpstreamTLSUsable(); },
+          [&] { return !stopping && listener.server->Active() && !state.ClientExpired() && UpstreamTLSUsable(); },
           [&] {
-            return metrics.Text(ListenerFigures(listener.server->IndyServer()), ServerStates()) +
-                   CertificateMetricsText(ends.client, ends.root);
-          });
+            return metrics.Text(ListenerFigures(listener.server->IndyServer()), ServerStates()) + state.MetricsText();
+          },
+          [&] { return StatusReport(state, recentCalls); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {
@@ -135,9 +167,9 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
   const timespec oneDay{24 * 60 * 60, 0};
   for (int signal; (signal = sigtimedwait(&signals, nullptr, &oneDay)) == SIGHUP || (signal < 0 && errno == EAGAIN);) {
     if (signal == SIGHUP)
-      Reload(options, executablePath, listener.server->IndyServer(), identity, ends);
+      Reload(options, executablePath, listener.server->IndyServer(), state);
     else
-      LogCertificateExpiry(identity);
+      LogCertificateExpiry(state.Identity());
   }
   stopping = true;
   NotifyStopping();

@@ -2,8 +2,9 @@
 
 namespace relay {
 
-TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHealthCheck, TMetricsText aMetricsText)
-    : fHealthCheck(std::move(aHealthCheck)), fMetricsText(std::move(aMetricsText)) {
+TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHealthCheck, TMetricsText aMetricsText,
+                             TReport aReport)
+    : fHealthCheck(std::move(aHealthCheck)), fMetricsText(std::move(aMetricsText)), fReport(std::move(aReport)) {
   fListener.OnCommandGet = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
   // Silent connections cost a socket each and are cut off soon, so a health check still gets
   // through while some are open; no one address may hold more than a few of them.
@@ -25,6 +26,12 @@ void TStatusServer::Answer(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply
   } else if (aRequest.Document() == "/metrics") {
     aReply.ContentType = "text/plain; version=0.0.4; charset=utf-8";
     aReply.ContentStream.Write(fMetricsText());
+  } else if (fReport && aRequest.Document() == "/") {
+    aReply.ContentType = "text/html; charset=utf-8";
+    aReply.ContentStream.Write(StatusPageHtml(fReport()));
+  } else if (fReport && aRequest.Document() == "/status") {
+    aReply.ContentType = "application/json";
+    aReply.ContentStream.Write(StatusJson(fReport()));
   } else {
     aReply.ResponseNo = 404;
     aReply.ContentStream.Write("not found; try /healthz or /metrics\n");

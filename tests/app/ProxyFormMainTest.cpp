@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -28,11 +29,14 @@
 #include "platform/BuildSettings.h"
 #include "platform/StringUtils.h"
 #include "support/HttpRelayServer.h"
+#include "support/DatedCertificate.h"
 #include "support/HttpTestClient.h"
 #include "support/TestPaths.h"
 #include "support/UpstreamServer.h"
 
 namespace relay {
+using namespace std::chrono_literals;
+
 namespace {
 
 class CapturedErrorBox : public IErrorBox {
@@ -412,6 +416,11 @@ TEST_F(ProxyFormMainTest, StartWithAMissingCertificateStaysStopped) {
 // listens and no hospital code is registered.
 TEST_F(ProxyFormMainTest, StartRefusesSettingsThatCannotWork) {
   folder.Write("not-a-certificate.pem", "just text\n");
+  const std::string expired = folder.File("expired.pem");
+  const long long expiredOn = test::WriteDatedCertificate(expired, "H12345678 GENERAL HOSPITAL", -48h, -24h);
+  char expiredDate[16];
+  const std::time_t expiredTime = static_cast<std::time_t>(expiredOn);
+  std::strftime(expiredDate, sizeof expiredDate, "%Y-%m-%d", std::gmtime(&expiredTime));
   struct Case {
     const char* name;
     std::vector<std::string> servers;
@@ -444,6 +453,8 @@ TEST_F(ProxyFormMainTest, StartRefusesSettingsThatCannotWork) {
       {"no certificate in the file", {server}, folder.File("not-a-certificate.pem"), key, root, "",
        "The client certificate file \"" + folder.File("not-a-certificate.pem") + "\" holds no readable certificate."},
       {"no server", {}, cert, key, root, "", "Add at least one https:// server."},
+      {"expired certificate", {server}, expired, key, root, "",
+       std::string("The client certificate expired on ") + expiredDate + "."},
       {"only blank lines", {"", "  "}, cert, key, root, "", "Add at least one https:// server."},
       {"a line without scheme", {server, "127.0.0.1:47001/soap"}, cert, key, root, "",
        "The server line \"127.0.0.1:47001/soap\" is neither an https:// nor an http:// address."},
@@ -579,6 +590,25 @@ TEST_F(ProxyFormMainTest, ShowsRecentCallsAndServerStates) {
   EXPECT_EQ(servers[1].rfind(upstream.Url() + " | ", 0), 0u) << servers[1];
   EXPECT_EQ(servers[1].find("never"), std::string::npos) << servers[1];
   EXPECT_NE(servers[1].find(" | none"), std::string::npos) << servers[1];
+  EXPECT_NE(servers[0].find(" | resting until "), std::string::npos) << servers[0];
+  EXPECT_NE(servers[0].find("), 1 failure in a row"), std::string::npos) << servers[0];
+  EXPECT_NE(servers[1].find(" | up"), std::string::npos) << servers[1];
+}
+
+// A client certificate near its end is accepted, and the window says how many days it has left.
+TEST_F(ProxyFormMainTest, ShowsTheDaysACertificateHasLeft) {
+  UseWorkingSettings();
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+  EXPECT_FALSE(Get<QLabel>("lblCertExpiry").isVisibleTo(&Form()));
+  Press("BitBtn1");
+
+  test::WriteDatedCertificate(folder.File("soon.pem"), "H12345678 GENERAL HOSPITAL", -24h, 5 * 24h);
+  Entry("fileClientPEM").setText(QString::fromStdString(folder.File("soon.pem")));
+  Press("BitBtn1");
+  ASSERT_TRUE(Listener().Active());
+  EXPECT_TRUE(Get<QLabel>("lblCertExpiry").isVisibleTo(&Form()));
+  EXPECT_TRUE(Text("lblCertExpiry").starts_with("The certificate expires in 5 days, on ")) << Text("lblCertExpiry");
 }
 
 // The recent calls keep the newest hundred rows.

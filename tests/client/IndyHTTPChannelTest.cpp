@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "client/CertificateDates.h"
 #include "client/RelayChannel.h"
 #include "platform/Exceptions.h"
 #include "support/UpstreamServer.h"
@@ -512,7 +514,7 @@ TEST(IndyHTTPChannel, ASilentServerRestsAfterItFails) {
 }
 
 // When every server rests, a call still tries each once, in list order; an answer (a status
-// reply included) ends a server's rest.
+// reply included) ends a server's rest. The record keeps the end of each server's certificate.
 TEST(IndyHTTPChannel, RestingServersStillGetTheirAttempt) {
   UpstreamServer notFound;
   notFound.SetReply(UpstreamReply::Status(404));
@@ -531,6 +533,14 @@ TEST(IndyHTTPChannel, RestingServersStillGetTheirAttempt) {
   const std::string secondRefusing = RefusingUrl();
   EXPECT_EQ(send({secondRefusing, refusing}), (std::vector<std::string>{secondRefusing, refusing}));
   EXPECT_EQ(send({refusing, secondRefusing}), (std::vector<std::string>{refusing, secondRefusing}));
-  for (const TServerState& state : rests.States())
+  FILE* file = std::fopen(CertPath("server.pem").c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  const auto serverEnd = NotAfter(certificate);
+  X509_free(certificate);
+  for (const TServerState& state : rests.States()) {
     EXPECT_EQ(state.failuresInRow > 0, state.server != notFound.Url()) << state.server;
+    EXPECT_EQ(state.certificateEnd, state.server == notFound.Url() ? serverEnd : TServerRests::TClock::time_point{});
+  }
 }

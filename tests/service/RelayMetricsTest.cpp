@@ -75,11 +75,14 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
 TEST(RelayMetricsTest, WritesServerStatesAndCertificateEnds) {
   TRelayMetrics metrics;
   TServerState resting{"https://a.example/soap", 2, 3, std::chrono::system_clock::now() + std::chrono::seconds(10)};
+  resting.certificateEnd = std::chrono::system_clock::from_time_t(1893456000);
   const std::string text = metrics.Text({}, {resting, TServerState{"https://b.example/soap"}});
   EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://a.example/soap\"} 0"));
   EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://b.example/soap\"} 1"));
   EXPECT_TRUE(Has(text, "relay_upstream_server_rests_total{server=\"https://a.example/soap\"} 3"));
   EXPECT_TRUE(Has(text, "relay_upstream_server_rests_total{server=\"https://b.example/soap\"} 0"));
+  EXPECT_TRUE(Has(text, "relay_upstream_certificate_expiry_timestamp_seconds{server=\"https://a.example/soap\"} 1893456000"));
+  EXPECT_EQ(text.find("relay_upstream_certificate_expiry_timestamp_seconds{server=\"https://b.example"), std::string::npos);
   EXPECT_TRUE(Has(CertificateMetricsText(1893456000, 1767225600),
                   "relay_certificate_expiry_timestamp_seconds{certificate=\"client\"} 1893456000"));
   EXPECT_TRUE(Has(CertificateMetricsText(1893456000, 1767225600),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "service/StatusServer.h"
 #include "support/HttpTestClient.h"
@@ -29,6 +30,31 @@ TEST(StatusServerTest, AnswersHealthAndMetrics) {
 
   EXPECT_EQ(test::Get(status.Port(), "/").status, 404);
   EXPECT_EQ(test::Get(status.Port(), "/healthz/x").status, 404);
+}
+
+// Given a report, / is an HTML page and /status the same in JSON; a caller's text in either is
+// escaped, so it can neither add markup to the page nor break the JSON.
+TEST(StatusServerTest, ServesTheStatusPageWithCallerTextEscaped) {
+  TRecentCall call{std::chrono::system_clock::now(), "<script>x</script>", "H1\"\\\n", CallResult::Refused,
+                   "refused: unknown operation", std::chrono::milliseconds(3)};
+  const TStatusReport report{"1.2.3", "H12345678 <HOSPITAL>", std::chrono::system_clock::now() + std::chrono::hours(49),
+                             {}, {{"https://a.example/soap", {}, "up"}}, {call}};
+  TStatusServer status({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); }, [&] { return report; });
+
+  const test::THttpReply page = test::Get(status.Port(), "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
+  for (const char* part : {"Registered to H12345678 &lt;HOSPITAL&gt;", "&lt;script&gt;x&lt;/script&gt;",
+                           "<td>https://a.example/soap</td><td>never</td><td>none</td><td>up</td>", "<td>3.0</td>"})
+    EXPECT_NE(page.body.find(part), std::string::npos) << part << " in\n" << page.body;
+  EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+
+  const test::THttpReply json = test::Get(status.Port(), "/status");
+  EXPECT_EQ(json.status, 200);
+  EXPECT_EQ(json.Header("Content-Type"), "application/json");
+  for (const char* part : {"\"hospitalCode\":\"H1\\\"\\\\\\u000a\"", "\"daysLeft\":3", "\"result\":\"refused\"",
+                           "\"lastSuccess\":null"})
+    EXPECT_NE(json.body.find(part), std::string::npos) << part << " in\n" << json.body;
 }
 
 // A taken port stops the start with the listener's own message.

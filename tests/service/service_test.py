@@ -2,6 +2,7 @@
 
 Usage: service_test.py <ProxyServer> <sandbox-insurer> <test certificates> <version> <build folder> <TestClass>
 """
+import json
 import os
 import re
 import signal
@@ -401,6 +402,32 @@ class StatusTest(ServiceTest):
         self.assertEqual(get(service.status_port, "/healthz"), (200, "ok\n"))
         time.sleep(max(0.0, (client_end - datetime.now(timezone.utc)).total_seconds()) + 1)
         self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
+
+    # The status page and /status show the version, the registered hospital, the certificates, each
+    # server's state and the last calls, and never a parameter's content.
+    def test_status_page_after_a_few_calls(self):
+        write_settings(self.settings, CERTS, [refused_url(), self.sandbox.url])
+        service = self.start()
+        secrets = ("USER-SECRET-31", "CLAIM-SECRET-42")
+        for claim in ("<CLAIM/>", "<CLAIM>%s</CLAIM>" % secrets[1]):
+            self.assertEqual(upload(service.port, user=secrets[0], claim=claim)[0], 200)
+
+        status, page = get(service.status_port, "/")
+        self.assertEqual(status, 200)
+        for part in ("Qovix Proxy Server %s" % VERSION, "Registered to H12345678 GENERAL HOSPITAL", "<td>client</td>",
+                     self.sandbox.url, "resting until", "QovixUpload", "H12345678", '<meta http-equiv="refresh"'):
+            self.assertIn(part, page)
+        status, text = get(service.status_port, "/status")
+        self.assertEqual(status, 200)
+        report = json.loads(text)
+        self.assertEqual(report["version"], VERSION)
+        self.assertEqual([call["operation"] for call in report["calls"]], ["QovixUpload", "QovixUpload"])
+        self.assertEqual([server["state"] for server in report["servers"]][1], "up")
+        self.assertTrue(report["servers"][0]["state"].startswith("resting until "), report["servers"][0])
+        self.assertGreater(report["certificates"]["client"]["daysLeft"], 30)
+        for secret in secrets:
+            self.assertNotIn(secret, page)
+            self.assertNotIn(secret, text)
 
     # Silent connections to the status port cannot keep a health check from its answer.
     def test_health_answers_beside_silent_connections(self):
