@@ -205,7 +205,7 @@ void TProxyFormMain::CreateCallControls(QGridLayout& grid, int& row) {
   grid.addWidget(lvRecentCalls, row, 0, 1, 3);
   grid.setRowStretch(row++, 3);
   grid.addWidget(new QLabel("Servers", this), row++, 0, 1, 3);
-  lvServers = CallTable(this, "lvServers", {"Server", "Last success", "Last failure", "State"});
+  lvServers = CallTable(this, "lvServers", {"Server", "Last success", "State", "Last failure"});
   grid.addWidget(lvServers, row, 0, 1, 3);
   grid.setRowStretch(row++, 1);
 }
@@ -362,18 +362,18 @@ void TProxyFormMain::ShowServerStates() {
     const std::chrono::system_clock::time_point never{};
     const auto rest = std::find_if(rests.begin(), rests.end(), [&](const TServerState& s) { return s.server == server; });
     rows.push_back({FromStd(server), state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),
-                    state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure),
-                    FromStd(ServerStateText(rest == rests.end() ? TServerState{server} : *rest, now))});
+                    FromStd(ServerStateText(rest == rests.end() ? TServerState{server} : *rest, now)),
+                    state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure)});
   }
   if (rows == fShownServerRows) return;
   fShownServerRows = rows;
   lvServers->clear();
   for (const QStringList& columns : rows) {
     auto* row = new QTreeWidgetItem(columns);
-    row->setToolTip(2, columns[2]);
+    row->setToolTip(3, columns[3]);
     lvServers->addTopLevelItem(row);
   }
-  for (int column = 0; column < 2; ++column) lvServers->resizeColumnToContents(column);
+  for (int column = 0; column < 3; ++column) lvServers->resizeColumnToContents(column);
 }
 
 void TProxyFormMain::SpeedButton1Click(QObject* Sender) {

@@ -6,6 +6,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/SettingsFile.h"
 #include "app/StartCheck.h"
+#include "client/CertificateDates.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "client/ServerRests.h"
 #include "service/PassPhrase.h"
@@ -55,7 +56,11 @@ void ApplyServiceConfiguration(const TServiceConfiguration& configuration) {
 bool UpstreamTLSUsable() {
   const TRelaySettings settings = RelayState().RelaySettings();
   try {
-    return UpstreamTLS(settings).Context() != nullptr;
+    const TSSLContextPtr context = UpstreamTLS(settings).Context();
+    // Calls present the certificate the files hold now, which may have been replaced since.
+    const X509* certificate = context ? SSL_CTX_get0_certificate(context.get()) : nullptr;
+    const auto now = std::chrono::system_clock::now();
+    return certificate != nullptr && NotBefore(certificate) <= now && now < NotAfter(certificate);
   } catch (const std::exception&) {
     return false;
   }

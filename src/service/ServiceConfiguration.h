@@ -27,7 +27,7 @@ std::string ServiceLogFile(const TServiceOptions& options, const std::string& ex
 void ApplyServiceConfiguration(const TServiceConfiguration& configuration);
 
 // Whether an upstream TLS context can be had for the settings in use now (a kept one, or a fresh
-// build when a certificate file changed).
+// build when a certificate file changed), with a client certificate inside its validity.
 bool UpstreamTLSUsable();
 
 }  // namespace relay

@@ -78,7 +78,6 @@ class TServiceState {
     std::lock_guard lock(fLock);
     return fIdentity;
   }
-  bool ClientExpired() const { return std::chrono::system_clock::now() >= Identity().clientNotAfter; }
   std::string MetricsText() const {
     std::lock_guard lock(fLock);
     return CertificateMetricsText(SecondsSinceEpoch(fIdentity.clientNotAfter),
@@ -151,7 +150,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
     if (options.status) {
       status.emplace(
           *options.status,
-          [&] { return !stopping && listener.server->Active() && !state.ClientExpired() && UpstreamTLSUsable(); },
+          [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
           [&] {
             return metrics.Text(ListenerFigures(listener.server->IndyServer()), ServerStates()) + state.MetricsText();
           },
