@@ -18,8 +18,8 @@
 #include <exception>
 #include <initializer_list>
 
-#include "app/ApplicationInfo.h"
-#include "app/StartCheck.h"
+#include "core/ApplicationInfo.h"
+#include "core/StartCheck.h"
 #include "client/ServerRests.h"
 #include "contract/RelaySettings.h"
 #include "log/RelayLog.h"

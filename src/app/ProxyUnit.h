@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/CertificateIdentity.h"
+#include "core/CertificateIdentity.h"
 #include "app/ErrorBox.h"
-#include "app/SettingsFile.h"
-#include "app/StartCheck.h"
+#include "core/SettingsFile.h"
+#include "core/StartCheck.h"
 #include "log/RecentCalls.h"
 
 class QFileDialog;

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/ApplicationInfo.h"
-#include "app/SettingsFile.h"
-#include "app/StartCheck.h"
+#include "core/ApplicationInfo.h"
+#include "core/SettingsFile.h"
+#include "core/StartCheck.h"
 #include "client/CertificateDates.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "client/ServerRests.h"

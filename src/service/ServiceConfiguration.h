@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StartCheck.h"
+#include "core/StartCheck.h"
 #include "contract/RelaySettings.h"
 #include "service/CommandLine.h"
 

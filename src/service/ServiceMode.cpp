@@ -10,7 +10,7 @@
 #include <iostream>
 #include <optional>
 
-#include "app/StartupRegistrations.h"
+#include "core/StartupRegistrations.h"
 #include "client/ServerRests.h"
 #include "contract/RelaySettings.h"
 #include "log/RecentCalls.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "app/ProxyUnit.h"
 #include "contract/RelaySettings.h"
 

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/ProxyUnit.h"
-#include "app/StartupRegistrations.h"
+#include "core/StartupRegistrations.h"
 #include "client/RelayChannel.h"
 #include "support/HttpRelayServer.h"
 #include "support/TestPaths.h"

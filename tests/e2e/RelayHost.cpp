@@ -19,10 +19,10 @@
 #include <optional>
 #include <thread>
 
-#include "app/ApplicationInfo.h"
+#include "core/ApplicationInfo.h"
 #include "app/ProxyUnit.h"
-#include "app/SettingsFile.h"
-#include "app/StartupRegistrations.h"
+#include "core/SettingsFile.h"
+#include "core/StartupRegistrations.h"
 #include "client/HTTPClient.h"
 #include "log/RelayLog.h"
 

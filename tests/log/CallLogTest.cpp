@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 #include "client/HTTPClient.h"
 #include "client/RelayChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 #include "service/PassPhrase.h"
 
 namespace relay {

@@ -464,6 +464,13 @@ class InstallTest(unittest.TestCase):
         unit = subprocess.run(["dpkg-deb", "--fsys-tarfile", package], check=True, capture_output=True).stdout
         self.assertIn(b"ExecStart=/usr/bin/ProxyServer --service ", unit)
 
+        # A server needs no window: neither the program nor the package pulls in Qt or X.
+        depends = subprocess.run(["dpkg-deb", "-f", package, "Depends"], check=True, capture_output=True,
+                                 text=True).stdout
+        libraries = subprocess.run(["ldd", PROGRAM], check=True, capture_output=True, text=True).stdout
+        for listing in (depends, libraries):
+            self.assertIsNone(re.search(r"(?i)\bqt|libx11|libxcb|libgl", listing), listing)
+
         # Removing keeps the settings (with the key and its pass phrase) and the log; purging
         # removes both and says so.
         control = os.path.join(self.folder.name, "control")

@@ -1,10 +1,10 @@
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace relay {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/StartupRegistrations.h"
+#include "core/StartupRegistrations.h"
 
 #include <gtest/gtest.h>
 

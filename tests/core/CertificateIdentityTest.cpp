@@ -1,4 +1,4 @@
-#include "app/CertificateIdentity.h"
+#include "core/CertificateIdentity.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/TestPaths.h"
 
 namespace relay {

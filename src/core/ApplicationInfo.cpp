@@ -1,4 +1,4 @@
-#include "app/ApplicationInfo.h"
+#include "core/ApplicationInfo.h"
 
 #include <filesystem>
 

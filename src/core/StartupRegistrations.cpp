@@ -1,4 +1,4 @@
-#include "app/StartupRegistrations.h"
+#include "core/StartupRegistrations.h"
 
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraLibrary_Invk.h"

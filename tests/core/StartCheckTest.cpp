@@ -3,8 +3,8 @@
 
 #include <ctime>
 
-#include "app/StartCheck.h"
-#include "app/TempFolder.h"
+#include "core/StartCheck.h"
+#include "support/TempFolder.h"
 #include "log/RelayLog.h"
 #include "support/DatedCertificate.h"
 #include "support/TestPaths.h"

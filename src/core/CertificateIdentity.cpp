@@ -1,4 +1,4 @@
-#include "app/CertificateIdentity.h"
+#include "core/CertificateIdentity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

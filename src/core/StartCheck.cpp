@@ -1,4 +1,4 @@
-#include "app/StartCheck.h"
+#include "core/StartCheck.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -7,7 +7,7 @@
 #include <ctime>
 #include <memory>
 
-#include "app/CertificateIdentity.h"
+#include "core/CertificateIdentity.h"
 #include "client/CertificateDates.h"
 #include "client/HTTPUrl.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"

@@ -1,0 +1,56 @@
+"""./run demo on a machine without a display: the relay runs without a window, the README's demo
+call gets the sandbox's receipt, and Ctrl-C ends the demo with the settings file put back.
+
+Usage: run_demo_test.py <source folder> <build folder>
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import threading
+import unittest
+
+SOURCE = BUILD = None
+TIMEOUT = 120
+
+
+class RunDemoTest(unittest.TestCase):
+    def test_demo_runs_without_a_display(self):
+        env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["RELAY_BUILD_DIR"] = BUILD
+        settings = os.path.join(BUILD, "ProxyServer.ini")
+        before = open(settings).read() if os.path.exists(settings) else None
+        demo = subprocess.Popen([os.path.join(SOURCE, "run"), "demo"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, env=env, start_new_session=True)
+        lines = []
+        ready = threading.Event()
+
+        def read():
+            for line in demo.stdout:
+                lines.append(line)
+                if "listener-started address=" in line:
+                    ready.set()
+            ready.set()
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        try:
+            self.assertTrue(ready.wait(TIMEOUT) and any("listener-started address=" in line for line in lines), "".join(lines))
+            call = next(line.strip() for line in lines if line.strip().startswith("curl "))
+            answer = subprocess.run(call, shell=True, capture_output=True, text=True, timeout=60)
+            self.assertIn("RECEIPT H00000000-demo (9 bytes)", answer.stdout, (call, answer.stderr, "".join(lines)))
+        finally:
+            os.killpg(demo.pid, signal.SIGINT)
+            demo.wait(TIMEOUT)
+            reader.join(TIMEOUT)
+        self.assertEqual(demo.returncode, 0, "".join(lines))
+        self.assertTrue(any(re.search(r"info call .* op=QovixUpload code=H00000000 result=answered", line)
+                            for line in lines), "".join(lines))
+        after = open(settings).read() if os.path.exists(settings) else None
+        self.assertEqual(after, before)
+
+
+if __name__ == "__main__":
+    SOURCE, BUILD = sys.argv[1:3]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
