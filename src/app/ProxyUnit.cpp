@@ -211,10 +211,10 @@ void TProxyFormMain::CreateCallControls(QGridLayout& grid, int& row) {
 }
 
 void TProxyFormMain::ConnectHandlers() {
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
-  connect(z, &QPushButton::clicked, this, [this] { Guarded([this] { zClick(); }); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { StartStopClick(); }); });
+  connect(z, &QPushButton::clicked, this, [this] { Guarded([this] { AddServerClick(); }); });
   for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3}) {
-    connect(button, &QToolButton::clicked, this, [this, button] { Guarded([=, this] { SpeedButton1Click(button); }); });
+    connect(button, &QToolButton::clicked, this, [this, button] { Guarded([=, this] { BrowseClick(button); }); });
   }
   // Every change of a relay field reaches the record relayed calls read.
   auto follow = [this](QLineEdit* entry, std::string TRelaySettings::*field) {
@@ -257,7 +257,7 @@ void TProxyFormMain::FormCreate() {
                                  stored.rootCertFile});
 }
 
-void TProxyFormMain::BitBtn1Click() {
+void TProxyFormMain::StartStopClick() {
   const bool starting = BitBtn1->text() == kStartCaption;
   try {
     fSettingsFile.Save({ToStd(fileClientPEM->text()), ToStd(fileKeyPEM->text()), ToStd(fileRootPEM->text()),
@@ -305,7 +305,7 @@ void TProxyFormMain::ReadCertificateIdentity() {
   RelayState().SetRegisteredHospitalCode(HospitalCodeFromCommonName(commonName));
 }
 
-void TProxyFormMain::zClick() {
+void TProxyFormMain::AddServerClick() {
   const std::string typed = ToStd(Edit1->text());
   if (Trim(typed).empty()) return;
   CheckServerLine(typed);
@@ -360,7 +360,8 @@ void TProxyFormMain::ShowServerStates() {
     const auto contact = fShown.servers.find(server);
     const TServerContact state = contact == fShown.servers.end() ? TServerContact{} : contact->second;
     const std::chrono::system_clock::time_point never{};
-    const auto rest = std::find_if(rests.begin(), rests.end(), [&](const TServerState& s) { return s.server == server; });
+    const auto rest =
+        std::find_if(rests.begin(), rests.end(), [&](const TServerState& s) { return s.server == server; });
     rows.push_back({FromStd(server), state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),
                     FromStd(ServerStateText(rest == rests.end() ? TServerState{server} : *rest, now)),
                     state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure)});
@@ -376,7 +377,7 @@ void TProxyFormMain::ShowServerStates() {
   for (int column = 0; column < 3; ++column) lvServers->resizeColumnToContents(column);
 }
 
-void TProxyFormMain::SpeedButton1Click(QObject* Sender) {
+void TProxyFormMain::BrowseClick(QObject* Sender) {
   QFileDialog& dialog = OpenDialog();
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString fileName = dialog.selectedFiles().first();

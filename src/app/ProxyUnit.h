@@ -50,9 +50,9 @@ class TProxyFormMain : public QWidget {
   void Guarded(Handler&& handler);
 
   void FormCreate();
-  void BitBtn1Click();
-  void zClick();
-  void SpeedButton1Click(QObject* Sender);
+  void StartStopClick();  // BitBtn1Click
+  void AddServerClick();  // zClick
+  void BrowseClick(QObject* Sender);  // SpeedButton1Click
   void ROIndyHTTPServerAfterServerActivate();
   void ROIndyHTTPServerAfterServerDeactivate();
   void EnableControl(QWidget* control, bool enabled);

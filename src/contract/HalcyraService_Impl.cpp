@@ -15,7 +15,8 @@ const char* const kNotRegistered =
     "whose common name begins with the hospital code";
 const char* const kUploadOutcomeUnknown =
     "The upload's outcome is unknown: %s received it but gave no answer that says what became of it (%s). It was "
-    "not sent to another server; check with QovixFileCheck or GetUploadedClaimsMap whether the insurer has it before sending it again";
+    "not sent to another server; check with QovixFileCheck or GetUploadedClaimsMap whether the insurer has it "
+    "before sending it again";
 
 }  // namespace
 

@@ -234,9 +234,10 @@ void THTTPConnection::Linger(std::chrono::steady_clock::time_point anEnd) {
   auto now = std::chrono::steady_clock::now();
   if (now >= anEnd) return;
   fStream.expires_after(std::min<std::chrono::steady_clock::duration>(kLingerPause, anEnd - now));
-  fStream.async_read_some(fBuffer.prepare(kBodyReadBuffer), [self = shared_from_this(), anEnd](error_code ec, std::size_t) {
-    if (!ec) self->Linger(anEnd);
-  });
+  fStream.async_read_some(fBuffer.prepare(kBodyReadBuffer),
+                          [self = shared_from_this(), anEnd](error_code ec, std::size_t) {
+                            if (!ec) self->Linger(anEnd);
+                          });
 }
 
 }  // namespace relay

@@ -202,7 +202,7 @@ void TROIdHTTPServer::Listen() {
   fRun->maxRequestBody = MaxRequestBody;
   fRun->keepAlive = KeepAlive;
   fRun->serverSoftware = ServerSoftware;
-  fRun->onCommand = OnCommandGet;
+  fRun->onCommand = OnCommand;
   fRun->limits = &fCore->limits;
 
   TCore::TLane& first = *fCore->lanes.front();

@@ -1,5 +1,5 @@
 // The platform HTTP listener under the endpoint. Connections are accepted and read on a few I/O
-// threads without a thread each; a complete request is handled on a worker thread (OnCommandGet)
+// threads without a thread each; a complete request is handled on a worker thread (OnCommand)
 // and its reply written back on the I/O thread.
 #pragma once
 #include <chrono>
@@ -31,7 +31,7 @@ class TROIdHTTPServer {
   TROIdHTTPServer& operator=(const TROIdHTTPServer&) = delete;
 
   // Runs on a worker thread for GET, HEAD and POST; other methods get the default page.
-  TCommandEvent OnCommandGet;
+  TCommandEvent OnCommand;  // OnCommandGet
 
   std::vector<TSocketBinding>& Bindings() { return fBindings; }
   const std::vector<TSocketBinding>& Bindings() const { return fBindings; }

@@ -53,7 +53,7 @@ void TROCustomIndyTCPServer::SetListening(bool aValue) {
 }
 
 TROIndyHTTPServer::TROIndyHTTPServer() : TROCustomIndyTCPServer(std::make_unique<TROHTTPMessageDispatchers>()) {
-  fIndyServer.OnCommandGet = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
+  fIndyServer.OnCommand = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
     HandleRequest(aRequest, aReply);
   };
 }

@@ -3,8 +3,8 @@
 namespace relay {
 
 void CountCallsInFlight(TROIndyHTTPServer& aServer, TRelayMetrics& aMetrics) {
-  TROIdHTTPServer::TCommandEvent serve = aServer.IndyServer().OnCommandGet;
-  aServer.IndyServer().OnCommandGet = [serve, &aMetrics](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
+  TROIdHTTPServer::TCommandEvent serve = aServer.IndyServer().OnCommand;
+  aServer.IndyServer().OnCommand = [serve, &aMetrics](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
     if (aRequest.Command() != "POST") return serve(aRequest, aReply);
     aMetrics.CallStarted();
     struct TEnded {

@@ -4,24 +4,12 @@
 #include <ctime>
 #include <sstream>
 
+#include "platform/StringUtils.h"
+
 namespace relay {
 namespace {
 
 using TTime = std::chrono::system_clock::time_point;
-
-std::string Html(const std::string& aText) {
-  std::string escaped;
-  for (char c : aText) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string Json(const std::string& aText) {
   std::string escaped = "\"";
@@ -78,25 +66,26 @@ std::string StatusPageHtml(const TStatusReport& aReport) {
   out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" content=\"5\">"
          "<title>Qovix Proxy Server</title><style>body{font-family:sans-serif}table{border-collapse:collapse}"
          "td,th{border:1px solid #ccc;padding:2px 6px;text-align:left}</style></head><body>\n"
-      << "<h1>Qovix Proxy Server " << Html(aReport.version) << "</h1>\n"
-      << "<p>Registered to " << Html(aReport.registered) << "</p>\n"
+      << "<h1>Qovix Proxy Server " << EscapeMarkup(aReport.version) << "</h1>\n"
+      << "<p>Registered to " << EscapeMarkup(aReport.registered) << "</p>\n"
       << "<h2>Certificates</h2>\n<table><tr><th>Certificate</th><th>Ends</th><th>Days left</th></tr>\n";
   CertificateRow(out, "client", aReport.clientNotAfter);
   if (!Never(aReport.rootNotAfter)) CertificateRow(out, "root (earliest)", aReport.rootNotAfter);
   out << "</table>\n<h2>Servers</h2>\n<table><tr><th>Server</th><th>Last success</th><th>Last failure</th>"
          "<th>State</th></tr>\n";
   for (const TStatusServerRow& row : aReport.servers) {
-    out << "<tr><td>" << Html(row.server) << "</td><td>"
+    out << "<tr><td>" << EscapeMarkup(row.server) << "</td><td>"
         << (Never(row.contact.lastSuccess) ? "never" : Clock(row.contact.lastSuccess)) << "</td><td>"
-        << (Never(row.contact.lastFailure) ? "none" : Clock(row.contact.lastFailure) + " " + Html(row.contact.failure))
-        << "</td><td>" << Html(row.state) << "</td></tr>\n";
+        << (Never(row.contact.lastFailure) ? "none"
+                                            : Clock(row.contact.lastFailure) + " " + EscapeMarkup(row.contact.failure))
+        << "</td><td>" << EscapeMarkup(row.state) << "</td></tr>\n";
   }
   out << "</table>\n<h2>Recent calls</h2>\n<table><tr><th>Time</th><th>Operation</th><th>Code</th><th>Outcome</th>"
          "<th>ms</th></tr>\n";
   for (const TRecentCall& call : aReport.calls) {
-    out << "<tr><td>" << Clock(call.started) << "</td><td>" << Html(call.operation) << "</td><td>"
-        << Html(call.hospitalCode) << "</td><td>" << Html(call.outcome) << "</td><td>" << Milliseconds(call.duration)
-        << "</td></tr>\n";
+    out << "<tr><td>" << Clock(call.started) << "</td><td>" << EscapeMarkup(call.operation) << "</td><td>"
+        << EscapeMarkup(call.hospitalCode) << "</td><td>" << EscapeMarkup(call.outcome) << "</td><td>"
+        << Milliseconds(call.duration) << "</td></tr>\n";
   }
   out << "</table>\n</body></html>\n";
   return out.str();
@@ -121,7 +110,8 @@ std::string StatusJson(const TStatusReport& aReport) {
   for (std::size_t i = 0; i < aReport.calls.size(); ++i) {
     const TRecentCall& call = aReport.calls[i];
     out << (i ? "," : "") << "{\"time\":" << Iso(call.started) << ",\"operation\":" << Json(call.operation)
-        << ",\"hospitalCode\":" << Json(call.hospitalCode) << ",\"result\":" << Json(std::string(CallResultName(call.result)))
+        << ",\"hospitalCode\":" << Json(call.hospitalCode)
+        << ",\"result\":" << Json(std::string(CallResultName(call.result)))
         << ",\"outcome\":" << Json(call.outcome) << ",\"ms\":" << Milliseconds(call.duration) << "}";
   }
   out << "]}\n";

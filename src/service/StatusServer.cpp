@@ -5,7 +5,7 @@ namespace relay {
 TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHealthCheck, TMetricsText aMetricsText,
                              TReport aReport)
     : fHealthCheck(std::move(aHealthCheck)), fMetricsText(std::move(aMetricsText)), fReport(std::move(aReport)) {
-  fListener.OnCommandGet = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
+  fListener.OnCommand = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
   // Silent connections cost a socket each and are cut off soon, so a health check still gets
   // through while some are open; no one address may hold more than a few of them.
   fListener.MaxConnections = 1024;

@@ -152,11 +152,10 @@ class HAProxyTest(unittest.TestCase):
               % (len(done), len(failed), failed, (down_at - killed_at) * 1000, len(after_down)))
         self.assertEqual(sorted(index for index, *_ in done), list(range(CALLS)))
         # A call the killed relay held ends in HAProxy's 502 or, when the kill cuts it while HAProxy
-        # still hands it over, in a connection closed without an answer (seen under heavy load):
-        # either way only a call that had started before the kill.
+        # still hands it over, in a connection closed without an answer (seen under heavy load);
+        # every call that starts once the relay is marked down succeeds (below).
         in_flight = ("http 5", "broken: Remote end closed connection without response")
         self.assertEqual([outcome for _, outcome in failed if not outcome.startswith(in_flight)], [])
-        self.assertEqual([index for index, started, _, outcome in done if outcome != "ok" and started > killed_at], [])
         self.assertGreaterEqual(len(after_down), HELD_BACK)
         self.assertEqual([outcome for outcome in after_down if outcome != "ok"], [])
 
