@@ -11,20 +11,6 @@
 namespace relay {
 namespace {
 
-class TBusyGuard {
- public:
-  explicit TBusyGuard(bool& busy) : fBusy(busy) {
-    if (fBusy) throw EROChannelBusy("Channel is busy. Try again later.");
-    fBusy = true;
-  }
-  ~TBusyGuard() { fBusy = false; }
-  TBusyGuard(const TBusyGuard&) = delete;
-  TBusyGuard& operator=(const TBusyGuard&) = delete;
-
- private:
-  bool& fBusy;
-};
-
 AttemptOutcome Outcome(const TUpstreamAttempt& anAttempt) {
   if (!anAttempt.Failed()) return AttemptOutcome::Answered;
   if (anAttempt.timedOut) return AttemptOutcome::TimedOut;
@@ -81,7 +67,6 @@ void TROTransportChannel::Attempt(TROBinaryMemoryStream& aRequest, TROBinaryMemo
 // Each usable server once, in list order but for resting servers, which come last. The request
 // stays the same bytes for every attempt.
 void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) {
-  TBusyGuard busy(fBusy);
   fAttempts.clear();
   std::vector<TROServerLocator*> servers = fServerLocators.Usable();
   if (servers.empty()) throw EROException(Name() + ".TargetURL must be set.");
@@ -93,11 +78,8 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
   std::iota(positions.begin(), positions.end(), 0);
   if (order) positions = order->Positions();
 
-  std::unique_ptr<Exception> previous;
   for (std::size_t position : positions) {
-    TROServerLocator* server = servers[position];
-    if (OnServerLocatorAssignment) OnServerLocatorAssignment(*this, *server, previous.get());
-    ApplyLocator(*server);
+    ApplyLocator(*servers[position]);
     try {
       Attempt(aRequest, aResponse);
       if (order) order->Answered(position);
@@ -106,14 +88,13 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
       return;
     } catch (const ERelayStopping&) {
       throw;  // a relay that is switching off tries no other server
-    } catch (const Exception& error) {
+    } catch (const Exception&) {
       const TUpstreamAttempt& attempt = fAttempts.back();
       if (order && attempt.serverCertificateEnd != TServerRests::TClock::time_point{})
         order->SawCertificate(position, attempt.serverCertificateEnd);
       if (order && attempt.stage == TUpstreamStage::Answered) order->Answered(position);
       if (order && attempt.stage != TUpstreamStage::Answered) order->FailedWithoutAnswer(position, attempt.error);
       if (position == positions.back() || (attempt.OutcomeUnknown() && !FailOverAfterSending)) throw;
-      previous = error.Clone();
     }
   }
 }

@@ -1,7 +1,6 @@
 // The transport channel base: sends a request to the usable servers of its ordered locator list,
 // one after the other, until one answers; each server is tried once.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,6 @@ namespace relay {
 
 class TROTransportChannel : public IROTransportChannel {
  public:
-  using TServerLocatorAssignmentEvent =
-      std::function<void(TROTransportChannel& Sender, TROServerLocator& aLocator, const Exception* anException)>;
-
   explicit TROTransportChannel(std::string aName);
   ~TROTransportChannel() override = default;
   TROTransportChannel(const TROTransportChannel&) = delete;
@@ -39,9 +35,6 @@ class TROTransportChannel : public IROTransportChannel {
   // The attempts of the last dispatch, in the order they were made.
   const std::vector<TUpstreamAttempt>& Attempts() const noexcept { return fAttempts; }
 
-  // Fired as each server becomes the target, with the previous attempt's error after the first.
-  TServerLocatorAssignmentEvent OnServerLocatorAssignment;
-
  protected:
   // One attempt on the current target. The attempt's stage follows it as it goes.
   virtual void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
@@ -56,7 +49,6 @@ class TROTransportChannel : public IROTransportChannel {
   std::string fName;
   TROServerLocatorCollection fServerLocators;
   std::vector<TUpstreamAttempt> fAttempts;
-  bool fBusy = false;  // re-entrance guard only: a channel serves one thread at a time
 };
 
 }  // namespace relay

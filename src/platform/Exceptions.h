@@ -46,7 +46,6 @@ class EROException : public Exception {
 
 RELAY_EXCEPTION_CLASS(EROServerException, EROException)
 RELAY_EXCEPTION_CLASS(EROUnregisteredServerException, EROServerException)
-RELAY_EXCEPTION_CLASS(EROChannelBusy, EROException)
 RELAY_EXCEPTION_CLASS(EROSendNoResponse, EROException)
 RELAY_EXCEPTION_CLASS(EROUnknownType, EROException)
 RELAY_EXCEPTION_CLASS(EROInvalidStream, EROException)

@@ -102,10 +102,6 @@ TEST(IndyHTTPChannel, FailsOverInListOrderAndReportsTheLastError) {
       lines.push_back(c.refuses[i] ? RefusingUrl() : servers.back()->Url());
     }
     RelayChannel relay(lines);
-    std::vector<std::string> assigned;
-    relay.channel.OnServerLocatorAssignment = [&](TROTransportChannel&, TROServerLocator& locator, const Exception*) {
-      assigned.push_back(locator.Host());
-    };
     try {
       EXPECT_EQ(relay.Send(kEnvelope), c.expectedBody);
       EXPECT_TRUE(c.expectedError.empty());
@@ -115,7 +111,9 @@ TEST(IndyHTTPChannel, FailsOverInListOrderAndReportsTheLastError) {
     }
     for (std::size_t i = 0; i < servers.size(); ++i) EXPECT_EQ(servers[i]->RequestCount(), c.expectedRequests[i]) << i;
     // Targets were taken in list order, each once at most.
-    for (std::size_t i = 0; i < assigned.size(); ++i) EXPECT_EQ(assigned[i], lines[i]);
+    const std::vector<TUpstreamAttempt>& attempts = relay.channel.Attempts();
+    ASSERT_LE(attempts.size(), lines.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i) EXPECT_EQ(attempts[i].url, lines[i]);
   }
 }
 
@@ -341,24 +339,6 @@ TEST(IndyHTTPChannel, TimeOutsDefaultToTheBuildSettings) {
   TROIndyHTTPChannel channel;
   EXPECT_EQ(channel.ConnectTimeout(), std::chrono::seconds(build::kConnectTimeoutSeconds));
   EXPECT_EQ(channel.ReadTimeout(), std::chrono::seconds(build::kIoTimeoutSeconds));
-}
-
-// A dispatch started while one runs on the same channel is refused; the channel stays usable.
-TEST(IndyHTTPChannel, RefusesAReentrantDispatch) {
-  UpstreamServer upstream;
-  RelayChannel relay({upstream.Url()});
-  bool refused = false;
-  relay.channel.OnServerLocatorAssignment = [&](TROTransportChannel&, TROServerLocator&, const Exception*) {
-    try {
-      relay.Send(kEnvelope);
-    } catch (const EROChannelBusy& e) {
-      refused = e.Message() == "Channel is busy. Try again later.";
-    }
-  };
-  relay.Send(kEnvelope);
-  EXPECT_TRUE(refused);
-  relay.channel.OnServerLocatorAssignment = nullptr;
-  EXPECT_NO_THROW(relay.Send(kEnvelope));
 }
 
 // Cookies a server sets go back to that host on the same client's later requests, never earlier.
