@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IROMessagePtr clone = fuzz::Relay().message->Clone();
   TROBinaryMemoryStream requestStream{std::string(body)};
   TROBinaryMemoryStream responseStream;
-  TROResponseOptions options = 0;
-  ProcessIncomingMessage(clone.get(), &transport, requestStream, responseStream, options);
+  ProcessIncomingMessage(clone.get(), &transport, requestStream, responseStream);
   return 0;
 }

@@ -39,13 +39,13 @@ THalcyraService_Invoker::THalcyraService_Invoker() {
 }
 
 void THalcyraService_Invoker::Invoke_GetServerDateTime(IROObject& anInstance, IROMessage& aMessage,
-                                                       IROTransport* aTransport, TROResponseOptions&) {
+                                                       IROTransport* aTransport) {
   std::string result = Service(anInstance).GetServerDateTime();
   WriteResponse(aMessage, aTransport, "GetServerDateTime", TypeInfo_AnsiString, &result);
 }
 
 void THalcyraService_Invoker::Invoke_isClaimEligible(IROObject& anInstance, IROMessage& aMessage,
-                                                     IROTransport* aTransport, TROResponseOptions&) {
+                                                     IROTransport* aTransport) {
   auto p = ReadParameters(aMessage, "isClaimEligible");
   std::string result = Service(anInstance).isClaimEligible(
       p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16],
@@ -54,21 +54,21 @@ void THalcyraService_Invoker::Invoke_isClaimEligible(IROObject& anInstance, IROM
 }
 
 void THalcyraService_Invoker::Invoke_QovixUpload(IROObject& anInstance, IROMessage& aMessage,
-                                                 IROTransport* aTransport, TROResponseOptions&) {
+                                                 IROTransport* aTransport) {
   auto p = ReadParameters(aMessage, "QovixUpload");
   std::string result = Service(anInstance).QovixUpload(p[0], p[1], p[2], p[3]);
   WriteResponse(aMessage, aTransport, "QovixUpload", TypeInfo_AnsiString, &result);
 }
 
 void THalcyraService_Invoker::Invoke_GetUploadedClaimsMap(IROObject& anInstance, IROMessage& aMessage,
-                                                          IROTransport* aTransport, TROResponseOptions&) {
+                                                          IROTransport* aTransport) {
   auto p = ReadParameters(aMessage, "GetUploadedClaimsMap");
   std::string result = Service(anInstance).GetUploadedClaimsMap(p[0], p[1], p[2], p[3]);
   WriteResponse(aMessage, aTransport, "GetUploadedClaimsMap", TypeInfo_AnsiString, &result);
 }
 
 void THalcyraService_Invoker::Invoke_QovixFileCheck(IROObject& anInstance, IROMessage& aMessage,
-                                                    IROTransport* aTransport, TROResponseOptions&) {
+                                                    IROTransport* aTransport) {
   auto p = ReadParameters(aMessage, "QovixFileCheck");
   bool result = Service(anInstance).QovixFileCheck(p[0], p[1], p[2], p[3]);
   WriteResponse(aMessage, aTransport, "QovixFileCheck", TypeInfo_Boolean, &result);

@@ -11,16 +11,11 @@ class THalcyraService_Invoker : public TROInvoker {
   THalcyraService_Invoker();
 
  private:
-  static void Invoke_GetServerDateTime(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport,
-                                       TROResponseOptions& oResponseOptions);
-  static void Invoke_isClaimEligible(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport,
-                                     TROResponseOptions& oResponseOptions);
-  static void Invoke_QovixUpload(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport,
-                                 TROResponseOptions& oResponseOptions);
-  static void Invoke_GetUploadedClaimsMap(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport,
-                                          TROResponseOptions& oResponseOptions);
-  static void Invoke_QovixFileCheck(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport,
-                                    TROResponseOptions& oResponseOptions);
+  static void Invoke_GetServerDateTime(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
+  static void Invoke_isClaimEligible(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
+  static void Invoke_QovixUpload(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
+  static void Invoke_GetUploadedClaimsMap(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
+  static void Invoke_QovixFileCheck(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
 };
 
 // A class factory for "HalcyraService" whose objects get their upstream from anUpstreamFactory

@@ -82,12 +82,11 @@ bool TROIndyHTTPServer::RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const 
                                           IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream,
                                           THTTPResponseInfo& aReply) {
   TROBinaryMemoryStream& reply = aReply.ContentStream;
-  TROResponseOptions options = 0;
   if (aRequestStream.Size() == 0) {
     if (!ServeRodl) return WriteInvalidPathPage(reply);
-    return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply, options);
+    return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply);
   }
-  if (anExtra.empty()) return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply, options);
+  if (anExtra.empty()) return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply);
   if (ServeRodl && SameText(anExtra, "rodl")) {
     OverridePathInfo(aTransport, aDispatcher);
     aReply.ContentType = WriteContractDocument(reply, &aTransport);
@@ -99,7 +98,7 @@ bool TROIndyHTTPServer::RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const 
     aReply.ContentType = WriteMessageWsdl(*described, reply, &aTransport);
     return true;
   }
-  return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply, options);
+  return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply);
 }
 
 bool TROIndyHTTPServer::RouteWithoutDispatcher(const std::string& aPath, const std::string& anExtra,

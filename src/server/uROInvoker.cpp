@@ -17,8 +17,7 @@ const TROInvoker::THandler* TROInvoker::FindHandler(const std::string& aMessageN
   return nullptr;
 }
 
-bool TROInvoker::HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, IROTransport* aTransport,
-                               TROResponseOptions& oResponseOptions) {
+bool TROInvoker::HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, IROTransport* aTransport) {
   const THandler* handler = FindHandler(aMessage.GetMessageName());
   if (!handler) {
     RefuseCall("unknown operation");
@@ -35,7 +34,7 @@ bool TROInvoker::HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, 
   try {
     if (activation) activation->Activate(clientID, &aMessage);
     try {
-      (*handler)(*instance, aMessage, aTransport, oResponseOptions);
+      (*handler)(*instance, aMessage, aTransport);
     } catch (...) {
       if (activation) activation->Deactivate(clientID);
       throw;

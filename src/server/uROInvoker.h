@@ -11,15 +11,13 @@ namespace relay {
 
 class TROInvoker {
  public:
-  using THandler = std::function<void(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport,
-                                      TROResponseOptions& oResponseOptions)>;
+  using THandler = std::function<void(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport)>;
 
   virtual ~TROInvoker() = default;
 
   // Creates the service object, activates it, runs the handler named after the message and
   // deactivates and releases the object again, also when the handler fails.
-  bool HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, IROTransport* aTransport,
-                     TROResponseOptions& oResponseOptions);
+  bool HandleMessage(IROClassFactory& aFactory, IROMessage& aMessage, IROTransport* aTransport);
 
  protected:
   // aName is the operation name; the handler is found as "Invoke_" + the message name.

@@ -46,14 +46,14 @@ auto Refusing(const char* aReason, Step aStep) {
 }
 
 void ProcessCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                 TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+                 TROBinaryMemoryStream& aResponseStream) {
   Refusing("unreadable request", [&] { ReadCall(aMessage, aTransport, aRequestStream); });
   CurrentCall()->operation = aMessage.GetMessageName();
   if (aMessage.GetClientID().IsEmpty()) aMessage.SetClientID(NewGuid());
   IROClassFactoryPtr factory = Refusing("unknown service", [&] {
     return GetClassFactoryList().GetClassFactoryByInterfaceName(aMessage.GetInterfaceName());
   });
-  factory->GetInvoker().HandleMessage(*factory, aMessage, aTransport, oResponseOptions);
+  factory->GetInvoker().HandleMessage(*factory, aMessage, aTransport);
   aMessage.WriteToStream(aResponseStream);
 }
 
@@ -64,10 +64,10 @@ std::string ClientAddress(IROTransport* aTransport) {
 
 // Every call is recorded, whether it was answered, failed or refused (see log/CallEvents.h).
 void ProcessRecordedCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                         TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+                         TROBinaryMemoryStream& aResponseStream) {
   CallScope call(ClientAddress(aTransport));
   try {
-    ProcessCall(aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
+    ProcessCall(aMessage, aTransport, aRequestStream, aResponseStream);
   } catch (const std::exception& error) {
     call.Failed(error);
     throw;
@@ -75,26 +75,24 @@ void ProcessRecordedCall(IROMessage& aMessage, IROTransport* aTransport, TROBina
 }
 
 bool Process(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-             TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
+             TROBinaryMemoryStream& aResponseStream) {
   if (!aMessage) throw EROException("Message is NIL");
   switch (std::size_t size = aRequestStream.Size()) {
     case 0:
     case 4:
-      oResponseOptions |= roDontEncrypt;
       WriteDescription(*aMessage, aTransport, aResponseStream, size);
       return true;
     case 5:
       aResponseStream.Write("PROBEDOK");
       return true;
     default:
-      ProcessRecordedCall(*aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
+      ProcessRecordedCall(*aMessage, aTransport, aRequestStream, aResponseStream);
       return true;
   }
 }
 
 void WriteFault(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aResponseStream,
-                const Exception& anException, TROResponseOptions& oResponseOptions) {
-  if (dynamic_cast<const EROSendNoResponse*>(&anException)) oResponseOptions |= roNoResponse;
+                const Exception& anException) {
   aMessage.InitializeException(aTransport, "", aMessage.GetInterfaceName(), aMessage.GetMessageName());
   aResponseStream.Clear();  // a fault replaces whatever a failed writer left behind
   aMessage.WriteException(aResponseStream, anException);
@@ -102,17 +100,16 @@ void WriteFault(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryS
 }  // namespace
 
 bool ProcessIncomingMessage(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                            TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions) {
-  oResponseOptions = 0;
+                            TROBinaryMemoryStream& aResponseStream) {
   try {
-    return Process(aMessage, aTransport, aRequestStream, aResponseStream, oResponseOptions);
+    return Process(aMessage, aTransport, aRequestStream, aResponseStream);
   } catch (const Exception& error) {
     if (!aMessage) throw;
-    WriteFault(*aMessage, aTransport, aResponseStream, error, oResponseOptions);
+    WriteFault(*aMessage, aTransport, aResponseStream, error);
   } catch (const std::exception& error) {
     // A failure outside our exception tree still answers the caller with a fault.
     if (!aMessage) throw;
-    WriteFault(*aMessage, aTransport, aResponseStream, Exception(error.what()), oResponseOptions);
+    WriteFault(*aMessage, aTransport, aResponseStream, Exception(error.what()));
   }
   return false;
 }
@@ -133,11 +130,10 @@ void TROMessageDispatcher::Assign(const TROMessageDispatcher& aSource) {
 }
 
 bool TROMessageDispatcher::ProcessMessage(IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                                          TROBinaryMemoryStream& aResponseStream,
-                                          TROResponseOptions& oResponseOptions) {
+                                          TROBinaryMemoryStream& aResponseStream) {
   auto* cloning = dynamic_cast<IROMessageCloning*>(fMessage.get());
   IROMessagePtr clone = cloning ? cloning->Clone() : nullptr;
-  return ProcessIncomingMessage(clone.get(), aTransport, aRequestStream, aResponseStream, oResponseOptions);
+  return ProcessIncomingMessage(clone.get(), aTransport, aRequestStream, aResponseStream);
 }
 
 TROMessageDispatcher& TROMessageDispatchers::Add() {
@@ -159,9 +155,8 @@ void TROServer::SetActive(bool aValue) {
 }
 
 bool TROServer::ProcessRequest(TROMessageDispatcher& aDispatcher, IROTransport* aTransport,
-                               TROBinaryMemoryStream& aRequestStream, TROBinaryMemoryStream& aResponseStream,
-                               TROResponseOptions& oResponseOptions) {
-  return aDispatcher.ProcessMessage(aTransport, aRequestStream, aResponseStream, oResponseOptions);
+                               TROBinaryMemoryStream& aRequestStream, TROBinaryMemoryStream& aResponseStream) {
+  return aDispatcher.ProcessMessage(aTransport, aRequestStream, aResponseStream);
 }
 
 }  // namespace relay

@@ -27,7 +27,7 @@ class TROMessageDispatcher {
 
   // Processes the request on a fresh clone of the message, so concurrent calls share nothing.
   bool ProcessMessage(IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                      TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions);
+                      TROBinaryMemoryStream& aResponseStream);
 
  private:
   TROMessageDispatchers& fCollection;
@@ -71,8 +71,7 @@ class TROServer {
   TNotifyEvent OnAfterServerDeactivate;
 
   bool ProcessRequest(TROMessageDispatcher& aDispatcher, IROTransport* aTransport,
-                      TROBinaryMemoryStream& aRequestStream, TROBinaryMemoryStream& aResponseStream,
-                      TROResponseOptions& oResponseOptions);
+                      TROBinaryMemoryStream& aRequestStream, TROBinaryMemoryStream& aResponseStream);
 
  protected:
   explicit TROServer(std::unique_ptr<TROMessageDispatchers> aDispatchers) : fDispatchers(std::move(aDispatchers)) {}
@@ -87,6 +86,6 @@ class TROServer {
 // for an empty body, the contract document for 4 bytes, the probe reply for 5, otherwise the call
 // the message names. True when a normal response was written, false for a fault.
 bool ProcessIncomingMessage(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                            TROBinaryMemoryStream& aResponseStream, TROResponseOptions& oResponseOptions);
+                            TROBinaryMemoryStream& aResponseStream);
 
 }  // namespace relay

@@ -9,9 +9,6 @@
 
 namespace relay {
 
-enum TROResponseOption : unsigned { roNoResponse = 1, roDontEncrypt = 2 };
-using TROResponseOptions = unsigned;
-
 // The root of every service object a class factory hands out; the invoker asks it for the
 // service interface and the notification interfaces below.
 class IROObject {

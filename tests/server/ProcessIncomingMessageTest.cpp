@@ -1,5 +1,5 @@
-// Processing one request body on a message, without a socket: the special sizes, the response
-// options, the client ID and what a fault leaves behind.
+// Processing one request body on a message, without a socket: the special sizes, the client ID
+// and what a fault leaves behind.
 #include <gtest/gtest.h>
 
 #include "contract/HalcyraLibrary_Invk.h"
@@ -62,7 +62,7 @@ class ProcessIncomingMessageTest : public ::testing::Test {
   bool Process(std::string body) {
     TROBinaryMemoryStream requestStream(std::move(body));
     IROMessagePtr clone = message.Clone();
-    return ProcessIncomingMessage(clone.get(), &transport, requestStream, response, options);
+    return ProcessIncomingMessage(clone.get(), &transport, requestStream, response);
   }
 
   IROClassFactoryPtr factory =
@@ -72,27 +72,23 @@ class ProcessIncomingMessageTest : public ::testing::Test {
   THTTPResponseInfo reply;
   TIndyHTTPTransport transport{request, reply};
   TROBinaryMemoryStream response;
-  TROResponseOptions options = roNoResponse;
 };
 
-// The description sizes answer unencrypted with our agent; the probe needs no options at all.
+// The description sizes answer with the contract and our agent; the probe with its word.
 TEST_F(ProcessIncomingMessageTest, SpecialSizes) {
   EXPECT_TRUE(Process("1234"));
-  EXPECT_EQ(options, roDontEncrypt);
   EXPECT_EQ(response.Bytes(), FindResource("RODLFILE"));
   EXPECT_EQ(reply.ContentType, "text/xml; charset=\"utf-8\"");
   EXPECT_EQ(reply.ServerSoftware, "Relay SDK");
 
   response.Clear();
   EXPECT_TRUE(Process("12345"));
-  EXPECT_EQ(options, 0u);
   EXPECT_EQ(response.Bytes(), "PROBEDOK");
 }
 
-// A call that must not be answered is still a fault, flagged so the caller may drop it.
-TEST_F(ProcessIncomingMessageTest, SendNoResponseSetsItsOption) {
+// A call that must not be answered is still answered with its fault.
+TEST_F(ProcessIncomingMessageTest, SendNoResponseIsAFault) {
   EXPECT_FALSE(Process(test::SoapRequest("GetServerDateTime", {})));
-  EXPECT_EQ(options, roNoResponse);
   EXPECT_EQ(test::ElementText(response.Bytes(), "faultcode"), "EROSendNoResponse");
 }
 
