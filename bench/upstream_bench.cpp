@@ -52,7 +52,7 @@ void DirectCalls(benchmark::State& state) {
   tls.SSLOptions.RootCertFile = CertPath("ca.pem");
   TROIndyHTTPChannel channel;
   channel.IndyClient().IOHandler = &tls;
-  channel.ServerLocators().Add().SetHost(gUpstream->Url());
+  channel.ServerLocators().Add().SetUrl(gUpstream->Url());
   TROSOAPMessage message;
   IHalcyraServicePtr upstream = CoHalcyraService::Create(message, channel);
   ProcessCpu cpu(state);

@@ -50,7 +50,7 @@ class TROIndyHTTPChannel : public TROTransportChannel, public IROHTTPTransport {
  protected:
   void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
                    TUpstreamAttempt& anAttempt) override;
-  void ApplyLocator(TROServerLocator& aLocator) override { SetTargetURL(aLocator.Host()); }
+  void ApplyLocator(TROServerLocator& aLocator) override { SetTargetURL(aLocator.Url()); }
   std::string CurrentTarget() const override { return fTargetURL; }
 
  private:

@@ -4,7 +4,7 @@
 
 namespace relay {
 
-void TROServerLocator::SetHost(const std::string& value) { fHost = Trim(value); }
+void TROServerLocator::SetUrl(const std::string& value) { fUrl = Trim(value); }
 
 TROServerLocator& TROServerLocatorCollection::Add() { return *fItems.emplace_back(std::make_unique<TROServerLocator>()); }
 

@@ -8,14 +8,15 @@ namespace relay {
 
 class TROServerLocator {
  public:
-  // An http or https address (scheme letters in any case); blanks around it are dropped.
-  const std::string& Host() const noexcept { return fHost; }
-  void SetHost(const std::string& value);
-  // Usable when there is a host: a blank server line gives a locator the channel passes over.
-  bool Enabled() const noexcept { return !fHost.empty(); }
+  // The server line: an http or https address (scheme letters in any case), blanks around it
+  // dropped.
+  const std::string& Url() const noexcept { return fUrl; }  // Host
+  void SetUrl(const std::string& value);                    // SetHost
+  // Usable when there is an address: a blank server line gives a locator the channel passes over.
+  bool Enabled() const noexcept { return !fUrl.empty(); }
 
  private:
-  std::string fHost;
+  std::string fUrl;
 };
 
 class TROServerLocatorCollection {

@@ -71,7 +71,7 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
   std::vector<TROServerLocator*> servers = fServerLocators.Usable();
   if (servers.empty()) throw EROException(Name() + ".TargetURL must be set.");
   std::vector<std::string> lines;
-  for (TROServerLocator* server : servers) lines.push_back(server->Host());
+  for (TROServerLocator* server : servers) lines.push_back(server->Url());
   std::optional<TServerRests::TOrder> order;
   if (Rests) order.emplace(*Rests, lines);
   std::vector<std::size_t> positions(servers.size());

@@ -42,7 +42,7 @@ void THalcyraService::RORemoteDataModuleCreate() {
   TROServerLocatorCollection& locators = ROIndyHTTPChannel.ServerLocators();
   locators.Clear();
   // Blank lines stay as locators without a host, which the channel passes over.
-  for (const std::string& line : settings.servers) locators.Add().SetHost(line);
+  for (const std::string& line : settings.servers) locators.Add().SetUrl(line);
 }
 
 void THalcyraService::RORemoteDataModuleActivate(const TGUID&, IROMessage*) {

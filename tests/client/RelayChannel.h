@@ -23,7 +23,7 @@ struct RelayChannel {
     channel.IndyClient().IOHandler = &tls;
     channel.SetContentType("text/xml; charset=\"utf-8\"");
     channel.SetResponseHeader("SOAPAction", "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
-    for (const std::string& line : lines) channel.ServerLocators().Add().SetHost(line);
+    for (const std::string& line : lines) channel.ServerLocators().Add().SetUrl(line);
   }
 
   // Sends the bytes and returns the reply's bytes.
