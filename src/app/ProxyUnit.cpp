@@ -261,7 +261,7 @@ void TProxyFormMain::StartStopClick() {
   const bool starting = BitBtn1->text() == kStartCaption;
   try {
     fSettingsFile.Save({ToStd(fileClientPEM->text()), ToStd(fileKeyPEM->text()), ToStd(fileRootPEM->text()),
-                        fServerLines});
+                        fServerLines, {}});
     LogSettingsSaved(fSettingsFile.FileName());
     lblCertSubject->clear();
     lblCertExpiry->hide();
@@ -350,20 +350,13 @@ void TProxyFormMain::ShowRecentCalls() {
 // when a row changed: a rest that ends changes one without any call.
 void TProxyFormMain::ShowServerStates() {
   const auto now = std::chrono::system_clock::now();
-  const std::vector<TServerState> rests = ServerRests().States();
   std::vector<QStringList> rows;
-  std::vector<std::string> shown;
-  for (const std::string& line : fServerLines) {
-    const std::string server = Trim(line);
-    if (server.empty() || std::find(shown.begin(), shown.end(), server) != shown.end()) continue;
-    shown.push_back(server);
-    const auto contact = fShown.servers.find(server);
+  for (const TServerState& rest : ServerRests().StatesOf(fServerLines)) {
+    const auto contact = fShown.servers.find(rest.server);
     const TServerContact state = contact == fShown.servers.end() ? TServerContact{} : contact->second;
     const std::chrono::system_clock::time_point never{};
-    const auto rest =
-        std::find_if(rests.begin(), rests.end(), [&](const TServerState& s) { return s.server == server; });
-    rows.push_back({FromStd(server), state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),
-                    FromStd(ServerStateText(rest == rests.end() ? TServerState{server} : *rest, now)),
+    rows.push_back({FromStd(rest.server), state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),
+                    FromStd(ServerStateText(rest, now)),
                     state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + FromStd(state.failure)});
   }
   if (rows == fShownServerRows) return;

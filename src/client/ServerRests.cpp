@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "log/RelayLog.h"
+#include "platform/StringUtils.h"
 
 namespace relay {
 namespace {
@@ -77,15 +78,34 @@ void TServerRests::TOrder::FailedWithoutAnswer(std::size_t aPosition, const std:
                  .Add("failures", std::to_string(state.failuresInRow)));
 }
 
-void TServerRests::TOrder::SawCertificate(std::size_t aPosition, std::chrono::system_clock::time_point anEnd) {
-  std::lock_guard lock(fRests.fLock);
-  fRests.Record(fServers[aPosition]).state.certificateEnd = anEnd;
+void TServerRests::TOrder::Ended(std::size_t aPosition, const TUpstreamAttempt& anAttempt) {
+  if (anAttempt.serverCertificateEnd != TClock::time_point{}) {
+    std::lock_guard lock(fRests.fLock);
+    fRests.Record(fServers[aPosition]).state.certificateEnd = anAttempt.serverCertificateEnd;
+  }
+  if (anAttempt.stage == TUpstreamStage::Answered)
+    Answered(aPosition);
+  else
+    FailedWithoutAnswer(aPosition, anAttempt.error);
 }
 
 std::vector<TServerState> TServerRests::States() const {
   std::lock_guard lock(fLock);
   std::vector<TServerState> states;
   for (const auto& [server, record] : fRecords) states.push_back(record.state);
+  return states;
+}
+
+std::vector<TServerState> TServerRests::StatesOf(const std::vector<std::string>& aLines) const {
+  std::lock_guard lock(fLock);
+  std::vector<TServerState> states;
+  for (const std::string& line : aLines) {
+    const std::string server = Trim(line);
+    if (server.empty() || std::any_of(states.begin(), states.end(), [&](auto& s) { return s.server == server; }))
+      continue;
+    const auto found = fRecords.find(server);
+    states.push_back(found == fRecords.end() ? TServerState(server) : found->second.state);
+  }
   return states;
 }
 

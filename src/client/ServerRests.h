@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "client/UpstreamAttempt.h"
+
 namespace relay {
 
 struct TServerState {
+  explicit TServerState(std::string aServer = {}) : server(std::move(aServer)) {}
+
   std::string server;
   int failuresInRow = 0;
   std::uint64_t rests = 0;  // rests begun since the record was made
@@ -46,13 +50,14 @@ class TServerRests {
     TOrder& operator=(const TOrder&) = delete;
 
     const std::vector<std::size_t>& Positions() const noexcept { return fPositions; }
-    // How the attempt on aServers[aPosition] ended: answered (any HTTP reply) or failed without one.
-    void Answered(std::size_t aPosition);
-    void FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason);
-    // The end of the certificate the server showed in a handshake that succeeded.
-    void SawCertificate(std::size_t aPosition, std::chrono::system_clock::time_point anEnd);
+    // How the attempt on aServers[aPosition] ended: any HTTP reply ends the server's rest, a
+    // failure without one begins or lengthens it; a finished handshake leaves its certificate's end.
+    void Ended(std::size_t aPosition, const TUpstreamAttempt& anAttempt);
 
    private:
+    void Answered(std::size_t aPosition);
+    void FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason);
+
     TServerRests& fRests;
     const std::vector<std::string>& fServers;
     std::vector<std::size_t> fPositions;
@@ -60,6 +65,9 @@ class TServerRests {
   };
 
   std::vector<TServerState> States() const;
+  // Each server of the list once, in list order (blank lines skipped, blanks around a line
+  // dropped), with its state; a server that never failed is up.
+  std::vector<TServerState> StatesOf(const std::vector<std::string>& aLines) const;
   // Forgets every rest: the server lines may have changed.
   void Reset();
 

@@ -82,18 +82,13 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
     ApplyLocator(*servers[position]);
     try {
       Attempt(aRequest, aResponse);
-      if (order) order->Answered(position);
-      if (order && fAttempts.back().serverCertificateEnd != TServerRests::TClock::time_point{})
-        order->SawCertificate(position, fAttempts.back().serverCertificateEnd);
+      if (order) order->Ended(position, fAttempts.back());
       return;
     } catch (const ERelayStopping&) {
       throw;  // a relay that is switching off tries no other server
     } catch (const Exception&) {
       const TUpstreamAttempt& attempt = fAttempts.back();
-      if (order && attempt.serverCertificateEnd != TServerRests::TClock::time_point{})
-        order->SawCertificate(position, attempt.serverCertificateEnd);
-      if (order && attempt.stage == TUpstreamStage::Answered) order->Answered(position);
-      if (order && attempt.stage != TUpstreamStage::Answered) order->FailedWithoutAnswer(position, attempt.error);
+      if (order) order->Ended(position, attempt);
       if (position == positions.back() || (attempt.OutcomeUnknown() && !FailOverAfterSending)) throw;
     }
   }

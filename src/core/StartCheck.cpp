@@ -25,23 +25,14 @@ using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 using TTime = std::chrono::system_clock::time_point;
 
-std::string DateOf(TTime aTime) {
-  const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-  return text;
-}
-
 // A certificate outside its validity is refused by every insurer: the relay would only seem to work.
 void CheckClientDates(X509* aCertificate, TRelayIdentity& anIdentity) {
   const TTime now = std::chrono::system_clock::now();
   const TTime notBefore = NotBefore(aCertificate);
   anIdentity.clientNotAfter = NotAfter(aCertificate);
   if (now >= anIdentity.clientNotAfter)
-    Refuse(Format("The client certificate expired on %s.", DateOf(anIdentity.clientNotAfter)));
-  if (now < notBefore) Refuse(Format("The client certificate is not valid before %s.", DateOf(notBefore)));
+    Refuse(Format("The client certificate expired on %s.", DateText(anIdentity.clientNotAfter)));
+  if (now < notBefore) Refuse(Format("The client certificate is not valid before %s.", DateText(notBefore)));
 }
 
 // Reads the bytes in place: they must outlive the returned reader.
@@ -169,12 +160,19 @@ bool CheckServerLine(const std::string& line) {
   return !StartsText("https://", address);
 }
 
+std::string DateText(std::chrono::system_clock::time_point aTime) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return text;
+}
+
 int DaysLeft(std::chrono::system_clock::time_point aNotAfter) {
   const auto left = std::chrono::duration_cast<std::chrono::seconds>(aNotAfter - std::chrono::system_clock::now());
   return static_cast<int>((left.count() + 86399) / 86400);
 }
-
-std::string DateText(std::chrono::system_clock::time_point aTime) { return DateOf(aTime); }
 
 void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
   const int days = DaysLeft(anIdentity.clientNotAfter);
@@ -182,7 +180,7 @@ void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
   LogWarning(LogLine("certificate-expiring")
                  .Add("certificate", "client")
                  .Add("days", std::to_string(days))
-                 .Add("not-after", DateOf(anIdentity.clientNotAfter)));
+                 .Add("not-after", DateText(anIdentity.clientNotAfter)));
 }
 
 std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/StringUtils.h"
+
 namespace relay {
 namespace {
 
@@ -12,29 +14,13 @@ bool NeedsQuotes(std::string_view aValue) {
   return false;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of aText, or 0 when there is none.
-std::size_t Utf8SequenceLength(std::string_view aText) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(aText[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (length == 0 || length > aText.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i)
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) || (lead == 0xF0 && byte(1) < 0x90) ||
-      (lead == 0xF4 && byte(1) > 0x8F))
-    return 0;
-  return length;
-}
-
 // Calls aCharacter(text, valid) for each of the first aMaxCharacters characters of aValue (a byte
 // that starts no valid sequence counts as one character) and returns the bytes they span.
 template <typename Visit>
 std::size_t VisitCharacters(std::string_view aValue, std::size_t aMaxCharacters, Visit aCharacter) {
   std::size_t at = 0;
   for (std::size_t count = 0; at < aValue.size() && count < aMaxCharacters; ++count) {
-    const std::size_t length = Utf8SequenceLength(aValue.substr(at));
+    const std::size_t length = Utf8SequenceLength(aValue, at);
     aCharacter(aValue.substr(at, length == 0 ? 1 : length), length != 0);
     at += length == 0 ? 1 : length;
   }

@@ -15,6 +15,10 @@ std::string UpperCase(std::string_view text);
 // Removes leading and trailing blanks and control characters (every byte at or below ' ').
 std::string Trim(std::string_view text);
 
+// Length of the valid UTF-8 sequence at text[i], or 0 when the byte there starts none (overlong
+// forms, surrogates and code points beyond U+10FFFF start none).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept;
+
 // Escapes "&", "<", ">" and the double quote, so a text stays text in XML or HTML content and
 // attribute values.
 std::string EscapeMarkup(std::string_view text);

@@ -80,26 +80,26 @@ void TConnectionLimits::SetAllowed(std::vector<TSourceNetwork> aNetworks) {
   fAllowed = std::move(aNetworks);
 }
 
-TConnectionLimits::TVerdict TConnectionLimits::Admit(const ip::address& aSource) {
+bool TConnectionLimits::Admit(const ip::address& aSource) {
   const ip::address source = Plain(aSource);
   std::lock_guard lock(fLock);
   if (!fAllowed.empty() &&
       std::none_of(fAllowed.begin(), fAllowed.end(), [&](const TSourceNetwork& n) { return n.Contains(source); })) {
     ++fRefusals.notAllowed;
-    return TVerdict::NotAllowed;
+    return false;
   }
   if (fOpen >= fMaxConnections) {
     ++fRefusals.listenerFull;
-    return TVerdict::ListenerFull;
+    return false;
   }
   std::size_t& fromSource = fPerSource[source];
   if (fromSource >= fMaxPerSource) {
     ++fRefusals.sourceFull;
-    return TVerdict::SourceFull;
+    return false;
   }
   ++fromSource;
   ++fOpen;
-  return TVerdict::Admitted;
+  return true;
 }
 
 void TConnectionLimits::Release(const ip::address& aSource) {

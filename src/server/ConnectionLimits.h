@@ -26,7 +26,6 @@ std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList);
 
 class TConnectionLimits {
  public:
-  enum class TVerdict { Admitted, NotAllowed, SourceFull, ListenerFull };
   struct TRefusals {
     std::uint64_t notAllowed = 0;
     std::uint64_t sourceFull = 0;
@@ -39,7 +38,7 @@ class TConnectionLimits {
   void SetAllowed(std::vector<TSourceNetwork> aNetworks);
 
   // Counts the connection in when it may be admitted; each admitted one is released once.
-  TVerdict Admit(const boost::asio::ip::address& aSource);
+  bool Admit(const boost::asio::ip::address& aSource);
   void Release(const boost::asio::ip::address& aSource);
 
   std::size_t Open() const;

@@ -141,7 +141,7 @@ struct TROIdHTTPServer::TCore {
   void Admit(TLane& aLane, tcp::socket aSocket, const std::shared_ptr<TListenerRun>& aRun) {
     error_code ec;
     const asio::ip::address source = aSocket.remote_endpoint(ec).address();
-    if (ec || limits.Admit(source) != TConnectionLimits::TVerdict::Admitted) return;
+    if (ec || !limits.Admit(source)) return;
     // Switching off closes the connections each lane holds when its turn comes; one accepted
     // just before but reaching its lane after that turn is closed here instead.
     asio::post(aLane.io, [this, &aLane, aRun, source, socket = std::move(aSocket)]() mutable {

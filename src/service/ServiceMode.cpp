@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <cerrno>
@@ -16,7 +15,6 @@
 #include "log/RecentCalls.h"
 #include "log/RelayLog.h"
 #include "platform/Version.h"
-#include "platform/StringUtils.h"
 #include "server/RelayListener.h"
 #include "service/CallCounting.h"
 #include "service/RelayMetrics.h"
@@ -37,19 +35,7 @@ sigset_t ServiceSignals() {
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
 
-// Each configured server once, in list order, with its rest state (up when it never failed).
-std::vector<TServerState> ServerStates() {
-  std::vector<TServerState> known = ServerRests().States();
-  std::vector<TServerState> states;
-  for (const std::string& line : RelayState().RelaySettings().servers) {
-    const std::string server = Trim(line);
-    if (server.empty() || std::any_of(states.begin(), states.end(), [&](auto& s) { return s.server == server; }))
-      continue;
-    auto found = std::find_if(known.begin(), known.end(), [&](auto& s) { return s.server == server; });
-    states.push_back(found != known.end() ? *found : TServerState{server});
-  }
-  return states;
-}
+std::vector<TServerState> ServerStates() { return ServerRests().StatesOf(RelayState().RelaySettings().servers); }
 
 TListenerFigures ListenerFigures(const TROIdHTTPServer& aListener) {
   return {static_cast<std::int64_t>(aListener.OpenConnections()), aListener.RefusedConnections(),

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "core/StartCheck.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -42,12 +43,6 @@ std::string Formatted(TTime aTime, const char* aFormat, bool aLocal) {
 bool Never(TTime aTime) { return aTime == TTime{}; }
 std::string Iso(TTime aTime) { return Never(aTime) ? "null" : Json(Formatted(aTime, "%Y-%m-%dT%H:%M:%SZ", false)); }
 std::string Clock(TTime aTime) { return Formatted(aTime, "%H:%M:%S", true); }
-std::string Date(TTime aTime) { return Formatted(aTime, "%Y-%m-%d", false); }
-
-long long DaysLeft(TTime anEnd) {
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(anEnd - std::chrono::system_clock::now());
-  return (left.count() + 86399) / 86400;
-}
 
 std::string Milliseconds(std::chrono::nanoseconds aDuration) {
   char text[32];
@@ -56,7 +51,7 @@ std::string Milliseconds(std::chrono::nanoseconds aDuration) {
 }
 
 void CertificateRow(std::ostream& out, const char* aName, TTime anEnd) {
-  out << "<tr><td>" << aName << "</td><td>" << Date(anEnd) << "</td><td>" << DaysLeft(anEnd) << "</td></tr>\n";
+  out << "<tr><td>" << aName << "</td><td>" << DateText(anEnd) << "</td><td>" << DaysLeft(anEnd) << "</td></tr>\n";
 }
 
 }  // namespace

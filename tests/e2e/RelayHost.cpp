@@ -69,7 +69,7 @@ void WriteSettingsFile(const THostOptions& options) {
   relay::TSettingsFile file(folder);
   // A fresh file: entries of a longer server list from an earlier run would otherwise remain.
   std::filesystem::remove(file.FileName());
-  file.Save({options.files.at("--client"), options.files.at("--key"), options.files.at("--root"), options.servers});
+  file.Save({options.files.at("--client"), options.files.at("--key"), options.files.at("--root"), options.servers, {}});
 }
 
 template <typename Control>

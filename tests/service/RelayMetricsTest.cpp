@@ -74,9 +74,12 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
 // certificates' ends are Unix times, and a relay without a root file has no root gauge.
 TEST(RelayMetricsTest, WritesServerStatesAndCertificateEnds) {
   TRelayMetrics metrics;
-  TServerState resting{"https://a.example/soap", 2, 3, std::chrono::system_clock::now() + std::chrono::seconds(10)};
+  TServerState resting("https://a.example/soap");
+  resting.failuresInRow = 2;
+  resting.rests = 3;
+  resting.restingUntil = std::chrono::system_clock::now() + std::chrono::seconds(10);
   resting.certificateEnd = std::chrono::system_clock::from_time_t(1893456000);
-  const std::string text = metrics.Text({}, {resting, TServerState{"https://b.example/soap"}});
+  const std::string text = metrics.Text({}, {resting, TServerState("https://b.example/soap")});
   EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://a.example/soap\"} 0"));
   EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://b.example/soap\"} 1"));
   EXPECT_TRUE(Has(text, "relay_upstream_server_rests_total{server=\"https://a.example/soap\"} 3"));
