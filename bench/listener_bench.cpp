@@ -7,12 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "contract/HalcyraLibrary_Intf.h"
-#include "contract/HalcyraLibrary_Invk.h"
-#include "contract/RelaySettings.h"
-#include "platform/BuildSettings.h"
-#include "server/uROIndyHTTPServer.h"
-#include "soap/uROSOAPMessage.h"
+#include "core/Relay.h"
 
 namespace relay {
 namespace {
@@ -27,27 +22,12 @@ const std::string kRefusedCall =
     "<pHospitalCode xsi:type=\"xsd:string\">H00000000</pHospitalCode><pPIN xsi:type=\"xsd:string\">1</pPIN>"
     "</NS1:isClaimEligible></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
-// The relay endpoint as the program sets it up: the SOAP message at "SOAP" and the registered service.
+// The relay endpoint as the program sets it up, registered to a hospital.
 struct TRelayEndpoint {
-  std::shared_ptr<TROSOAPMessage> message = std::make_shared<TROSOAPMessage>();
-  TROIndyHTTPServer server;
+  TRelay relay{"", 0};
+  TROIndyHTTPServer& server = relay.Server();
 
-  TRelayEndpoint() {
-    RegisterHalcyraLibraryTypes();
-    RegisterHalcyraServiceClassFactory();
-    RelayState().SetRegisteredHospitalCode("H12345678");
-    message->SetName("ROSOAPMessage");
-    message->SetSerializationOptions(kRelaySerializationOptions);
-    message->SetServerTargetNamespace(build::kServerTargetNamespace);
-    TROHTTPDispatcher& dispatcher = server.Dispatchers().Add();
-    dispatcher.PathInfo = "SOAP";
-    dispatcher.SetMessage(message);
-  }
-  ~TRelayEndpoint() {
-    server.SetActive(false);
-    UnregisterHalcyraServiceClassFactory();
-    UnregisterHalcyraLibraryTypes();
-  }
+  TRelayEndpoint() { relay.Apply({{}, "H12345678"}); }
 };
 
 THTTPRequestInfo MakeRequest(boost::beast::http::verb aMethod, const char* aTarget, const std::string& aBody) {

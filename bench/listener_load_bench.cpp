@@ -61,9 +61,7 @@ std::size_t OpenDescriptors(pid_t aPid) {
 
 // The relay in the child: reports its port, takes the upstream address, serves until its input ends.
 [[noreturn]] void RunRelay(int aReport, int aCommands) {
-  RegisterHalcyraLibraryTypes();
-  RelayState().SetRegisteredHospitalCode(kCode);
-  test::THttpRelayServer relay{TUpstreamFactory{}};
+  test::THttpRelayServer relay{TUpstreamFactory{}, {{}, kCode}};
   TROIndyHTTPServer& server = relay.Server();
   server.SetActive(false);
   server.IndyServer().MaxConnections = kRelayConnectionCap;
@@ -72,8 +70,8 @@ std::size_t OpenDescriptors(pid_t aPid) {
   if (::write(aReport, port.data(), port.size()) < 0) std::_Exit(1);
   std::string url;
   for (char c; ::read(aCommands, &c, 1) == 1 && c != '\n';) url += c;
-  RelayState().SetRelaySettings(
-      {{url}, test::CertPath("client.pem"), test::CertPath("client.key"), "", test::CertPath("ca.pem")});
+  relay.Relay().Apply(
+      {{{url}, test::CertPath("client.pem"), test::CertPath("client.key"), "", test::CertPath("ca.pem")}, kCode});
   if (::write(aReport, "ready\n", 6) < 0) std::_Exit(1);
   for (char c; ::read(aCommands, &c, 1) == 1;) {
   }

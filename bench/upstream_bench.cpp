@@ -107,13 +107,11 @@ int main(int argc, char** argv) {
   args.insert(args.begin() + 1, interleave);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  RegisterHalcyraLibraryTypes();
   UpstreamServer upstream;
   upstream.SetReply(UpstreamReply::Soap(SoapStringResult("QovixUpload", "ticket 42")));
-  RelayState().SetRelaySettings({{upstream.Url()}, CertPath("client.pem"), CertPath("client.key"), "",
-                                 CertPath("ca.pem")});
-  RelayState().SetRegisteredHospitalCode(kHospitalCode);
-  THttpRelayServer relay{TUpstreamFactory{}};
+  THttpRelayServer relay{TUpstreamFactory{},
+                         {{{upstream.Url()}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")},
+                          kHospitalCode}};
   gUpstream = &upstream;
   gRelay = &relay;
 
@@ -131,6 +129,5 @@ int main(int argc, char** argv) {
       std::cout << "context reuse " << (*reuse == '1' ? "on:  " : "off: ") << "relayed/direct calls per second "
                 << relayed / direct << ", CPU per call direct/relayed " << directCpu / relayedCpu << "\n";
   }
-  UnregisterHalcyraLibraryTypes();
   return 0;
 }

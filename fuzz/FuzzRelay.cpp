@@ -1,9 +1,6 @@
 #include "FuzzRelay.h"
 
 #include "contract/HalcyraLibrary_Intf.h"
-#include "contract/HalcyraLibrary_Invk.h"
-#include "contract/RelaySettings.h"
-#include "server/uROClassFactories.h"
 
 namespace relay::fuzz {
 
@@ -44,19 +41,15 @@ class TStandInUpstream : public IHalcyraService {
   }
 };
 
-TRelayListener MakeRelay() {
-  RegisterHalcyraLibraryTypes();
-  GetClassFactoryList().Add(
-      CreateHalcyraServiceClassFactory([](THalcyraService&) { return std::make_shared<TStandInUpstream>(); }));
-  RelayState().SetRegisteredHospitalCode(kHospitalCode);
-  return CreateRelayListener("", 0);
-}
-
 }  // namespace
 
-TRelayListener& Relay() {
-  static TRelayListener relay = MakeRelay();
-  return relay;
+TRelay& Relay() {
+  static const std::unique_ptr<TRelay> relay = [] {
+    auto made = std::make_unique<TRelay>("", 0, [](THalcyraService&) { return std::make_shared<TStandInUpstream>(); });
+    made->Apply({{}, kHospitalCode});
+    return made;
+  }();
+  return *relay;
 }
 
 }  // namespace relay::fuzz

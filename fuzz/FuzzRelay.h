@@ -2,7 +2,7 @@
 // switched on, and the relay service with a stand-in upstream, so a call runs the whole server
 // side without a socket.
 #pragma once
-#include "server/RelayListener.h"
+#include "core/Relay.h"
 
 namespace relay::fuzz {
 
@@ -10,6 +10,6 @@ namespace relay::fuzz {
 inline constexpr const char* kHospitalCode = "H12345678";
 
 // Made on first use and kept for the whole run.
-TRelayListener& Relay();
+TRelay& Relay();
 
 }  // namespace relay::fuzz

@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       method != boost::beast::http::verb::post)
     return 0;
   THTTPResponseInfo reply;
-  fuzz::Relay().server->HandleRequest(*reading.request, reply);
+  fuzz::Relay().Server().HandleRequest(*reading.request, reply);
   return 0;
 }

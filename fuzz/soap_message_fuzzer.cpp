@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   THTTPResponseInfo reply;
   TIndyHTTPTransport transport(request, reply);
 
-  IROMessagePtr clone = fuzz::Relay().message->Clone();
+  TROIndyHTTPServer& server = fuzz::Relay().Server();
+  IROMessagePtr clone = server.Dispatchers().Item(0).CloneMessage();
   TROBinaryMemoryStream requestStream{std::string(body)};
   TROBinaryMemoryStream responseStream;
-  ProcessIncomingMessage(clone.get(), &transport, requestStream, responseStream);
+  ProcessIncomingMessage(clone.get(), &transport, requestStream, responseStream, server.ClassFactories());
   return 0;
 }

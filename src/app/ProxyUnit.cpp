@@ -26,7 +26,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/StringUtils.h"
 #include "platform/Version.h"
-#include "server/RelayListener.h"
+#include "core/Relay.h"
 
 namespace relay {
 namespace {
@@ -100,9 +100,8 @@ TProxyFormMain::~TProxyFormMain() {
 }
 
 void TProxyFormMain::CreateServer() {
-  TRelayListener listener = CreateRelayListener({}, kListenerPort);
-  ROSOAPMessage = std::move(listener.message);
-  ROIndyHTTPServer = std::move(listener.server);
+  fRelay = std::make_unique<TRelay>(std::string(), kListenerPort);
+  ROIndyHTTPServer = &fRelay->Server();
 }
 
 void TProxyFormMain::CreateControls() {
@@ -216,10 +215,10 @@ void TProxyFormMain::ConnectHandlers() {
   for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3}) {
     connect(button, &QToolButton::clicked, this, [this, button] { Guarded([=, this] { BrowseClick(button); }); });
   }
-  // Every change of a relay field reaches the record relayed calls read.
+  // Every change of a relay field reaches the configuration relayed calls take.
   auto follow = [this](QLineEdit* entry, std::string TRelaySettings::*field) {
-    connect(entry, &QLineEdit::textChanged, this, [field](const QString& text) {
-      RelayState().UpdateRelaySettings([&](TRelaySettings& settings) { settings.*field = ToStd(text); });
+    connect(entry, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+      fRelay->Update([&](TRelayConfig& config) { config.settings.*field = ToStd(text); });
     });
   };
   follow(fileClientPEM, &TRelaySettings::clientCertFile);
@@ -253,8 +252,9 @@ void TProxyFormMain::FormCreate() {
   ShowText(fileClientPEM, FromStd(stored.clientCertFile));
   ShowText(fileKeyPEM, FromStd(stored.keyFile));
   ShowText(fileRootPEM, FromStd(stored.rootCertFile));
-  RelayState().SetRelaySettings({fServerLines, stored.clientCertFile, stored.keyFile, ToStd(edtPemKeyPhrase->text()),
-                                 stored.rootCertFile});
+  fRelay->Apply({{fServerLines, stored.clientCertFile, stored.keyFile, ToStd(edtPemKeyPhrase->text()),
+                  stored.rootCertFile},
+                 {}});
 }
 
 void TProxyFormMain::StartStopClick() {
@@ -265,20 +265,20 @@ void TProxyFormMain::StartStopClick() {
     LogSettingsSaved(fSettingsFile.FileName());
     lblCertSubject->clear();
     lblCertExpiry->hide();
-    RelayState().SetRegisteredHospitalCode({});
+    SetRegisteredHospitalCode({});
     if (!starting) {
       ReadCertificateIdentity();
       ROIndyHTTPServer->SetActive(false);
       return;
     }
     // Nothing is registered, and nothing listens, unless every check passes.
-    const TRelayIdentity identity = CheckRelayStart(RelayState().RelaySettings());
+    const TRelayIdentity identity = CheckRelayStart(fRelay->Config()->settings);
     ROIndyHTTPServer->IndyServer().SetAllowedSources(CheckAllowedSources(fSettingsFile.Load().allowedSources));
     ServerRests().Reset();
     LogCertificateExpiry(identity);
     lblCertSubject->setText(FromStd(identity.commonName));
     ShowCertificateExpiry(identity);
-    RelayState().SetRegisteredHospitalCode(identity.hospitalCode);
+    SetRegisteredHospitalCode(identity.hospitalCode);
     ROIndyHTTPServer->SetActive(true);
   } catch (const std::exception& error) {
     if (starting) LogStartRefused(error.what());
@@ -302,7 +302,11 @@ void TProxyFormMain::ReadCertificateIdentity() {
   ElX509Certificate1.LoadFromStreamPEM(pem, ToStd(edtPemKeyPhrase->text()));
   const std::string& commonName = ElX509Certificate1.SubjectName().CommonName;
   lblCertSubject->setText(FromStd(commonName));
-  RelayState().SetRegisteredHospitalCode(HospitalCodeFromCommonName(commonName));
+  SetRegisteredHospitalCode(HospitalCodeFromCommonName(commonName));
+}
+
+void TProxyFormMain::SetRegisteredHospitalCode(const std::string& aCode) {
+  fRelay->Update([&](TRelayConfig& config) { config.registeredHospitalCode = aCode; });
 }
 
 void TProxyFormMain::AddServerClick() {
@@ -311,7 +315,7 @@ void TProxyFormMain::AddServerClick() {
   CheckServerLine(typed);
   fServerLines.push_back(typed);
   ShowServers();
-  RelayState().UpdateRelaySettings([this](TRelaySettings& settings) { settings.servers = fServerLines; });
+  fRelay->Update([this](TRelayConfig& config) { config.settings.servers = fServerLines; });
   Edit1->clear();
   ShowUnencryptedMark();
 }

@@ -29,7 +29,7 @@ class QTreeWidget;
 namespace relay {
 
 class TROIndyHTTPServer;
-class TROSOAPMessage;
+class TRelay;
 
 class TProxyFormMain : public QWidget {
   Q_OBJECT
@@ -60,6 +60,7 @@ class TProxyFormMain : public QWidget {
   std::array<QWidget*, 9> LockedWhileListening() const;
 
   void ReadCertificateIdentity();
+  void SetRegisteredHospitalCode(const std::string& aCode);
   void ShowCertificateExpiry(const TRelayIdentity& anIdentity);
   void ShowServers();
   void ShowUnencryptedMark();
@@ -98,8 +99,8 @@ class TProxyFormMain : public QWidget {
   std::vector<QStringList> fShownServerRows;  // what the servers table shows
 
   TElX509Certificate ElX509Certificate1;
-  std::shared_ptr<TROSOAPMessage> ROSOAPMessage;
-  std::unique_ptr<TROIndyHTTPServer> ROIndyHTTPServer;
+  std::unique_ptr<TRelay> fRelay;
+  TROIndyHTTPServer* ROIndyHTTPServer = nullptr;  // the relay's listener
 };
 
 }  // namespace relay

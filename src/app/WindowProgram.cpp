@@ -1,6 +1,5 @@
 // The window program (ProxyServerWindow), which ProxyServer runs when it is started without
-// --service: registers the service's parts, opens the log beside the settings file, shows the
-// main window until it is closed, and undoes the registrations in reverse order.
+// --service: opens the log beside the settings file and shows the main window until it is closed.
 #include <QApplication>
 #include <csignal>
 #include <optional>
@@ -8,14 +7,12 @@
 #include "app/MessageErrorBox.h"
 #include "app/ProxyUnit.h"
 #include "core/ApplicationInfo.h"
-#include "core/StartupRegistrations.h"
 #include "log/RelayLog.h"
 
 int main(int argc, char* argv[]) {
   // A standard error whose reader went away (a closed terminal, a pipe to a logger that ended)
   // must cost its lines only, not the process: writes to it then fail instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
-  relay::TStartupRegistrations registrations;
   QApplication application(argc, argv);
   relay::TMessageErrorBox errorBox;
   const std::string executable = relay::ExecutablePath();

@@ -337,12 +337,10 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   attempt.stage = TUpstreamStage::NameLookup;
   THTTPUrl target = ParseHTTPUrl(url);
   TRequest request{http::verb::post, target.target, 10};
-  fLastRequestHeaders.clear();
   auto add = [&](const std::string& name, const std::string& value) {
     if (HasLineBreak(name) || HasLineBreak(value))
       throw EHTTPProtocolError(0, Format("Invalid request header %s", name), std::string());
     request.insert(name, value);
-    fLastRequestHeaders.emplace_back(name, value);
   };
   add("Host", target.HostHeader());
   add("Content-Length", std::to_string(body.size()));

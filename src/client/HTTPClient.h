@@ -58,15 +58,11 @@ class THTTPClient {
   void Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
             TROBinaryMemoryStream& response, TUpstreamAttempt& attempt);
 
-  // The header lines of the request last sent (or being sent), in order.
-  const THTTPHeaders& LastRequestHeaders() const noexcept { return fLastRequestHeaders; }
-
  private:
   TIdSSLIOHandlerSocketOpenSSL& TLSHandler();
   std::string CookieHeader(const std::string& host) const;
   void StoreCookie(const std::string& host, std::string_view setCookie);
 
-  THTTPHeaders fLastRequestHeaders;
   std::map<std::string, THTTPHeaders> fCookies;  // by lower-case host name
   std::unique_ptr<TIdSSLIOHandlerSocketOpenSSL> fOwnHandler;
 };

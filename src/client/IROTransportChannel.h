@@ -1,5 +1,7 @@
 // The upstream channel's interface: sends a finalised request message and leaves the reply in it.
 #pragma once
+#include <string>
+
 #include "platform/MemoryStream.h"
 #include "soap/IROMessage.h"
 
@@ -9,7 +11,9 @@ class IROTransportChannel {
  public:
   virtual ~IROTransportChannel() = default;
   virtual void Dispatch(IROMessage& aMessage) = 0;
-  virtual void DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) = 0;
+  // anAction: what the request names beside its body (see IROMessage::RequestAction).
+  virtual void DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
+                               const std::string& anAction) = 0;
 };
 
 }  // namespace relay

@@ -8,28 +8,11 @@ TROIndyHTTPChannel::TROIndyHTTPChannel(std::string aName) : TROTransportChannel(
 
 void TROIndyHTTPChannel::SetTargetURL(const std::string& value) { fTargetURL = Trim(value); }
 
-void TROIndyHTTPChannel::SetResponseHeader(const std::string& name, const std::string& value) {
-  for (auto& header : fHeaders) {
-    if (SameText(header.first, name)) {
-      header.second = value;
-      return;
-    }
-  }
-  fHeaders.emplace_back(name, value);
-}
-
-std::string TROIndyHTTPChannel::RequestHeader(const std::string& name) const {
-  for (const auto& [key, value] : fIndyClient.LastRequestHeaders())
-    if (SameText(key, name)) return Trim(value);
-  return {};
-}
-
 void TROIndyHTTPChannel::SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
-                                     TUpstreamAttempt& anAttempt) {
+                                     const std::string& anAction, TUpstreamAttempt& anAttempt) {
   THTTPHeaders headers;
   if (!fContentType.empty()) headers.emplace_back("Content-Type", fContentType);
-  for (const auto& header : fHeaders)
-    if (!SameText(header.first, "Content-Type")) headers.push_back(header);
+  if (!anAction.empty()) headers.emplace_back("SOAPAction", anAction);
   try {
     fIndyClient.Post(fTargetURL, headers, aRequest.Remaining(), aResponse, anAttempt);
   } catch (const EHTTPProtocolError& error) {

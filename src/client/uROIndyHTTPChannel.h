@@ -31,10 +31,9 @@ class TROIndyHTTPChannel : public TROTransportChannel, public IROHTTPTransport {
   // IROTransport
   void* TransportObject() override { return this; }
   std::string ClientAddress() const override { return {}; }
-  // IROHTTPTransport, client side: "response" headers are the outgoing request's own headers,
-  // and RequestHeader answers from the request as last sent.
-  void SetResponseHeader(const std::string& name, const std::string& value) override;
-  std::string RequestHeader(const std::string& name) const override;
+  // IROHTTPTransport, client side: the message sets the request's content type and agent name;
+  // there is no received request to read headers from.
+  std::string RequestHeader(const std::string&) const override { return {}; }
   std::string ContentType() const override { return fContentType; }
   void SetContentType(const std::string& value) override { fContentType = value; }
   std::string AgentName() const override { return fIndyClient.UserAgent; }
@@ -48,7 +47,8 @@ class TROIndyHTTPChannel : public TROTransportChannel, public IROHTTPTransport {
   std::string QueryParameter(const std::string&) const override { return {}; }
 
  protected:
-  void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
+  // Sends anAction, when there is one, as the SOAPAction header.
+  void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse, const std::string& anAction,
                    TUpstreamAttempt& anAttempt) override;
   void ApplyLocator(TROServerLocator& aLocator) override { SetTargetURL(aLocator.Url()); }
   std::string CurrentTarget() const override { return fTargetURL; }
@@ -57,7 +57,6 @@ class TROIndyHTTPChannel : public TROTransportChannel, public IROHTTPTransport {
   THTTPClient fIndyClient;
   std::string fTargetURL;
   std::string fContentType;
-  THTTPHeaders fHeaders;  // set by the message (SOAPAction), sent with every attempt
 };
 
 }  // namespace relay

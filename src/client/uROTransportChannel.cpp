@@ -41,32 +41,25 @@ void RecordBrokenReply(const std::string& aReason) {
   call->attempts.back().reason = aReason;
 }
 
+// Closes an attempt: its time, its error if any, and its place in the call's record.
+void EndAttempt(TUpstreamAttempt& anAttempt, std::chrono::steady_clock::time_point aStart,
+                const Exception* anError = nullptr) {
+  if (anError) {
+    anAttempt.errorClass = anError->ClassName();
+    anAttempt.error = anError->Message();
+  }
+  anAttempt.duration = std::chrono::steady_clock::now() - aStart;
+  RecordAttempt(anAttempt);
+}
+
 }  // namespace
 
 TROTransportChannel::TROTransportChannel(std::string aName) : fName(std::move(aName)) {}
 
-void TROTransportChannel::Attempt(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) {
-  TUpstreamAttempt& attempt = fAttempts.emplace_back();
-  attempt.url = CurrentTarget();
-  auto start = std::chrono::steady_clock::now();
-  try {
-    aRequest.Rewind();
-    SendRequest(aRequest, aResponse, attempt);
-    aResponse.Rewind();
-  } catch (const Exception& error) {
-    attempt.errorClass = error.ClassName();
-    attempt.error = error.Message();
-    attempt.duration = std::chrono::steady_clock::now() - start;
-    RecordAttempt(attempt);
-    throw;
-  }
-  attempt.duration = std::chrono::steady_clock::now() - start;
-  RecordAttempt(attempt);
-}
-
 // Each usable server once, in list order but for resting servers, which come last. The request
 // stays the same bytes for every attempt.
-void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) {
+void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
+                                          const std::string& anAction) {
   fAttempts.clear();
   std::vector<TROServerLocator*> servers = fServerLocators.Usable();
   if (servers.empty()) throw EROException(Name() + ".TargetURL must be set.");
@@ -80,14 +73,20 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
 
   for (std::size_t position : positions) {
     ApplyLocator(*servers[position]);
+    TUpstreamAttempt& attempt = fAttempts.emplace_back();
+    attempt.url = CurrentTarget();
+    const auto start = std::chrono::steady_clock::now();
     try {
-      Attempt(aRequest, aResponse);
-      if (order) order->Ended(position, fAttempts.back());
+      aRequest.Rewind();
+      SendRequest(aRequest, aResponse, anAction, attempt);
+      aResponse.Rewind();
+      EndAttempt(attempt, start);
+      if (order) order->Ended(position, attempt);
       return;
-    } catch (const ERelayStopping&) {
-      throw;  // a relay that is switching off tries no other server
-    } catch (const Exception&) {
-      const TUpstreamAttempt& attempt = fAttempts.back();
+    } catch (const Exception& error) {
+      EndAttempt(attempt, start, &error);
+      // A relay that is switching off tries no other server, and the server is not to blame.
+      if (dynamic_cast<const ERelayStopping*>(&error)) throw;
       if (order) order->Ended(position, attempt);
       if (position == positions.back() || (attempt.OutcomeUnknown() && !FailOverAfterSending)) throw;
     }
@@ -98,8 +97,7 @@ void TROTransportChannel::Dispatch(IROMessage& aMessage) {
   TROBinaryMemoryStream request;
   aMessage.WriteToStream(request);
   TROBinaryMemoryStream response;
-  DispatchStreams(request, response);
-  aMessage.ReadTransportProperties(dynamic_cast<IROTransport*>(this));
+  DispatchStreams(request, response, aMessage.RequestAction());
   try {
     aMessage.ReadFromStream(response);
   } catch (const Exception& error) {

@@ -23,7 +23,8 @@ class TROTransportChannel : public IROTransportChannel {
   const std::string& Name() const noexcept { return fName; }
 
   void Dispatch(IROMessage& aMessage) override;
-  void DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse) override;
+  void DispatchStreams(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
+                       const std::string& anAction) override;
 
   TROServerLocatorCollection& ServerLocators() noexcept { return fServerLocators; }
   // Off for a request that must not arrive twice: an attempt that fails after the server may
@@ -38,14 +39,11 @@ class TROTransportChannel : public IROTransportChannel {
  protected:
   // One attempt on the current target. The attempt's stage follows it as it goes.
   virtual void SendRequest(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse,
-                           TUpstreamAttempt& anAttempt) = 0;
+                           const std::string& anAction, TUpstreamAttempt& anAttempt) = 0;
   virtual void ApplyLocator(TROServerLocator& aLocator) = 0;
   virtual std::string CurrentTarget() const = 0;
 
  private:
-  // Sends once to the current target and records the attempt; raises the attempt's error.
-  void Attempt(TROBinaryMemoryStream& aRequest, TROBinaryMemoryStream& aResponse);
-
   std::string fName;
   TROServerLocatorCollection fServerLocators;
   std::vector<TUpstreamAttempt> fAttempts;

@@ -74,33 +74,14 @@ void THalcyraService_Invoker::Invoke_QovixFileCheck(IROObject& anInstance, IROMe
   WriteResponse(aMessage, aTransport, "QovixFileCheck", TypeInfo_Boolean, &result);
 }
 
-IROClassFactoryPtr CreateHalcyraServiceClassFactory(TUpstreamFactory anUpstreamFactory) {
+IROClassFactoryPtr CreateHalcyraServiceClassFactory(TRelayConfigSource aConfig, TUpstreamFactory anUpstreamFactory) {
+  RegisterHalcyraLibraryTypes();
   return std::make_shared<TROClassFactory>(
       std::string(HalcyraServiceName),
-      [upstream = std::move(anUpstreamFactory)]() -> IROObjectPtr {
-        return std::make_shared<THalcyraService>(upstream);
+      [config = std::move(aConfig), upstream = std::move(anUpstreamFactory)]() -> IROObjectPtr {
+        return std::make_shared<THalcyraService>(config(), upstream);
       },
       [] { return std::make_unique<THalcyraService_Invoker>(); });
-}
-
-namespace {
-// The program's one reference to its factory, between registration and program end.
-IROClassFactoryPtr& RegisteredFactory() {
-  static IROClassFactoryPtr factory;
-  return factory;
-}
-}  // namespace
-
-void RegisterHalcyraServiceClassFactory() {
-  if (RegisteredFactory()) return;
-  RegisteredFactory() = CreateHalcyraServiceClassFactory();
-  GetClassFactoryList().Add(RegisteredFactory());
-}
-
-void UnregisterHalcyraServiceClassFactory() {
-  if (!RegisteredFactory()) return;
-  GetClassFactoryList().Remove(RegisteredFactory());
-  RegisteredFactory().reset();
 }
 
 }  // namespace relay

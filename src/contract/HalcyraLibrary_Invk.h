@@ -18,12 +18,11 @@ class THalcyraService_Invoker : public TROInvoker {
   static void Invoke_QovixFileCheck(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
 };
 
-// A class factory for "HalcyraService" whose objects get their upstream from anUpstreamFactory
-// (empty: the default upstream of THalcyraService).
-IROClassFactoryPtr CreateHalcyraServiceClassFactory(TUpstreamFactory anUpstreamFactory = {});
-
-// Start-up registration of the factory in the process-wide list, and its undoing at program end.
-void RegisterHalcyraServiceClassFactory();
-void UnregisterHalcyraServiceClassFactory();
+// A class factory for "HalcyraService": each object relays with the configuration aConfig hands
+// out when the object is made, and gets its upstream from anUpstreamFactory (empty: the default
+// upstream of THalcyraService). The library's types are registered with the factory, so no call
+// can meet an unregistered one.
+IROClassFactoryPtr CreateHalcyraServiceClassFactory(TRelayConfigSource aConfig,
+                                                    TUpstreamFactory anUpstreamFactory = {});
 
 }  // namespace relay

@@ -20,25 +20,20 @@ const char* const kUploadOutcomeUnknown =
 
 }  // namespace
 
-THalcyraService::THalcyraService(TUpstreamFactory anUpstreamFactory)
-    : fUpstreamFactory(std::move(anUpstreamFactory)) {
+THalcyraService::THalcyraService(TRelayConfigPtr aConfig, TUpstreamFactory anUpstreamFactory)
+    : fConfig(std::move(aConfig)), fUpstreamFactory(std::move(anUpstreamFactory)) {
   ROSOAPMessage.SetName("ROSOAPMessage");
   ROSOAPMessage.SetSerializationOptions(kRelaySerializationOptions);
   ROIndyHTTPChannel.IndyClient().IOHandler = &IdSSLIOHandlerSocketOpenSSL;
   ROIndyHTTPChannel.Rests = &ServerRests();
-  IdSSLIOHandlerSocketOpenSSL.OnGetPassword = [this](std::string& Password) {
-    IdSSLIOHandlerSocketOpenSSLGetPassword(Password);
-  };
   RORemoteDataModuleCreate();
   OnActivate = [this](const TGUID& aClientID, IROMessage* aMessage) { RORemoteDataModuleActivate(aClientID, aMessage); };
   OnDeactivate = [this](const TGUID& aClientID) { RORemoteDataModuleDeactivate(aClientID); };
 }
 
 void THalcyraService::RORemoteDataModuleCreate() {
-  TRelaySettings settings = RelayState().RelaySettings();
-  IdSSLIOHandlerSocketOpenSSL.SSLOptions.CertFile = settings.clientCertFile;
-  IdSSLIOHandlerSocketOpenSSL.SSLOptions.KeyFile = settings.keyFile;
-  IdSSLIOHandlerSocketOpenSSL.SSLOptions.RootCertFile = settings.rootCertFile;
+  const TRelaySettings& settings = fConfig->settings;
+  IdSSLIOHandlerSocketOpenSSL = UpstreamTLS(settings);
   TROServerLocatorCollection& locators = ROIndyHTTPChannel.ServerLocators();
   locators.Clear();
   // Blank lines stay as locators without a host, which the channel passes over.
@@ -49,25 +44,20 @@ void THalcyraService::RORemoteDataModuleActivate(const TGUID&, IROMessage*) {
   QovixService = fUpstreamFactory ? fUpstreamFactory(*this) : CoHalcyraService::Create(ROSOAPMessage, ROIndyHTTPChannel);
 }
 
-// Called by the TLS layer under its process-wide lock; the settings lock is taken inside it.
-void THalcyraService::IdSSLIOHandlerSocketOpenSSLGetPassword(std::string& Password) {
-  Password = RelayState().KeyPassPhrase();
-}
-
 void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&) { QovixService.reset(); }
 
 // A relay without a registered code would otherwise pass every call that carries no code.
-void THalcyraService::CheckRegistered() {
-  if (!RelayState().RegisteredHospitalCode().empty()) return;
+void THalcyraService::CheckRegistered() const {
+  if (!fConfig->registeredHospitalCode.empty()) return;
   RefuseCall("no hospital code is registered");
   throw HalcyraException(kNotRegistered, 0, kNotRegistered);
 }
 
-void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
+void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) const {
   if (CallRecord* call = CurrentCall()) call->hospitalCode = pHospitalCode;
   CheckRegistered();
   // Exact: letter case counts and nothing is trimmed, so a near miss never passes.
-  if (pHospitalCode != RelayState().RegisteredHospitalCode()) {
+  if (pHospitalCode != fConfig->registeredHospitalCode) {
     RefuseCall("hospital code is not the registered one");
     throw HalcyraException("Unauthorized use of certificate", 0, "Unauthorized use of certificate");
   }

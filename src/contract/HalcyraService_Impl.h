@@ -6,6 +6,7 @@
 
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "client/uROIndyHTTPChannel.h"
+#include "contract/RelaySettings.h"
 #include "contract/IHalcyraService.h"
 #include "server/uRORemoteDataModule.h"
 #include "soap/uROSOAPMessage.h"
@@ -19,7 +20,8 @@ using TUpstreamFactory = std::function<IHalcyraServicePtr(THalcyraService& aServ
 
 class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
  public:
-  explicit THalcyraService(TUpstreamFactory anUpstreamFactory = {});
+  // aConfig: the configuration the object relays its one call with.
+  explicit THalcyraService(TRelayConfigPtr aConfig, TUpstreamFactory anUpstreamFactory = {});
 
   std::string GetServerDateTime() override;
   std::string isClaimEligible(
@@ -41,15 +43,16 @@ class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
                       const std::string& pHospitalCode, const std::string& pXML) override;
 
  private:
-  // Copies the certificate file names and the server list from the relay settings.
+  // Sets the upstream TLS settings and the server list from the configuration.
   void RORemoteDataModuleCreate();
   void RORemoteDataModuleActivate(const TGUID& aClientID, IROMessage* aMessage);
   void RORemoteDataModuleDeactivate(const TGUID& aClientID);
   // Raise HalcyraException while no code is registered, or unless the code is exactly it.
-  static void CheckRegistered();
-  static void CheckHospitalCode(const std::string& pHospitalCode);
+  void CheckRegistered() const;
+  void CheckHospitalCode(const std::string& pHospitalCode) const;
   IHalcyraService& Upstream() const;
-  void IdSSLIOHandlerSocketOpenSSLGetPassword(std::string& Password);
+
+  const TRelayConfigPtr fConfig;
 
   // The upstream components, made afresh for every call; declared before the proxy so they
   // outlive it.

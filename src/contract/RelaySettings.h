@@ -1,10 +1,12 @@
-// The operator's relay fields and the registered hospital code, shared between the window (the
-// only writer) and every relayed call. One lock guards both and is held only while values are
-// copied, so a reader always sees whole values.
+// What relayed calls work with: the operator's relay fields and the registered hospital code,
+// fixed in one configuration that a call takes at its start and keeps to its end.
 #pragma once
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "client/IdSSLIOHandlerSocketOpenSSL.h"
 
 namespace relay {
 
@@ -16,28 +18,16 @@ struct TRelaySettings {
   std::string rootCertFile;
 };
 
-class TRelayState {
- public:
-  TRelaySettings RelaySettings() const;
-  void SetRelaySettings(TRelaySettings settings);
-  // Runs edit on the settings under the lock, for a change of one field.
-  template <typename Edit>
-  void UpdateRelaySettings(Edit&& edit) {
-    std::lock_guard lock(fLock);
-    edit(fSettings);
-  }
-  std::string KeyPassPhrase() const;
-
-  std::string RegisteredHospitalCode() const;
-  void SetRegisteredHospitalCode(std::string code);
-
- private:
-  mutable std::mutex fLock;
-  TRelaySettings fSettings;
-  std::string fRegisteredHospitalCode;
+// Never changed once made: Start and reload make a new one, so a call in flight keeps its own.
+struct TRelayConfig {
+  TRelaySettings settings;
+  std::string registeredHospitalCode;  // empty: every call is refused
 };
+using TRelayConfigPtr = std::shared_ptr<const TRelayConfig>;
+// Hands out the configuration new calls take.
+using TRelayConfigSource = std::function<TRelayConfigPtr()>;
 
-// The process-wide instance.
-TRelayState& RelayState();
+// The upstream TLS settings of a relay's calls: its client certificate, key, pass phrase and roots.
+TIdSSLIOHandlerSocketOpenSSL UpstreamTLS(const TRelaySettings& settings);
 
 }  // namespace relay

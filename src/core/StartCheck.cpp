@@ -134,11 +134,7 @@ void CheckRoot(const TRelaySettings& settings, TRelayIdentity& identity) {
 
 // The same path a relayed call takes, so the context built here is the one the first call finds.
 void BuildUpstreamContext(const TRelaySettings& settings) {
-  TIdSSLIOHandlerSocketOpenSSL handler;
-  handler.SSLOptions.CertFile = settings.clientCertFile;
-  handler.SSLOptions.KeyFile = settings.keyFile;
-  handler.SSLOptions.RootCertFile = settings.rootCertFile;
-  handler.OnGetPassword = [&](std::string& password) { password = settings.keyPassPhrase; };
+  TIdSSLIOHandlerSocketOpenSSL handler = UpstreamTLS(settings);
   try {
     handler.Context();
   } catch (const Exception& error) {

@@ -9,33 +9,33 @@ namespace relay {
 namespace {
 
 // The element children of aNode's child aListName named aItemName, in document order.
-std::vector<IXMLNode> Items(const IXMLNode& aNode, std::string_view aListName, std::string_view aItemName) {
-  std::vector<IXMLNode> items;
-  for (const IXMLNode& child : aNode.FindChild(aListName).ChildNodes())
+std::vector<TXMLNode> Items(const TXMLNode& aNode, std::string_view aListName, std::string_view aItemName) {
+  std::vector<TXMLNode> items;
+  for (const TXMLNode& child : aNode.FindChild(aListName).ChildNodes())
     if (child.IsElement() && child.Name() == aItemName) items.push_back(child);
   return items;
 }
 
-std::string Attr(const IXMLNode& aNode, std::string_view aName) {
+std::string Attr(const TXMLNode& aNode, std::string_view aName) {
   return std::string(aNode.AttributeValueOrDefault(aName));
 }
 
-void ReadEntity(const IXMLNode& aNode, TRODLEntity& anEntity) {
+void ReadEntity(const TXMLNode& aNode, TRODLEntity& anEntity) {
   anEntity.SetName(Attr(aNode, "Name"));
-  if (IXMLAttribute uid = aNode.FindAttribute("UID")) anEntity.SetUID(StringToGUID(uid.Value()));
-  if (IXMLNode documentation = aNode.FindChild("Documentation")) anEntity.SetDocumentation(documentation.Text());
-  for (const IXMLNode& attribute : aNode.FindChild("CustomAttributes").ChildNodes())
+  if (TXMLAttribute uid = aNode.FindAttribute("UID")) anEntity.SetUID(StringToGUID(uid.Value()));
+  if (TXMLNode documentation = aNode.FindChild("Documentation")) anEntity.SetDocumentation(documentation.Text());
+  for (const TXMLNode& attribute : aNode.FindChild("CustomAttributes").ChildNodes())
     if (attribute.IsElement()) anEntity.SetAttribute(std::string(attribute.Name()), Attr(attribute, "Value"));
 }
 
-void ReadComplex(const IXMLNode& aNode, TRODLComplexEntity& anEntity) {
+void ReadComplex(const TXMLNode& aNode, TRODLComplexEntity& anEntity) {
   ReadEntity(aNode, anEntity);
   anEntity.SetAutoCreateParams(Attr(aNode, "AutoCreateParams") != "0");
   anEntity.SetAbstract(Attr(aNode, "Abstract") == "1");
 }
 
 // Contract documents spell the 8-bit string type either way.
-std::string DataType(const IXMLNode& aNode) {
+std::string DataType(const TXMLNode& aNode) {
   std::string type = Attr(aNode, "DataType");
   return SameText(type, "string") ? "AnsiString" : type;
 }
@@ -48,42 +48,42 @@ TRODLParamFlag ParamFlag(const std::string& aFlag) {
   throw Exception(Format("Invalid Parameter Flag \"%s\"", aFlag));
 }
 
-void ReadOperation(const IXMLNode& aNode, TRODLOperation& anOperation) {
+void ReadOperation(const TXMLNode& aNode, TRODLOperation& anOperation) {
   ReadComplex(aNode, anOperation);
-  for (const IXMLNode& node : Items(aNode, "Parameters", "Parameter")) {
+  for (const TXMLNode& node : Items(aNode, "Parameters", "Parameter")) {
     TRODLOperationParam& param = anOperation.AddParam(ParamFlag(Attr(node, "Flag")));
     ReadEntity(node, param);
     param.SetDataType(DataType(node));
   }
 }
 
-void ReadService(const IXMLNode& aNode, TRODLService& aService) {
+void ReadService(const TXMLNode& aNode, TRODLService& aService) {
   ReadComplex(aNode, aService);
   aService.SetAncestor(Attr(aNode, "Ancestor"));
   aService.SetIsPrivate(Attr(aNode, "Private") == "1");
-  for (const IXMLNode& interfaceNode : Items(aNode, "Interfaces", "Interface")) {
+  for (const TXMLNode& interfaceNode : Items(aNode, "Interfaces", "Interface")) {
     TRODLServiceInterface& anInterface = aService.AddInterface();
     ReadComplex(interfaceNode, anInterface);
-    for (const IXMLNode& node : Items(interfaceNode, "Operations", "Operation")) ReadOperation(node, anInterface.AddOperation());
+    for (const TXMLNode& node : Items(interfaceNode, "Operations", "Operation")) ReadOperation(node, anInterface.AddOperation());
   }
 }
 
-void ReadStruct(const IXMLNode& aNode, TRODLBaseStruct& aStruct) {
+void ReadStruct(const TXMLNode& aNode, TRODLBaseStruct& aStruct) {
   ReadComplex(aNode, aStruct);
   aStruct.SetAncestor(Attr(aNode, "Ancestor"));
-  for (const IXMLNode& node : Items(aNode, "Elements", "Element")) {
+  for (const TXMLNode& node : Items(aNode, "Elements", "Element")) {
     TRODLTypedEntity& element = aStruct.AddElement();
     ReadEntity(node, element);
     element.SetDataType(DataType(node));
   }
 }
 
-void ReadEnum(const IXMLNode& aNode, TRODLEnum& anEnum) {
+void ReadEnum(const TXMLNode& aNode, TRODLEnum& anEnum) {
   ReadComplex(aNode, anEnum);
-  for (const IXMLNode& node : Items(aNode, "EnumValues", "EnumValue")) ReadEntity(node, anEnum.AddValue());
+  for (const TXMLNode& node : Items(aNode, "EnumValues", "EnumValue")) ReadEntity(node, anEnum.AddValue());
 }
 
-void ReadArray(const IXMLNode& aNode, TRODLArray& anArray) {
+void ReadArray(const TXMLNode& aNode, TRODLArray& anArray) {
   ReadEntity(aNode, anArray);
   anArray.SetElementType(DataType(aNode.FindChild("ElementType")));
 }
@@ -91,20 +91,20 @@ void ReadArray(const IXMLNode& aNode, TRODLArray& anArray) {
 }  // namespace
 
 std::unique_ptr<TRODLLibrary> TXMLToRODL::Read(std::string_view aDocument) const {
-  IXMLDocument document;
+  TXMLDocument document;
   TXMLParseResult parsed = document.TryParse(aDocument);
   if (!parsed.ok) throw EXMLDocError(LoadErrorText(parsed));
-  IXMLNode root = document.RootElement();
+  TXMLNode root = document.RootElement();
   if (root.Name() != "Library") throw EXMLDocError("The contract document has no Library element");
 
   auto library = std::make_unique<TRODLLibrary>();
   ReadComplex(root, *library);
   library->SetNamespace(Attr(root, "Namespace"));
-  for (const IXMLNode& node : Items(root, "Services", "Service")) ReadService(node, library->AddService());
-  for (const IXMLNode& node : Items(root, "Structs", "Struct")) ReadStruct(node, library->AddStruct());
-  for (const IXMLNode& node : Items(root, "Enums", "Enum")) ReadEnum(node, library->AddEnum());
-  for (const IXMLNode& node : Items(root, "Arrays", "Array")) ReadArray(node, library->AddArray());
-  for (const IXMLNode& node : Items(root, "Exceptions", "Exception")) ReadStruct(node, library->AddException());
+  for (const TXMLNode& node : Items(root, "Services", "Service")) ReadService(node, library->AddService());
+  for (const TXMLNode& node : Items(root, "Structs", "Struct")) ReadStruct(node, library->AddStruct());
+  for (const TXMLNode& node : Items(root, "Enums", "Enum")) ReadEnum(node, library->AddEnum());
+  for (const TXMLNode& node : Items(root, "Arrays", "Array")) ReadArray(node, library->AddArray());
+  for (const TXMLNode& node : Items(root, "Exceptions", "Exception")) ReadStruct(node, library->AddException());
   return library;
 }
 

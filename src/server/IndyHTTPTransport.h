@@ -17,7 +17,6 @@ class TIndyHTTPTransport : public IROHTTPTransport {
   void* TransportObject() override { return this; }
   std::string ClientAddress() const override { return fRequestInfo.RemoteIP(); }
   // Reply header lines come from the reply's own fields, so others are accepted and dropped.
-  void SetResponseHeader(const std::string&, const std::string&) override {}
   std::string RequestHeader(const std::string& aName) const override;
   std::string ContentType() const override { return fResponseInfo.ContentType; }
   void SetContentType(const std::string& aValue) override { fResponseInfo.ContentType = aValue; }

@@ -45,9 +45,4 @@ IROClassFactoryPtr TROClassFactoryList::GetClassFactoryByInterfaceName(const std
   return factory;
 }
 
-TROClassFactoryList& GetClassFactoryList() {
-  static TROClassFactoryList list;
-  return list;
-}
-
 }  // namespace relay

@@ -1,5 +1,5 @@
 // Class factories: one per served service, each making a fresh service object per call, and the
-// process-wide list the dispatcher finds them in.
+// list of a server's services the dispatcher finds them in.
 #pragma once
 #include <functional>
 #include <memory>
@@ -47,8 +47,5 @@ class TROClassFactoryList {
   mutable std::shared_mutex fLock;
   std::vector<IROClassFactoryPtr> fFactories;
 };
-
-// The process-wide list.
-TROClassFactoryList& GetClassFactoryList();
 
 }  // namespace relay

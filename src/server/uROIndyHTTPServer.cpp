@@ -61,44 +61,55 @@ TROIndyHTTPServer::TROIndyHTTPServer() : TROCustomIndyTCPServer(std::make_unique
 TROIndyHTTPServer::~TROIndyHTTPServer() { fIndyServer.JoinThreads(); }
 
 void TROIndyHTTPServer::HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) {
+  // Only a POST can be a relayed call; pages and descriptions are not counted as calls.
+  const bool call = aRequest.Command() == "POST";
+  if (call) ++fCallsInFlight;
+  struct TEnded {
+    std::atomic<std::int64_t>* count;
+    ~TEnded() {
+      if (count) --*count;
+    }
+  } ended{call ? &fCallsInFlight : nullptr};
+
   TIndyHTTPTransport transport(aRequest, aReply);
   // A request without a body reads as an empty stream: a query string never becomes a body.
   TROBinaryMemoryStream noBody;
   TROBinaryMemoryStream* body = aRequest.PostStream();
-  bool succeeded = Route(transport, body ? *body : noBody, aReply);
+  TROBinaryMemoryStream& request = body ? *body : noBody;
+  auto [path, extra] = SplitPathInfo(transport.PathInfo());
+  TROHTTPDispatcher* dispatcher = Dispatchers().GetDispatcherByPath(path);
+  bool succeeded;
+  if (!dispatcher) {
+    succeeded = RouteWithoutDispatcher(path, extra, transport, aReply);
+  } else if (std::optional<bool> written = WriteDispatcherDocument(*dispatcher, extra, transport, request, aReply)) {
+    succeeded = *written;
+  } else {
+    IROMessagePtr message = dispatcher->CloneMessage();
+    succeeded = ProcessIncomingMessage(message.get(), &transport, request, aReply.ContentStream, ClassFactories());
+  }
   aReply.ResponseNo = succeeded || !SendExceptionsAs500 ? 200 : 500;
   aReply.ContentStream.Rewind();
 }
 
-bool TROIndyHTTPServer::Route(IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream,
-                              THTTPResponseInfo& aReply) {
-  auto [path, extra] = SplitPathInfo(aTransport.PathInfo());
-  if (TROHTTPDispatcher* dispatcher = Dispatchers().GetDispatcherByPath(path))
-    return RouteToDispatcher(*dispatcher, extra, aTransport, aRequestStream, aReply);
-  return RouteWithoutDispatcher(path, extra, aTransport, aReply);
-}
-
-bool TROIndyHTTPServer::RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const std::string& anExtra,
-                                          IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream,
-                                          THTTPResponseInfo& aReply) {
+std::optional<bool> TROIndyHTTPServer::WriteDispatcherDocument(TROHTTPDispatcher& aDispatcher,
+                                                                const std::string& anExtra,
+                                                                IROHTTPTransport& aTransport,
+                                                                const TROBinaryMemoryStream& aRequestStream,
+                                                                THTTPResponseInfo& aReply) {
   TROBinaryMemoryStream& reply = aReply.ContentStream;
-  if (aRequestStream.Size() == 0) {
-    if (!ServeRodl) return WriteInvalidPathPage(reply);
-    return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply);
-  }
-  if (anExtra.empty()) return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply);
-  if (ServeRodl && SameText(anExtra, "rodl")) {
+  if (aRequestStream.Size() == 0 && !ServeRodl) return WriteInvalidPathPage(reply);
+  if (aRequestStream.Size() != 0 && ServeRodl && SameText(anExtra, "rodl")) {
     OverridePathInfo(aTransport, aDispatcher);
     aReply.ContentType = WriteContractDocument(reply, &aTransport);
     return true;
   }
   const TROSOAPMessage* described = DescribingMessage(aDispatcher.Message().get());
-  if (ServeRodl && described && SameText(anExtra, "wsdl")) {
+  if (aRequestStream.Size() != 0 && ServeRodl && described && SameText(anExtra, "wsdl")) {
     OverridePathInfo(aTransport, aDispatcher);
     aReply.ContentType = WriteMessageWsdl(*described, reply, &aTransport);
     return true;
   }
-  return ProcessRequest(aDispatcher, &aTransport, aRequestStream, reply);
+  return std::nullopt;
 }
 
 bool TROIndyHTTPServer::RouteWithoutDispatcher(const std::string& aPath, const std::string& anExtra,

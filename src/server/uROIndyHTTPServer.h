@@ -1,7 +1,10 @@
 // The HTTP endpoint: listens for plain HTTP, routes each request by its path to a dispatcher
 // (SOAP calls) or to one of the service-description documents, and replies.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,6 +18,7 @@ namespace relay {
 class TROCustomIndyTCPServer : public TROServer {
  public:
   TROIdHTTPServer& IndyServer() { return fIndyServer; }
+  const TROIdHTTPServer& IndyServer() const { return fIndyServer; }
   // While listening on a default port of 0, the port the first binding really got.
   int Port() const;
   void SetPort(int aValue) { fIndyServer.DefaultPort = aValue; }
@@ -46,13 +50,19 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
 
   // The handling step of one GET, HEAD or POST request, on a worker thread of the listener.
   void HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply);
+  // POST requests being handled now.
+  std::int64_t CallsInFlight() const { return fCallsInFlight; }
 
  private:
-  bool Route(IROHTTPTransport& aTransport, TROBinaryMemoryStream& aRequestStream, THTTPResponseInfo& aReply);
-  bool RouteToDispatcher(TROHTTPDispatcher& aDispatcher, const std::string& anExtra, IROHTTPTransport& aTransport,
-                         TROBinaryMemoryStream& aRequestStream, THTTPResponseInfo& aReply);
+  // The page or document a dispatcher's path asks for besides calls (the contract document, the
+  // WSDL, the invalid-path page); empty for a request the dispatcher's message is to process.
+  std::optional<bool> WriteDispatcherDocument(TROHTTPDispatcher& aDispatcher, const std::string& anExtra,
+                                              IROHTTPTransport& aTransport, const TROBinaryMemoryStream& aRequestStream,
+                                              THTTPResponseInfo& aReply);
   bool RouteWithoutDispatcher(const std::string& aPath, const std::string& anExtra, IROHTTPTransport& aTransport,
                               THTTPResponseInfo& aReply);
+
+  std::atomic<std::int64_t> fCallsInFlight = 0;
 };
 
 // The path info split into the path ("/" + first segment) and what follows its first "/".

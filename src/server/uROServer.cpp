@@ -1,5 +1,7 @@
 #include "server/uROServer.h"
 
+#include <optional>
+
 #include "description/ServiceDescription.h"
 #include "log/CallScope.h"
 #include "platform/Exceptions.h"
@@ -45,50 +47,31 @@ auto Refusing(const char* aReason, Step aStep) {
   }
 }
 
-void ProcessCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                 TROBinaryMemoryStream& aResponseStream) {
-  Refusing("unreadable request", [&] { ReadCall(aMessage, aTransport, aRequestStream); });
-  CurrentCall()->operation = aMessage.GetMessageName();
-  if (aMessage.GetClientID().IsEmpty()) aMessage.SetClientID(NewGuid());
-  IROClassFactoryPtr factory = Refusing("unknown service", [&] {
-    return GetClassFactoryList().GetClassFactoryByInterfaceName(aMessage.GetInterfaceName());
-  });
-  factory->GetInvoker().HandleMessage(*factory, aMessage, aTransport);
-  aMessage.WriteToStream(aResponseStream);
-}
-
 std::string ClientAddress(IROTransport* aTransport) {
   auto* tcp = dynamic_cast<IROTCPTransport*>(aTransport);
   return tcp ? tcp->ClientAddress() : std::string();
 }
 
-// Every call is recorded, whether it was answered, failed or refused (see log/CallEvents.h).
-void ProcessRecordedCall(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                         TROBinaryMemoryStream& aResponseStream) {
-  CallScope call(ClientAddress(aTransport));
-  try {
-    ProcessCall(aMessage, aTransport, aRequestStream, aResponseStream);
-  } catch (const std::exception& error) {
-    call.Failed(error);
-    throw;
-  }
-}
-
-bool Process(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-             TROBinaryMemoryStream& aResponseStream) {
-  if (!aMessage) throw EROException("Message is NIL");
+// Writes the service description or the probe reply for the bodies that ask for one; false for
+// a call.
+bool WriteFixedReply(const IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
+                     TROBinaryMemoryStream& aResponseStream) {
   switch (std::size_t size = aRequestStream.Size()) {
     case 0:
     case 4:
-      WriteDescription(*aMessage, aTransport, aResponseStream, size);
+      WriteDescription(aMessage, aTransport, aResponseStream, size);
       return true;
     case 5:
       aResponseStream.Write("PROBEDOK");
       return true;
     default:
-      ProcessRecordedCall(*aMessage, aTransport, aRequestStream, aResponseStream);
-      return true;
+      return false;
   }
+}
+
+IROClassFactoryPtr ServingFactory(const IROMessage& aMessage, const TROClassFactoryList& aFactories) {
+  return Refusing("unknown service",
+                  [&] { return aFactories.GetClassFactoryByInterfaceName(aMessage.GetInterfaceName()); });
 }
 
 void WriteFault(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aResponseStream,
@@ -100,15 +83,26 @@ void WriteFault(IROMessage& aMessage, IROTransport* aTransport, TROBinaryMemoryS
 }  // namespace
 
 bool ProcessIncomingMessage(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                            TROBinaryMemoryStream& aResponseStream) {
+                            TROBinaryMemoryStream& aResponseStream, const TROClassFactoryList& aFactories) {
+  if (!aMessage) throw EROException("Message is NIL");
+  // Every call is recorded, whether it was answered, failed or refused (see log/CallEvents.h).
+  std::optional<CallScope> call;
   try {
-    return Process(aMessage, aTransport, aRequestStream, aResponseStream);
+    if (WriteFixedReply(*aMessage, aTransport, aRequestStream, aResponseStream)) return true;
+    call.emplace(ClientAddress(aTransport));
+    Refusing("unreadable request", [&] { ReadCall(*aMessage, aTransport, aRequestStream); });
+    CurrentCall()->operation = aMessage->GetMessageName();
+    if (aMessage->GetClientID().IsEmpty()) aMessage->SetClientID(NewGuid());
+    IROClassFactoryPtr factory = ServingFactory(*aMessage, aFactories);
+    factory->GetInvoker().HandleMessage(*factory, *aMessage, aTransport);
+    aMessage->WriteToStream(aResponseStream);
+    return true;
   } catch (const Exception& error) {
-    if (!aMessage) throw;
+    if (call) call->Failed(error);
     WriteFault(*aMessage, aTransport, aResponseStream, error);
   } catch (const std::exception& error) {
     // A failure outside our exception tree still answers the caller with a fault.
-    if (!aMessage) throw;
+    if (call) call->Failed(error);
     WriteFault(*aMessage, aTransport, aResponseStream, Exception(error.what()));
   }
   return false;
@@ -129,11 +123,9 @@ void TROMessageDispatcher::Assign(const TROMessageDispatcher& aSource) {
   fMessage = aSource.fMessage;
 }
 
-bool TROMessageDispatcher::ProcessMessage(IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                                          TROBinaryMemoryStream& aResponseStream) {
+IROMessagePtr TROMessageDispatcher::CloneMessage() const {
   auto* cloning = dynamic_cast<IROMessageCloning*>(fMessage.get());
-  IROMessagePtr clone = cloning ? cloning->Clone() : nullptr;
-  return ProcessIncomingMessage(clone.get(), aTransport, aRequestStream, aResponseStream);
+  return cloning ? cloning->Clone() : nullptr;
 }
 
 TROMessageDispatcher& TROMessageDispatchers::Add() {
@@ -152,11 +144,6 @@ void TROServer::SetActive(bool aValue) {
   SetListening(aValue);
   const TNotifyEvent& after = aValue ? OnAfterServerActivate : OnAfterServerDeactivate;
   if (IsListening() == aValue && after) after(this);
-}
-
-bool TROServer::ProcessRequest(TROMessageDispatcher& aDispatcher, IROTransport* aTransport,
-                               TROBinaryMemoryStream& aRequestStream, TROBinaryMemoryStream& aResponseStream) {
-  return aDispatcher.ProcessMessage(aTransport, aRequestStream, aResponseStream);
 }
 
 }  // namespace relay

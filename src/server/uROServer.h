@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/MemoryStream.h"
+#include "server/uROClassFactories.h"
 #include "server/uROServerIntf.h"
 
 namespace relay {
@@ -25,9 +26,8 @@ class TROMessageDispatcher {
   virtual void SetMessage(IROMessagePtr aMessage);
   virtual void Assign(const TROMessageDispatcher& aSource);
 
-  // Processes the request on a fresh clone of the message, so concurrent calls share nothing.
-  bool ProcessMessage(IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                      TROBinaryMemoryStream& aResponseStream);
+  // A fresh clone of the message for one request, so concurrent calls share nothing.
+  IROMessagePtr CloneMessage() const;
 
  private:
   TROMessageDispatchers& fCollection;
@@ -70,8 +70,9 @@ class TROServer {
   TNotifyEvent OnAfterServerActivate;
   TNotifyEvent OnAfterServerDeactivate;
 
-  bool ProcessRequest(TROMessageDispatcher& aDispatcher, IROTransport* aTransport,
-                      TROBinaryMemoryStream& aRequestStream, TROBinaryMemoryStream& aResponseStream);
+  // The services this server serves, each by its class factory.
+  TROClassFactoryList& ClassFactories() { return fClassFactories; }
+  const TROClassFactoryList& ClassFactories() const { return fClassFactories; }
 
  protected:
   explicit TROServer(std::unique_ptr<TROMessageDispatchers> aDispatchers) : fDispatchers(std::move(aDispatchers)) {}
@@ -80,12 +81,14 @@ class TROServer {
 
  private:
   std::unique_ptr<TROMessageDispatchers> fDispatchers;
+  TROClassFactoryList fClassFactories;
 };
 
 // Turns one request body into a response body on the given message: the service description
 // for an empty body, the contract document for 4 bytes, the probe reply for 5, otherwise the call
-// the message names. True when a normal response was written, false for a fault.
+// the message names, served by its factory in aFactories. True when a normal response was
+// written, false for a fault.
 bool ProcessIncomingMessage(IROMessage* aMessage, IROTransport* aTransport, TROBinaryMemoryStream& aRequestStream,
-                            TROBinaryMemoryStream& aResponseStream);
+                            TROBinaryMemoryStream& aResponseStream, const TROClassFactoryList& aFactories);
 
 }  // namespace relay

@@ -45,16 +45,6 @@ void LabelledCounter(std::ostream& out, const char* name, const char* first, con
 
 }  // namespace
 
-void TRelayMetrics::CallStarted() {
-  std::lock_guard lock(fLock);
-  ++fInFlight;
-}
-
-void TRelayMetrics::CallEnded() {
-  std::lock_guard lock(fLock);
-  --fInFlight;
-}
-
 void TRelayMetrics::CallFinished(const CallRecord& aCall) {
   // A caller may name any operation; only the contract's own become label values.
   const std::string operation = FindHalcyraOperation(aCall.operation) ? aCall.operation : "other";
@@ -109,7 +99,7 @@ std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::ve
       << "relay_call_duration_seconds_sum " << Number(fDurationSum) << '\n'
       << "relay_call_duration_seconds_count " << fDurationCount << '\n';
   Header(out, "relay_calls_in_flight", "gauge", "Calls being relayed now.");
-  out << "relay_calls_in_flight " << fInFlight << '\n';
+  out << "relay_calls_in_flight " << aListener.callsInFlight << '\n';
   Header(out, "relay_open_connections", "gauge", "Connections of callers open now.");
   out << "relay_open_connections " << aListener.openConnections << '\n';
   Header(out, "relay_connections_refused_total", "counter",

@@ -17,6 +17,7 @@ namespace relay {
 
 // What the listener counts itself, read when the metrics are asked for.
 struct TListenerFigures {
+  std::int64_t callsInFlight = 0;
   std::int64_t openConnections = 0;
   TConnectionLimits::TRefusals refusedConnections;
   std::size_t requestBodyBytes = 0;
@@ -29,8 +30,6 @@ class TRelayMetrics {
   static constexpr std::array<double, 12> kDurationBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25,
                                                               0.5,   1,    2.5,   5,    10,  30};
 
-  void CallStarted();
-  void CallEnded();
   // Counts a finished call and its upstream attempts.
   void CallFinished(const CallRecord& aCall);
 
@@ -45,7 +44,6 @@ class TRelayMetrics {
   std::array<std::uint64_t, kDurationBuckets.size()> fDurationCounts{};     // per bucket, not cumulative
   std::uint64_t fDurationCount = 0;
   double fDurationSum = 0;
-  std::int64_t fInFlight = 0;
 };
 
 // The end of the client certificate and of the earliest root certificate, in seconds since 1970,

@@ -20,15 +20,6 @@ TSettingsFile SettingsFileFor(const TServiceOptions& options, const std::string&
   return TSettingsFile(file.parent_path().string() + "/", file.string());
 }
 
-TIdSSLIOHandlerSocketOpenSSL UpstreamTLS(const TRelaySettings& settings) {
-  TIdSSLIOHandlerSocketOpenSSL handler;
-  handler.SSLOptions.CertFile = settings.clientCertFile;
-  handler.SSLOptions.KeyFile = settings.keyFile;
-  handler.SSLOptions.RootCertFile = settings.rootCertFile;
-  handler.OnGetPassword = [passPhrase = settings.keyPassPhrase](std::string& password) { password = passPhrase; };
-  return handler;
-}
-
 }  // namespace
 
 TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath) {
@@ -47,16 +38,14 @@ std::string ServiceLogFile(const TServiceOptions& options, const std::string& ex
   return std::filesystem::path(SettingsFileFor(options, executablePath).FileName()).replace_filename("ProxyServer.log");
 }
 
-void ApplyServiceConfiguration(const TServiceConfiguration& configuration) {
+void ApplyServiceConfiguration(TRelay& aRelay, const TServiceConfiguration& configuration) {
   ServerRests().Reset();
-  RelayState().SetRelaySettings(configuration.settings);
-  RelayState().SetRegisteredHospitalCode(configuration.identity.hospitalCode);
+  aRelay.Apply({configuration.settings, configuration.identity.hospitalCode});
 }
 
-bool UpstreamTLSUsable() {
-  const TRelaySettings settings = RelayState().RelaySettings();
+bool UpstreamTLSUsable(const TRelay& aRelay) {
   try {
-    const TSSLContextPtr context = UpstreamTLS(settings).Context();
+    const TSSLContextPtr context = UpstreamTLS(aRelay.Config()->settings).Context();
     // Calls present the certificate the files hold now, which may have been replaced since.
     const X509* certificate = context ? SSL_CTX_get0_certificate(context.get()) : nullptr;
     const auto now = std::chrono::system_clock::now();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Relay.h"
 #include "core/StartCheck.h"
 #include "contract/RelaySettings.h"
 #include "service/CommandLine.h"
@@ -23,11 +24,11 @@ TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, c
 // The log file: options.logFile, or ProxyServer.log beside the settings file.
 std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath);
 
-// Relayed calls that start from now on use this configuration.
-void ApplyServiceConfiguration(const TServiceConfiguration& configuration);
+// Relayed calls that start from now on use this configuration; every server starts afresh.
+void ApplyServiceConfiguration(TRelay& aRelay, const TServiceConfiguration& configuration);
 
 // Whether an upstream TLS context can be had for the settings in use now (a kept one, or a fresh
 // build when a certificate file changed), with a client certificate inside its validity.
-bool UpstreamTLSUsable();
+bool UpstreamTLSUsable(const TRelay& aRelay);
 
 }  // namespace relay

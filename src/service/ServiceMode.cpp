@@ -9,14 +9,11 @@
 #include <iostream>
 #include <optional>
 
-#include "core/StartupRegistrations.h"
 #include "client/ServerRests.h"
 #include "contract/RelaySettings.h"
 #include "log/RecentCalls.h"
 #include "log/RelayLog.h"
 #include "platform/Version.h"
-#include "server/RelayListener.h"
-#include "service/CallCounting.h"
 #include "service/RelayMetrics.h"
 #include "service/ServiceConfiguration.h"
 #include "service/StatusServer.h"
@@ -35,11 +32,14 @@ sigset_t ServiceSignals() {
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
 
-std::vector<TServerState> ServerStates() { return ServerRests().StatesOf(RelayState().RelaySettings().servers); }
+std::vector<TServerState> ServerStates(const TRelay& aRelay) {
+  return ServerRests().StatesOf(aRelay.Config()->settings.servers);
+}
 
-TListenerFigures ListenerFigures(const TROIdHTTPServer& aListener) {
-  return {static_cast<std::int64_t>(aListener.OpenConnections()), aListener.RefusedConnections(),
-          aListener.RequestBodyBytes()};
+TListenerFigures ListenerFigures(const TROIndyHTTPServer& aServer) {
+  const TROIdHTTPServer& listener = aServer.IndyServer();
+  return {aServer.CallsInFlight(), static_cast<std::int64_t>(listener.OpenConnections()),
+          listener.RefusedConnections(), listener.RequestBodyBytes()};
 }
 
 std::int64_t SecondsSinceEpoch(std::chrono::system_clock::time_point aTime) {
@@ -78,13 +78,13 @@ class TServiceState {
   std::chrono::system_clock::time_point fLastSuccess{};
 };
 
-TStatusReport StatusReport(const TServiceState& aState, const TRecentCalls& aCalls) {
+TStatusReport StatusReport(const TRelay& aRelay, const TServiceState& aState, const TRecentCalls& aCalls) {
   const TRelayIdentity identity = aState.Identity();
   TRecentCalls::TSnapshot calls = aCalls.Snapshot();
   TStatusReport report{kVersion, identity.commonName, identity.clientNotAfter, identity.rootNotAfter, {},
                        std::move(calls.calls)};
   const auto now = std::chrono::system_clock::now();
-  for (const TServerState& server : ServerStates())
+  for (const TServerState& server : ServerStates(aRelay))
     report.servers.push_back({server.server, calls.servers[server.server], ServerStateText(server, now)});
   return report;
 }
@@ -99,13 +99,13 @@ void LogConfiguration(const char* anEvent, const TServiceConfiguration& configur
 }
 
 // A bad new setting must not take the relay down: the old configuration stays in use.
-void Reload(const TServiceOptions& options, const std::string& executablePath, TROIdHTTPServer& aListener,
+void Reload(const TServiceOptions& options, const std::string& executablePath, TRelay& aRelay,
             TServiceState& aState) {
   NotifyReloading();
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
-    ApplyServiceConfiguration(configuration);
-    aListener.SetAllowedSources(configuration.allowedSources);
+    ApplyServiceConfiguration(aRelay, configuration);
+    aRelay.Server().IndyServer().SetAllowedSources(configuration.allowedSources);
     aState.Loaded(configuration.identity);
     LogConfiguration("settings-reloaded", configuration);
   } catch (const std::exception& error) {
@@ -118,29 +118,27 @@ void Reload(const TServiceOptions& options, const std::string& executablePath, T
 int Serve(const TServiceOptions& options, const std::string& executablePath, const sigset_t& signals) {
   TRelayMetrics metrics;  // outlives the listener, whose calls count into it
   const CallSubscription counting([&metrics](const CallRecord& call) { metrics.CallFinished(call); });
-  TRelayListener listener = CreateRelayListener(options.listen.address, options.listen.port);
-  CountCallsInFlight(*listener.server, metrics);
-  listener.server->IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
+  TRelay relay(options.listen.address, options.listen.port);
+  TROIndyHTTPServer& server = relay.Server();
+  server.IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
   std::atomic<bool> stopping = false;
   std::optional<TStatusServer> status;
   TServiceState state;
   TRecentCalls recentCalls;
   try {
     const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
-    ApplyServiceConfiguration(configuration);
+    ApplyServiceConfiguration(relay, configuration);
     state.Loaded(configuration.identity);
-    listener.server->IndyServer().SetAllowedSources(configuration.allowedSources);
-    listener.server->SetActive(true);
-    LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, listener.server->Port())));
+    server.IndyServer().SetAllowedSources(configuration.allowedSources);
+    server.SetActive(true);
+    LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, server.Port())));
     LogConfiguration("settings-loaded", configuration);
     if (options.status) {
       status.emplace(
           *options.status,
-          [&] { return !stopping && listener.server->Active() && UpstreamTLSUsable(); },
-          [&] {
-            return metrics.Text(ListenerFigures(listener.server->IndyServer()), ServerStates()) + state.MetricsText();
-          },
-          [&] { return StatusReport(state, recentCalls); });
+          [&] { return !stopping && server.Active() && UpstreamTLSUsable(relay); },
+          [&] { return metrics.Text(ListenerFigures(server), ServerStates(relay)) + state.MetricsText(); },
+          [&] { return StatusReport(relay, state, recentCalls); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {
@@ -150,16 +148,18 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
   NotifyReady("Listening");
   // A certificate nearing its end is told of once a day, besides at start and at each reload.
   const timespec oneDay{24 * 60 * 60, 0};
-  for (int signal; (signal = sigtimedwait(&signals, nullptr, &oneDay)) == SIGHUP || (signal < 0 && errno == EAGAIN);) {
+  // An interrupted wait (a debugger attaching, a stray handled signal) is no stop request.
+  for (int signal; (signal = sigtimedwait(&signals, nullptr, &oneDay)) == SIGHUP ||
+                        (signal < 0 && (errno == EAGAIN || errno == EINTR));) {
     if (signal == SIGHUP)
-      Reload(options, executablePath, listener.server->IndyServer(), state);
-    else
+      Reload(options, executablePath, relay, state);
+    else if (errno == EAGAIN)
       LogCertificateExpiry(state.Identity());
   }
   stopping = true;
   NotifyStopping();
   LogNotice(LogLine("stopping").Add("calls-in-flight", "finishing"));
-  listener.server->SetActive(false);
+  server.SetActive(false);
   status.reset();
   LogListenerStopped();
   return 0;
@@ -170,7 +170,6 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
 int RunService(const TServiceOptions& options, const std::string& executablePath) {
   const sigset_t signals = ServiceSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  TStartupRegistrations registrations;
   std::optional<RelayLog> log;
   try {
     log.emplace(LogOptions{ServiceLogFile(options, executablePath)});

@@ -31,6 +31,9 @@ class IROMessage {
   virtual void InitializeException(IROTransport* aTransport, const std::string& aLibraryName,
                                    const std::string& anInterfaceName, const std::string& aMessageName) = 0;
   virtual void FinalizeMessage() = 0;
+  // The action a finalised request names beside its body, for a transport that sends one (HTTP's
+  // SOAPAction header, quoted); empty when the message has none.
+  virtual std::string RequestAction() const { return {}; }
 
   virtual TGUID GetClientID() const = 0;
   virtual void SetClientID(const TGUID& aClientID) = 0;

@@ -19,7 +19,6 @@ class IROTCPTransport : public IROTransport {
 
 class IROHTTPTransport : public IROTCPTransport {
  public:
-  virtual void SetResponseHeader(const std::string& name, const std::string& value) = 0;
   virtual std::string RequestHeader(const std::string& name) const = 0;
   virtual std::string ContentType() const = 0;
   virtual void SetContentType(const std::string& value) = 0;

@@ -229,13 +229,13 @@ std::string LoadErrorText(const TXMLParseResult& result) {
                 result.position);
 }
 
-// ---- IXMLAttribute
+// ---- TXMLAttribute
 
-std::string_view IXMLAttribute::LocalName() const noexcept { return AfterColon(Name()); }
+std::string_view TXMLAttribute::LocalName() const noexcept { return AfterColon(Name()); }
 
-// ---- IXMLNode
+// ---- TXMLNode
 
-std::string_view IXMLNode::Name() const noexcept {
+std::string_view TXMLNode::Name() const noexcept {
   switch (fNode.type()) {
     case pugi::node_element:
     case pugi::node_pi: return fNode.name();
@@ -250,19 +250,19 @@ std::string_view IXMLNode::Name() const noexcept {
   return {};
 }
 
-std::string_view IXMLNode::Prefix() const noexcept {
+std::string_view TXMLNode::Prefix() const noexcept {
   if (!IsElement()) return {};
   std::string_view name = fNode.name();
   std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
 }
 
-std::string_view IXMLNode::LocalName() const noexcept {
+std::string_view TXMLNode::LocalName() const noexcept {
   std::string_view name = Name();
   return IsElement() ? AfterColon(name) : name;
 }
 
-std::string_view IXMLNode::NamespaceURI() const noexcept {
+std::string_view TXMLNode::NamespaceURI() const noexcept {
   if (!IsElement()) return {};
   std::string_view prefix = Prefix();
   if (prefix == "xml") return kXmlNamespace;
@@ -278,13 +278,13 @@ std::string_view IXMLNode::NamespaceURI() const noexcept {
   return {};
 }
 
-std::string IXMLNode::Text() const {
+std::string TXMLNode::Text() const {
   std::string out;
   GetText(out);
   return out;
 }
 
-void IXMLNode::GetText(std::string& out) const {
+void TXMLNode::GetText(std::string& out) const {
   out.clear();
   switch (fNode.type()) {
     case pugi::node_pcdata:
@@ -312,7 +312,7 @@ void IXMLNode::GetText(std::string& out) const {
   }
 }
 
-void IXMLNode::SetText(std::string_view text) const {
+void TXMLNode::SetText(std::string_view text) const {
   if (!fNode) return;
   std::string clean;
   std::string_view value = text;
@@ -332,21 +332,21 @@ void IXMLNode::SetText(std::string_view text) const {
   fNode.append_child(type).set_value(value.data(), value.size());
 }
 
-std::string IXMLNode::Xml() const {
+std::string TXMLNode::Xml() const {
   std::string out;
   StringWriter writer(out);
   fNode.print(writer, "", kNodeOptions, pugi::encoding_utf8);
   return out;
 }
 
-IXMLNode IXMLNode::AppendElement(std::string_view name, std::string_view) const {
+TXMLNode TXMLNode::AppendElement(std::string_view name, std::string_view) const {
   if (!fNode) return {};
   pugi::xml_node child = fNode.append_child(pugi::node_element);
   WithCString(name, [&](const char* n) { return child.set_name(n); });
-  return IXMLNode(child);
+  return TXMLNode(child);
 }
 
-void IXMLNode::SetAttribute(std::string_view name, std::string_view value) const {
+void TXMLNode::SetAttribute(std::string_view name, std::string_view value) const {
   if (!IsElement()) return;
   pugi::xml_attribute attribute = !fNode.first_attribute() || FindAttribute(name).IsNull()
                                       ? WithCString(name, [&](const char* n) { return fNode.append_attribute(n); })
@@ -359,76 +359,76 @@ void IXMLNode::SetAttribute(std::string_view name, std::string_view value) const
   }
 }
 
-void IXMLNode::SetAttribute(std::string_view name, long long value) const {
+void TXMLNode::SetAttribute(std::string_view name, long long value) const {
   SetAttribute(name, std::string_view(std::to_string(value)));
 }
 
-std::size_t IXMLNode::AttributeCount() const noexcept {
+std::size_t TXMLNode::AttributeCount() const noexcept {
   std::size_t count = 0;
   for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute()) ++count;
   return count;
 }
 
-IXMLAttribute IXMLNode::Attribute(std::size_t index) const noexcept {
+TXMLAttribute TXMLNode::Attribute(std::size_t index) const noexcept {
   pugi::xml_attribute a = fNode.first_attribute();
   for (; a && index > 0; --index) a = a.next_attribute();
-  return IXMLAttribute(a);
+  return TXMLAttribute(a);
 }
 
-IXMLAttribute IXMLNode::FindAttribute(std::string_view name) const noexcept {
+TXMLAttribute TXMLNode::FindAttribute(std::string_view name) const noexcept {
   for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute()) {
     const char* candidate = a.name();
     if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0')
-      return IXMLAttribute(a);
+      return TXMLAttribute(a);
   }
   return {};
 }
 
-std::string_view IXMLNode::AttributeValueOrDefault(std::string_view name, std::string_view aDefault) const noexcept {
-  IXMLAttribute a = FindAttribute(name);
+std::string_view TXMLNode::AttributeValueOrDefault(std::string_view name, std::string_view aDefault) const noexcept {
+  TXMLAttribute a = FindAttribute(name);
   return a ? a.Value() : aDefault;
 }
 
-bool IXMLNode::HasAttributeValue(std::string_view name, std::string_view value) const noexcept {
-  IXMLAttribute a = FindAttribute(name);
+bool TXMLNode::HasAttributeValue(std::string_view name, std::string_view value) const noexcept {
+  TXMLAttribute a = FindAttribute(name);
   return a && a.Value() == value;
 }
 
-std::size_t IXMLNode::ChildCount() const noexcept {
+std::size_t TXMLNode::ChildCount() const noexcept {
   std::size_t count = 0;
   for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling()) ++count;
   return count;
 }
 
-IXMLNode IXMLNode::Child(std::size_t index) const noexcept {
+TXMLNode TXMLNode::Child(std::size_t index) const noexcept {
   pugi::xml_node n = fNode.first_child();
   for (; n && index > 0; --index) n = n.next_sibling();
-  return IXMLNode(n);
+  return TXMLNode(n);
 }
 
-IXMLNode IXMLNode::RootElement() const noexcept {
+TXMLNode TXMLNode::RootElement() const noexcept {
   for (pugi::xml_node n = fNode.root().first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element) return IXMLNode(n);
+    if (n.type() == pugi::node_element) return TXMLNode(n);
   return {};
 }
 
-IXMLNodeList IXMLNode::ChildNodes() const {
-  std::vector<IXMLNode> nodes;
+TXMLNodeList TXMLNode::ChildNodes() const {
+  std::vector<TXMLNode> nodes;
   for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling()) nodes.emplace_back(n);
-  return IXMLNodeList(std::move(nodes));
+  return TXMLNodeList(std::move(nodes));
 }
 
-IXMLNode IXMLNode::FindChild(std::string_view name) const noexcept {
+TXMLNode TXMLNode::FindChild(std::string_view name) const noexcept {
   for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element && name == n.name()) return IXMLNode(n);
+    if (n.type() == pugi::node_element && name == n.name()) return TXMLNode(n);
   return {};
 }
 
-// ---- IXMLDocument
+// ---- TXMLDocument
 
-IXMLDocument::IXMLDocument() : fDocument(std::make_unique<pugi::xml_document>()) {}
+TXMLDocument::TXMLDocument() : fDocument(std::make_unique<pugi::xml_document>()) {}
 
-void IXMLDocument::Reset(std::string_view rootName) {
+void TXMLDocument::Reset(std::string_view rootName) {
   fDocument->reset();
   pugi::xml_node declaration = fDocument->append_child(pugi::node_declaration);
   declaration.append_attribute("version").set_value("1.0");
@@ -436,13 +436,13 @@ void IXMLDocument::Reset(std::string_view rootName) {
   if (!rootName.empty()) DocumentNode().AppendElement(rootName);
 }
 
-IXMLNode IXMLDocument::RootElement() const {
+TXMLNode TXMLDocument::RootElement() const {
   pugi::xml_node root = fDocument->document_element();
   if (!root) throw EXMLDocError("DOMElement is NIL");
-  return IXMLNode(root);
+  return TXMLNode(root);
 }
 
-TXMLParseResult IXMLDocument::TryParse(std::string_view bytes) {
+TXMLParseResult TXMLDocument::TryParse(std::string_view bytes) {
   fDocument->reset();
   std::size_t skipped = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   std::string_view text = bytes.substr(skipped);
@@ -488,17 +488,17 @@ TXMLParseResult IXMLDocument::TryParse(std::string_view bytes) {
   return {};
 }
 
-void IXMLDocument::Load(TROBinaryMemoryStream& aStream) {
+void TXMLDocument::Load(TROBinaryMemoryStream& aStream) {
   aStream.Rewind();
   TXMLParseResult result = TryParse(aStream.Bytes());
   if (!result.ok) throw EXMLDocError(LoadErrorText(result));
 }
 
-void IXMLDocument::ParseText(std::string_view text) {
+void TXMLDocument::ParseText(std::string_view text) {
   if (!TryParse(text).ok) throw EXMLDocError("Invalid input");
 }
 
-void IXMLDocument::Save(TROBinaryMemoryStream& aStream) const {
+void TXMLDocument::Save(TROBinaryMemoryStream& aStream) const {
   // Measured first: a large document written into a growing buffer would hold the old and the
   // new copy of it at once each time the buffer grows.
   SizeWriter measure;
@@ -508,7 +508,7 @@ void IXMLDocument::Save(TROBinaryMemoryStream& aStream) const {
   fDocument->save(writer, "", kSaveOptions, pugi::encoding_utf8);
 }
 
-std::string IXMLDocument::SaveToString() const {
+std::string TXMLDocument::SaveToString() const {
   std::string out;
   StringWriter writer(out);
   fDocument->save(writer, "", kSaveOptions, pugi::encoding_utf8);

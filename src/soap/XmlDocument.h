@@ -15,10 +15,10 @@
 
 namespace relay {
 
-class IXMLAttribute {
+class TXMLAttribute {  // IXMLAttribute: a concrete handle
  public:
-  IXMLAttribute() = default;
-  explicit IXMLAttribute(pugi::xml_attribute attribute) : fAttribute(attribute) {}
+  TXMLAttribute() = default;
+  explicit TXMLAttribute(pugi::xml_attribute attribute) : fAttribute(attribute) {}
 
   bool IsNull() const noexcept { return !fAttribute; }
   explicit operator bool() const noexcept { return bool(fAttribute); }
@@ -30,17 +30,17 @@ class IXMLAttribute {
   pugi::xml_attribute fAttribute;
 };
 
-class IXMLNodeList;
+class TXMLNodeList;
 
-class IXMLNode {
+class TXMLNode {  // IXMLNode: a concrete handle, not an interface
  public:
-  IXMLNode() = default;
-  explicit IXMLNode(pugi::xml_node node) : fNode(node) {}
+  TXMLNode() = default;
+  explicit TXMLNode(pugi::xml_node node) : fNode(node) {}
 
   bool IsNull() const noexcept { return !fNode; }
   explicit operator bool() const noexcept { return bool(fNode); }
   bool IsElement() const noexcept { return fNode.type() == pugi::node_element; }
-  friend bool operator==(const IXMLNode& a, const IXMLNode& b) noexcept { return a.fNode == b.fNode; }
+  friend bool operator==(const TXMLNode& a, const TXMLNode& b) noexcept { return a.fNode == b.fNode; }
 
   // Qualified name; text nodes are "#text", CDATA sections "#cdata-section", comments "#comment".
   std::string_view Name() const noexcept;
@@ -60,28 +60,28 @@ class IXMLNode {
 
   // Appends a child element. Its namespace comes only from declarations the writer sets, so the
   // namespace argument names the writer's intent and adds nothing to the document.
-  IXMLNode AppendElement(std::string_view name, std::string_view aNamespace = {}) const;
+  TXMLNode AppendElement(std::string_view name, std::string_view aNamespace = {}) const;
 
   void SetAttribute(std::string_view name, std::string_view value) const;
   void SetAttribute(std::string_view name, long long value) const;
   std::size_t AttributeCount() const noexcept;
-  IXMLAttribute Attribute(std::size_t index) const noexcept;
-  IXMLAttribute FindAttribute(std::string_view name) const noexcept;
+  TXMLAttribute Attribute(std::size_t index) const noexcept;
+  TXMLAttribute FindAttribute(std::string_view name) const noexcept;
   std::string_view AttributeValueOrDefault(std::string_view name, std::string_view aDefault = {}) const noexcept;
   bool HasAttributeValue(std::string_view name, std::string_view value) const noexcept;
 
   std::size_t ChildCount() const noexcept;
-  IXMLNode Child(std::size_t index) const noexcept;
-  IXMLNodeList ChildNodes() const;
+  TXMLNode Child(std::size_t index) const noexcept;
+  TXMLNodeList ChildNodes() const;
   // The first child element whose qualified name equals name.
-  IXMLNode FindChild(std::string_view name) const noexcept;
+  TXMLNode FindChild(std::string_view name) const noexcept;
 
-  IXMLNode Parent() const noexcept { return IXMLNode(fNode.parent()); }
-  IXMLNode FirstChild() const noexcept { return IXMLNode(fNode.first_child()); }
-  IXMLNode NextSibling() const noexcept { return IXMLNode(fNode.next_sibling()); }
-  IXMLNode OwnerDocument() const noexcept { return IXMLNode(fNode.root()); }
+  TXMLNode Parent() const noexcept { return TXMLNode(fNode.parent()); }
+  TXMLNode FirstChild() const noexcept { return TXMLNode(fNode.first_child()); }
+  TXMLNode NextSibling() const noexcept { return TXMLNode(fNode.next_sibling()); }
+  TXMLNode OwnerDocument() const noexcept { return TXMLNode(fNode.root()); }
   // The root element of the document that holds this node.
-  IXMLNode RootElement() const noexcept;
+  TXMLNode RootElement() const noexcept;
 
   pugi::xml_node Native() const noexcept { return fNode; }
 
@@ -90,18 +90,18 @@ class IXMLNode {
   mutable pugi::xml_node fNode;
 };
 
-class IXMLNodeList {
+class TXMLNodeList {  // IXMLNodeList
  public:
-  IXMLNodeList() = default;
-  explicit IXMLNodeList(std::vector<IXMLNode> nodes) : fNodes(std::move(nodes)) {}
+  TXMLNodeList() = default;
+  explicit TXMLNodeList(std::vector<TXMLNode> nodes) : fNodes(std::move(nodes)) {}
   std::size_t Count() const noexcept { return fNodes.size(); }
   // Past the end gives an empty node.
-  IXMLNode Item(std::size_t index) const noexcept { return index < fNodes.size() ? fNodes[index] : IXMLNode(); }
+  TXMLNode Item(std::size_t index) const noexcept { return index < fNodes.size() ? fNodes[index] : TXMLNode(); }
   auto begin() const noexcept { return fNodes.begin(); }
   auto end() const noexcept { return fNodes.end(); }
 
  private:
-  std::vector<IXMLNode> fNodes;
+  std::vector<TXMLNode> fNodes;
 };
 
 // Where and why a document could not be read; line and position count from 1.
@@ -112,17 +112,17 @@ struct TXMLParseResult {
   int position = 0;
 };
 
-class IXMLDocument {
+class TXMLDocument {  // IXMLDocument
  public:
-  IXMLDocument();
-  IXMLDocument(const IXMLDocument&) = delete;
-  IXMLDocument& operator=(const IXMLDocument&) = delete;
+  TXMLDocument();
+  TXMLDocument(const TXMLDocument&) = delete;
+  TXMLDocument& operator=(const TXMLDocument&) = delete;
 
   // Discards everything; adds the declaration and, for a non-empty name, a root element.
   void Reset(std::string_view rootName = {});
   // Raises EXMLDocError "DOMElement is NIL" when there is no root element.
-  IXMLNode RootElement() const;
-  IXMLNode DocumentNode() const noexcept { return IXMLNode(*fDocument); }
+  TXMLNode RootElement() const;
+  TXMLNode DocumentNode() const noexcept { return TXMLNode(*fDocument); }
 
   // Parses the whole stream from position 0; a failure raises EXMLDocError with the
   // "Cannot load XML document." text and leaves the document empty.

@@ -66,6 +66,7 @@ const TROClassInfo* FindROClass(std::string_view aName) {
 void RegisterExceptionClass(const TROClassInfo& aClass) {
   Registry& registry = ExceptionClasses();
   std::unique_lock guard(registry.lock);
+  if (std::find(registry.classes.begin(), registry.classes.end(), &aClass) != registry.classes.end()) return;
   registry.classes.push_back(&aClass);
 }
 

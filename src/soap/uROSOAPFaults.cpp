@@ -8,14 +8,14 @@
 namespace relay {
 namespace {
 
-IXMLNode ChildNamed(IXMLNode parent, std::string_view name) {
-  for (IXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
+TXMLNode ChildNamed(TXMLNode parent, std::string_view name) {
+  for (TXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
     if (child.IsElement() && child.Name() == name) return child;
   return {};
 }
 
-IXMLNode ChildWithLocalName(IXMLNode parent, std::string_view localName, bool ignoreCase) {
-  for (IXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
+TXMLNode ChildWithLocalName(TXMLNode parent, std::string_view localName, bool ignoreCase) {
+  for (TXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
     if (child.IsElement() && (ignoreCase ? SameText(child.LocalName(), localName) : child.LocalName() == localName))
       return child;
   return {};
@@ -29,7 +29,7 @@ void TROSOAPMessage::WriteException(TROBinaryMemoryStream& aStream, const Except
   std::string library = WithUrnOrDefault(fLibraryName);
   fBodyNode.SetAttribute("xmlns:ro", library);
 
-  IXMLNode fault = fBodyNode.AppendElement("SOAP-ENV:Fault");
+  TXMLNode fault = fBodyNode.AppendElement("SOAP-ENV:Fault");
   fMessageNode = fFaultNode = fault;
   fault.AppendElement(IsSoap12() ? "Code" : "faultcode").SetText(anException.ClassName());
   fault.AppendElement(IsSoap12() ? "Reason" : "faultstring").SetText(anException.Message());
@@ -44,20 +44,20 @@ void TROSOAPMessage::WriteException(TROBinaryMemoryStream& aStream, const Except
 }
 
 std::unique_ptr<Exception> TROSOAPMessage::FaultException() {
-  IXMLNode fault = fFaultNode;
-  IXMLNode codeNode = ChildNamed(fault, "faultcode");
+  TXMLNode fault = fFaultNode;
+  TXMLNode codeNode = ChildNamed(fault, "faultcode");
   if (!codeNode) codeNode = ChildNamed(fault, "Code");
-  IXMLNode messageNode = ChildNamed(fault, "faultstring");
+  TXMLNode messageNode = ChildNamed(fault, "faultstring");
   if (!messageNode) messageNode = ChildWithLocalName(fault, "faultstring", true);
   if (!messageNode) messageNode = ChildWithLocalName(fault, "Reason", true);
-  IXMLNode detail = ChildNamed(fault, "detail");
+  TXMLNode detail = ChildNamed(fault, "detail");
   if (!detail) detail = ChildWithLocalName(fault, "detail", false);
   if (!detail) detail = ChildNamed(fault, "Detail");
   if (!detail) detail = ChildWithLocalName(fault, "Detail", false);
 
   // The detail's first element names the exception element; comments and text are skipped.
   std::string elementName = "ROException";
-  for (IXMLNode child = detail.FirstChild(); child; child = child.NextSibling()) {
+  for (TXMLNode child = detail.FirstChild(); child; child = child.NextSibling()) {
     if (child.IsElement()) {
       elementName = child.LocalName();
       break;

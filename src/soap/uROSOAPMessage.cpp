@@ -63,7 +63,7 @@ IROMessagePtr TROSOAPMessage::Clone() {
   return clone;
 }
 
-IXMLDocument& TROSOAPMessage::XMLMessage() {
+TXMLDocument& TROSOAPMessage::XMLMessage() {
   if (fNeedInit) {
     fXMLMessage.Reset(fInitStr);
     fNeedInit = false;
@@ -77,7 +77,7 @@ void TROSOAPMessage::DoneReading() {
 }
 
 void TROSOAPMessage::ForgetNodes() noexcept {
-  fEnvNode = fBodyNode = fHeaderNode = fMessageNode = fFaultNode = IXMLNode();
+  fEnvNode = fBodyNode = fHeaderNode = fMessageNode = fFaultNode = TXMLNode();
   Serializer().SetStorageRef({});
 }
 
@@ -116,7 +116,6 @@ void TROSOAPMessage::InitializeMessage(IROTransport* aTransport, const std::stri
   IROHTTPTransport* http = AsHTTP(aTransport);
   if (fSoapAction.empty()) {
     fSoapAction = "urn:" + library + "-" + anInterfaceName + "#" + aMessageName;
-    if (http) http->SetResponseHeader("SOAPAction", "\"" + fSoapAction + "\"");
   }
   if (http) {
     http->SetContentType(IsSoap12() ? "application/soap+xml; charset=utf-8; action=" + fSoapAction
@@ -148,6 +147,17 @@ void TROSOAPMessage::InitializeException(IROTransport* aTransport, const std::st
   }
 }
 
+void TROSOAPMessage::FinalizeMessage() {
+  fRequestAction = std::move(fSoapAction);
+  fSoapAction.clear();
+}
+
+std::string TROSOAPMessage::RequestAction() const {
+  // A received action is kept as its sender wrote it; one of our own is quoted as it is sent.
+  if (fRequestAction.empty() || fRequestAction.starts_with('"')) return fRequestAction;
+  return "\"" + fRequestAction + "\"";
+}
+
 void TROSOAPMessage::ClearAttributes(IROTransport*) { fTargetNamespace.clear(); }
 
 void TROSOAPMessage::ReadTransportProperties(IROTransport* aTransport) {
@@ -158,13 +168,13 @@ void TROSOAPMessage::ReadTransportProperties(IROTransport* aTransport) {
 }
 
 void TROSOAPMessage::WriteMessageToStream(TROBinaryMemoryStream& aStream) {
-  IXMLDocument& document = XMLMessage();
+  TXMLDocument& document = XMLMessage();
   if (!fHeaderNode) {
     // The Header goes before the Body, as SOAP wants it.
-    fHeaderNode = IXMLNode(document.RootElement().Native().prepend_child(pugi::node_element));
+    fHeaderNode = TXMLNode(document.RootElement().Native().prepend_child(pugi::node_element));
     fHeaderNode.Native().set_name("SOAP-ENV:Header");
   }
-  IXMLNode clientID = fHeaderNode.AppendElement("HNS:ROClientID");
+  TXMLNode clientID = fHeaderNode.AppendElement("HNS:ROClientID");
   clientID.SetAttribute("SOAP-ENV:mustUnderstand", 0);
   clientID.SetText(GUIDToString(GetClientID()));
   document.Save(aStream);
@@ -187,7 +197,7 @@ void TROSOAPMessage::ReadMessageFromStream(TROBinaryMemoryStream& aStream) {
     throw EROException("Cannot parse SOAP error: " + LoadErrorText(parsed));
   }
 
-  IXMLNode envelope = fXMLMessage.RootElement();
+  TXMLNode envelope = fXMLMessage.RootElement();
   if (envelope.LocalName() != "Envelope")
     throw EROException("Invalid SOAP Envelope. SOAP Envelope node missing or not root.");
   fEnvNode = envelope;
@@ -195,12 +205,12 @@ void TROSOAPMessage::ReadMessageFromStream(TROBinaryMemoryStream& aStream) {
   bool soap12 = version == soap::kSoap12Namespace || version == std::string(soap::kSoap12Namespace) + "/";
   SetSerializationOptions(soap12 ? (SerializationOptions() | xsoSoap12) : (SerializationOptions() & ~xsoSoap12));
 
-  for (IXMLNode child = envelope.FirstChild(); child; child = child.NextSibling()) {
+  for (TXMLNode child = envelope.FirstChild(); child; child = child.NextSibling()) {
     if (!child.IsElement()) continue;
     if (child.LocalName() == "Body") {
       fBodyNode = child;
-      fMessageNode = fFaultNode = IXMLNode();
-      for (IXMLNode n = child.FirstChild(); n; n = n.NextSibling()) {
+      fMessageNode = fFaultNode = TXMLNode();
+      for (TXMLNode n = child.FirstChild(); n; n = n.NextSibling()) {
         if (n.LocalName() == "#text") continue;
         fMessageNode = n;
         if (n.LocalName() == "Fault") {
@@ -222,11 +232,11 @@ void TROSOAPMessage::ReadMessageFromStream(TROBinaryMemoryStream& aStream) {
   Serializer().SetReadLimit(aStream.Size() + kReadAllowanceBeyondSize);
 }
 
-void TROSOAPMessage::ReadClientID(IXMLNode aHeader) {
-  for (IXMLNode entry = aHeader.FirstChild(); entry; entry = entry.NextSibling()) {
+void TROSOAPMessage::ReadClientID(TXMLNode aHeader) {
+  for (TXMLNode entry = aHeader.FirstChild(); entry; entry = entry.NextSibling()) {
     std::string text;
     if (entry.LocalName() == "ROClientIDHeader") {
-      for (IXMLNode field = entry.FirstChild(); field; field = field.NextSibling())
+      for (TXMLNode field = entry.FirstChild(); field; field = field.NextSibling())
         if (SameText(field.LocalName(), "ID")) {
           text = field.Text();
           break;
@@ -243,7 +253,8 @@ void TROSOAPMessage::ReadClientID(IXMLNode aHeader) {
 
 void TROSOAPMessage::DeriveNames() {
   std::string operation, library, service = fServiceName;
-  std::string_view action = fSoapAction;
+  // A reply is read in the light of the request it answers.
+  std::string_view action = fSoapAction.empty() ? fRequestAction : fSoapAction;
   if (action.starts_with('"')) action.remove_prefix(1);
   if (action.ends_with('"')) action.remove_suffix(1);
   // The contract declares no "remap_" operation attributes, so the action's own form decides.
@@ -260,7 +271,7 @@ void TROSOAPMessage::DeriveNames() {
   if (operation.empty() || service.empty() || library.empty()) {
     std::string_view described;
     bool urn = false;
-    for (IXMLNode node : {fMessageNode, fBodyNode, fEnvNode}) {
+    for (TXMLNode node : {fMessageNode, fBodyNode, fEnvNode}) {
       std::string_view uri = node.NamespaceURI();
       if (uri.starts_with("urn:")) {
         described = uri.substr(4);
@@ -268,7 +279,7 @@ void TROSOAPMessage::DeriveNames() {
         break;
       }
     }
-    IXMLAttribute first = fMessageNode.Attribute(0);
+    TXMLAttribute first = fMessageNode.Attribute(0);
     if (!urn && first) described = first.Value();
     std::size_t colon = described.find(':');
     std::size_t start = colon == std::string_view::npos ? 0 : colon + 1;

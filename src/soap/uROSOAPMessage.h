@@ -31,11 +31,11 @@ class TROSOAPMessage : public TROMessage, public IROMessageCloning {
   void SetCustomLocation(std::string aLocation) { fCustomLocation = std::move(aLocation); }
 
   // The current document's parts (empty handles when absent) and the call's library name.
-  IXMLNode EnvelopeNode() const noexcept { return fEnvNode; }
-  IXMLNode BodyNode() const noexcept { return fBodyNode; }
-  IXMLNode MessageNode() const noexcept { return fMessageNode; }
-  IXMLNode FaultNode() const noexcept { return fFaultNode; }
-  IXMLNode HeaderNode() const noexcept { return fHeaderNode; }
+  TXMLNode EnvelopeNode() const noexcept { return fEnvNode; }
+  TXMLNode BodyNode() const noexcept { return fBodyNode; }
+  TXMLNode MessageNode() const noexcept { return fMessageNode; }
+  TXMLNode FaultNode() const noexcept { return fFaultNode; }
+  TXMLNode HeaderNode() const noexcept { return fHeaderNode; }
   const std::string& LibraryName() const noexcept { return fLibraryName; }
 
   // Copies the settings of another SOAP message (a null source changes nothing); raises
@@ -48,7 +48,9 @@ class TROSOAPMessage : public TROMessage, public IROMessageCloning {
                          TMessageType aType) override;
   void InitializeException(IROTransport* aTransport, const std::string& aLibraryName,
                            const std::string& anInterfaceName, const std::string& aMessageName) override;
-  void FinalizeMessage() override { fSoapAction.clear(); }
+  // The action lives from the request's initialisation until here; then it is the request's.
+  void FinalizeMessage() override;
+  std::string RequestAction() const override;
   void DoneReading() override;
   void WriteException(TROBinaryMemoryStream& aStream, const Exception& anException) override;
   void ClearAttributes(IROTransport* aTransport) override;
@@ -66,23 +68,24 @@ class TROSOAPMessage : public TROMessage, public IROMessageCloning {
   TROXMLSerializer& Serializer() const noexcept { return static_cast<TROXMLSerializer&>(*fSerializer); }
   bool IsSoap12() const noexcept { return SerializationOptions() & xsoSoap12; }
   // The document, rebuilt first when a new use asked for it.
-  IXMLDocument& XMLMessage();
+  TXMLDocument& XMLMessage();
   void ForgetNodes() noexcept;
   void DefaultServerTargetNamespace();
   // A new document with the Envelope, its declarations, Header and Body.
   void BuildEnvelope();
   void DeriveNames();
-  void ReadClientID(IXMLNode aHeader);
+  void ReadClientID(TXMLNode aHeader);
   // The exception the Fault element describes, with the fields of its detail.
   std::unique_ptr<Exception> FaultException();
   // "DefaultLibrary" for an empty name, then "urn:" in front of a name without a colon.
   static std::string WithUrnOrDefault(const std::string& aLibraryName);
 
-  IXMLDocument fXMLMessage;
-  IXMLNode fEnvNode, fBodyNode, fHeaderNode, fMessageNode, fFaultNode;
+  TXMLDocument fXMLMessage;
+  TXMLNode fEnvNode, fBodyNode, fHeaderNode, fMessageNode, fFaultNode;
   std::string fCustomLocation;
   std::string fLibraryName;
   std::string fSoapAction;
+  std::string fRequestAction;  // the action of the request last finalised, for reading its reply
   std::string fServiceName;
   std::string fFaultNameSpace;
   std::string fServerTargetNamespace;

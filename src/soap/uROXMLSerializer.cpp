@@ -47,9 +47,9 @@ std::string_view LocalPart(std::string_view name) noexcept {
 }
 
 // An xsi attribute ("type", "nil") under whatever prefix the sender chose.
-std::string_view XsiAttribute(IXMLNode element, std::string_view localName) {
+std::string_view XsiAttribute(TXMLNode element, std::string_view localName) {
   for (std::size_t i = 0;; ++i) {
-    IXMLAttribute a = element.Attribute(i);
+    TXMLAttribute a = element.Attribute(i);
     if (!a) return {};
     std::string_view name = a.Name();
     std::size_t colon = name.find(':');
@@ -58,7 +58,7 @@ std::string_view XsiAttribute(IXMLNode element, std::string_view localName) {
   }
 }
 
-bool IsNil(IXMLNode element) { return XsiAttribute(element, "nil") == "true"; }
+bool IsNil(TXMLNode element) { return XsiAttribute(element, "nil") == "true"; }
 
 // Nodes with fewer children than this are searched directly rather than indexed.
 constexpr int kIndexedChildren = 16;
@@ -168,35 +168,35 @@ bool IsDecimalText(std::string_view text) {
 
 }  // namespace
 
-IXMLNode TROXMLSerializer::ChildWithId(IXMLNode scope, std::string_view id) const {
+TXMLNode TROXMLSerializer::ChildWithId(TXMLNode scope, std::string_view id) const {
   int count = 0;
-  for (IXMLNode child = scope.FirstChild(); child && count < kIndexedChildren; child = child.NextSibling()) ++count;
+  for (TXMLNode child = scope.FirstChild(); child && count < kIndexedChildren; child = child.NextSibling()) ++count;
   if (count < kIndexedChildren) {
-    for (IXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
+    for (TXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
       if (child.HasAttributeValue("id", id)) return child;
     return {};
   }
   auto index = std::find_if(fIdIndexes.begin(), fIdIndexes.end(), [&](const IdIndex& i) { return i.scope == scope; });
   if (index == fIdIndexes.end()) {
     IdIndex built{scope, {}};
-    for (IXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
-      if (IXMLAttribute attribute = child.FindAttribute("id")) built.ids.emplace(attribute.Value(), child);
+    for (TXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
+      if (TXMLAttribute attribute = child.FindAttribute("id")) built.ids.emplace(attribute.Value(), child);
     fIdIndexes.push_back(std::move(built));
     index = fIdIndexes.end() - 1;
   }
   auto found = index->ids.find(id);
-  return found == index->ids.end() ? IXMLNode() : found->second;
+  return found == index->ids.end() ? TXMLNode() : found->second;
 }
 
 void TROXMLSerializer::ForgetIndexes() const noexcept {
-  fIndexedNode = IXMLNode();
+  fIndexedNode = TXMLNode();
   fIdIndexes.clear();
 }
 
 // Points the serializer at a value's element for the length of a scope.
 class TROXMLSerializer::NodeScope {
  public:
-  NodeScope(TROXMLSerializer& serializer, IXMLNode node) : fSerializer(serializer), fSaved(serializer.fNode) {
+  NodeScope(TROXMLSerializer& serializer, TXMLNode node) : fSerializer(serializer), fSaved(serializer.fNode) {
     if (!fSerializer.fRespNode) fSerializer.fRespNode = fSaved;
     fSerializer.fNode = node;
   }
@@ -206,10 +206,10 @@ class TROXMLSerializer::NodeScope {
 
  private:
   TROXMLSerializer& fSerializer;
-  IXMLNode fSaved;
+  TXMLNode fSaved;
 };
 
-void TROXMLSerializer::SetStorageRef(IXMLNode aNode) {
+void TROXMLSerializer::SetStorageRef(TXMLNode aNode) {
   fNode = aNode;
   // Node handles of a previous document must not outlive it, even when binding to nothing.
   fBodyNode = {};
@@ -238,7 +238,7 @@ void TROXMLSerializer::SetCurrentNamespace(const std::string& aNamespace) {
 
 // ---- element and lookup rules
 
-IXMLNode TROXMLSerializer::BeginElement(std::string_view aName, int ArrayElementId) {
+TXMLNode TROXMLSerializer::BeginElement(std::string_view aName, int ArrayElementId) {
   ForgetIndexes();
   std::string_view name = WithoutUnderscores(aName);
   std::string overridden;
@@ -256,24 +256,24 @@ IXMLNode TROXMLSerializer::BeginElement(std::string_view aName, int ArrayElement
   return fNode.AppendElement(qualified, fCurrentNamespace);
 }
 
-IXMLNode TROXMLSerializer::WriteSimple(std::string_view aName, int ArrayElementId, std::string_view xsdType,
+TXMLNode TROXMLSerializer::WriteSimple(std::string_view aName, int ArrayElementId, std::string_view xsdType,
                                        std::string_view text) {
-  IXMLNode element = BeginElement(aName, ArrayElementId);
+  TXMLNode element = BeginElement(aName, ArrayElementId);
   if (Typed()) element.SetAttribute("xsi:type", xsdType);
   element.SetText(text);
   return element;
 }
 
-IXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementId) const {
-  IXMLNode element;
+TXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementId) const {
+  TXMLNode element;
   if (ArrayElementId >= 0 && !fElements.empty()) {
-    const std::vector<IXMLNode>& items = fElements.back();
+    const std::vector<TXMLNode>& items = fElements.back();
     if (static_cast<std::size_t>(ArrayElementId) < items.size()) element = items[static_cast<std::size_t>(ArrayElementId)];
   } else {
     std::string_view name = fOverrideNextName.empty() ? WithoutUnderscores(aName) : std::string_view(fOverrideNextName);
     if (!(fIndexedNode == fNode)) {
       fChildIndex.clear();
-      for (IXMLNode child = fNode.FirstChild(); child; child = child.NextSibling())
+      for (TXMLNode child = fNode.FirstChild(); child; child = child.NextSibling())
         if (child.IsElement()) {
           std::string_view local = LocalNameOf(child.Native().name());
           fChildIndex.push_back({CaselessKey(local), local, child});
@@ -288,18 +288,18 @@ IXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementI
       }
     }
   }
-  IXMLAttribute href = element.FindAttribute("href");
+  TXMLAttribute href = element.FindAttribute("href");
   if (!href) return element;
   // The id may live among the children of the element itself or of any ancestor: senders
   // put multi-reference elements in the Body or next to their reference.
   std::string_view id = href.Value().empty() ? href.Value() : href.Value().substr(1);
-  for (IXMLNode scope = element; scope; scope = scope.Parent())
-    if (IXMLNode target = ChildWithId(scope, id)) return target;
+  for (TXMLNode scope = element; scope; scope = scope.Parent())
+    if (TXMLNode target = ChildWithId(scope, id)) return target;
   return {};
 }
 
 bool TROXMLSerializer::ReadText(std::string_view aName, int ArrayElementId, std::string& text) const {
-  IXMLNode element = FindElement(aName, ArrayElementId);
+  TXMLNode element = FindElement(aName, ArrayElementId);
   if (!element) return false;
   element.GetText(text);
   fBytesRead += text.size();
@@ -310,9 +310,9 @@ bool TROXMLSerializer::ReadText(std::string_view aName, int ArrayElementId, std:
   return true;
 }
 
-IXMLNode TROXMLSerializer::BodyNode() {
+TXMLNode TROXMLSerializer::BodyNode() {
   if (!fBodyNode) {
-    for (IXMLNode n = fNode; n; n = n.Parent()) {
+    for (TXMLNode n = fNode; n; n = n.Parent()) {
       if (n.IsElement() && SameText(n.LocalName(), "Body")) {
         fBodyNode = n;
         break;
@@ -451,7 +451,7 @@ void TROXMLSerializer::WriteVariant(std::string_view aName, const TROVariant& Re
     std::string_view name;
     int id;
     void operator()(std::monostate) const {
-      IXMLNode element = s.BeginElement(name, id);
+      TXMLNode element = s.BeginElement(name, id);
       element.SetAttribute("xsi:nil", "true");
     }
     void operator()(bool v) const { s.WriteSimple(name, id, "xsd:boolean", v ? "true" : "false"); }
@@ -464,7 +464,7 @@ void TROXMLSerializer::WriteVariant(std::string_view aName, const TROVariant& Re
 }
 
 void TROXMLSerializer::ReadVariant(std::string_view aName, TROVariant& Ref, int id) {
-  IXMLNode element = FindElement(aName, id);
+  TXMLNode element = FindElement(aName, id);
   if (!element || IsNil(element)) {
     Ref = std::monostate();
     return;
@@ -485,16 +485,16 @@ void TROXMLSerializer::ReadVariant(std::string_view aName, TROVariant& Ref, int 
 }
 
 void TROXMLSerializer::WriteXml(std::string_view aName, const std::string& Ref, int id) {
-  IXMLDocument value;
+  TXMLDocument value;
   value.ParseText(Ref);
-  IXMLNode element = BeginElement(aName, id);
+  TXMLNode element = BeginElement(aName, id);
   element.Native().append_copy(value.RootElement().Native());
 }
 
 void TROXMLSerializer::ReadXml(std::string_view aName, std::string& Ref, int id) {
   Ref.clear();
-  IXMLNode element = FindElement(aName, id);
-  for (IXMLNode child = element.FirstChild(); child; child = child.NextSibling()) {
+  TXMLNode element = FindElement(aName, id);
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling()) {
     if (child.IsElement()) {
       Ref = child.Xml();
       return;
@@ -543,11 +543,11 @@ void TROXMLSerializer::ReadBinary(std::string_view aName, TROBinaryMemoryStream&
 
 // ---- structs and arrays
 
-IXMLNode TROXMLSerializer::AppendMultiRef(std::string_view aName, int id, const TROClassInfo& aClass) {
+TXMLNode TROXMLSerializer::AppendMultiRef(std::string_view aName, int id, const TROClassInfo& aClass) {
   std::string refId = std::to_string(fMaxRef++);
   BeginElement(aName, id).SetAttribute("href", "#" + refId);
   std::string name = std::string("ro:") + aClass.name;
-  IXMLNode element = BodyNode().AppendElement(name);
+  TXMLNode element = BodyNode().AppendElement(name);
   element.SetAttribute("id", refId);
   return element;
 }
@@ -558,7 +558,7 @@ void TROXMLSerializer::WriteStruct(std::string_view aName, const TROComplexType*
   if (!Ref) return;
   const TROClassInfo& actual = Ref->ClassInfo();
   std::string type = std::string("ro:") + actual.name;
-  IXMLNode element;
+  TXMLNode element;
   if (fSerializationOptions & xsoWriteMultiRefObject) {
     element = AppendMultiRef(aName, id, actual);
   } else {
@@ -577,7 +577,7 @@ void TROXMLSerializer::WriteArray(std::string_view aName, const TROComplexType* 
   }
   const auto* array = dynamic_cast<const TROArray*>(Ref);
   if (!array) throw EROUnknownType(Format("Type \"%s\" not supported", aClass.name));
-  IXMLNode element;
+  TXMLNode element;
   if (fSerializationOptions & xsoWriteMultiRefArray) {
     element = AppendMultiRef(aName, id, array->ClassInfo());
   } else {
@@ -593,19 +593,19 @@ void TROXMLSerializer::WriteArray(std::string_view aName, const TROComplexType* 
   array->WriteComplex(*this);
 }
 
-IXMLNode TROXMLSerializer::ComplexElement(std::string_view aName, int id) {
-  IXMLNode element = FindElement(aName, id);
+TXMLNode TROXMLSerializer::ComplexElement(std::string_view aName, int id) {
+  TXMLNode element = FindElement(aName, id);
   if (!element || IsNil(element)) return {};
-  if (IXMLAttribute href = element.FindAttribute("href")) {
+  if (TXMLAttribute href = element.FindAttribute("href")) {
     std::string_view refId = href.Value().empty() ? href.Value() : href.Value().substr(1);
-    IXMLNode target = ChildWithId(BodyNode(), refId);
+    TXMLNode target = ChildWithId(BodyNode(), refId);
     if (!target) target = ChildWithId(fRespNode, refId);
     return target;
   }
   return element;
 }
 
-const TROClassInfo& TROXMLSerializer::StreamClass(IXMLNode element, const TROClassInfo& expected) const {
+const TROClassInfo& TROXMLSerializer::StreamClass(TXMLNode element, const TROClassInfo& expected) const {
   std::string_view type = XsiAttribute(element, "type");
   if (type.empty() || type == "SOAP-ENC:Array" || type == "soapenc:Array" ||
       (fSerializationOptions & xsoIgnoreStructureType))
@@ -621,7 +621,7 @@ const TROClassInfo& TROXMLSerializer::StreamClass(IXMLNode element, const TROCla
 
 bool TROXMLSerializer::ReadStruct(std::string_view aName, const TROClassInfo& aClass,
                                   std::unique_ptr<TROComplexType>& Ref, int id) {
-  IXMLNode element = ComplexElement(aName, id);
+  TXMLNode element = ComplexElement(aName, id);
   if (!element) {
     Ref.reset();
     return false;
@@ -639,7 +639,7 @@ bool TROXMLSerializer::ReadStruct(std::string_view aName, const TROClassInfo& aC
 
 bool TROXMLSerializer::ReadArray(std::string_view aName, const TROClassInfo& aClass,
                                  std::unique_ptr<TROComplexType>& Ref, int id) {
-  IXMLNode element = ComplexElement(aName, id);
+  TXMLNode element = ComplexElement(aName, id);
   if (!element) {
     Ref.reset();
     return false;
@@ -649,13 +649,13 @@ bool TROXMLSerializer::ReadArray(std::string_view aName, const TROClassInfo& aCl
   auto* array = dynamic_cast<TROArray*>(value.get());
   if (!array) throw EROException(Format("Unknown class \"%s\" found in stream.", cls.name));
 
-  std::vector<IXMLNode> items;
-  for (IXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+  std::vector<TXMLNode> items;
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
     if (child.Name() != "#text") items.push_back(child);
   array->Resize(static_cast<int>(items.size()));
   fElements.push_back(std::move(items));
   struct PopItems {
-    std::vector<std::vector<IXMLNode>>& stack;
+    std::vector<std::vector<TXMLNode>>& stack;
     ~PopItems() { stack.pop_back(); }
   } pop{fElements};
   {
@@ -669,14 +669,14 @@ bool TROXMLSerializer::ReadArray(std::string_view aName, const TROClassInfo& aCl
 // ---- exceptions
 
 void TROXMLSerializer::WriteException(std::string_view aName, const Exception& Ref, int id) {
-  IXMLNode element = BeginElement(aName, id);
+  TXMLNode element = BeginElement(aName, id);
   if (Typed()) element.SetAttribute("xsi:type", std::string("ro:") + Ref.ClassName());
   NodeScope scope(*this, element);
   if (const auto* ro = dynamic_cast<const EROException*>(&Ref)) ro->WriteException(*this);
 }
 
 void TROXMLSerializer::ReadException(std::string_view aName, Exception& Ref, int id) {
-  IXMLNode element = FindElement(aName, id);
+  TXMLNode element = FindElement(aName, id);
   if (!element || IsNil(element)) return;
   NodeScope scope(*this, element);
   if (auto* ro = dynamic_cast<EROException*>(&Ref)) ro->ReadException(*this);

@@ -38,12 +38,12 @@ inline constexpr TROXMLSerializationOptions kRelaySerializationOptions =
 class TROXMLSerializer : public TROSerializer {
  public:
   TROXMLSerializer() = default;
-  explicit TROXMLSerializer(IXMLNode aNode) { SetStorageRef(aNode); }
+  explicit TROXMLSerializer(TXMLNode aNode) { SetStorageRef(aNode); }
 
   // Binding to a node starts a new document use (reference ids count from 0 again); binding
   // to nothing forgets the node.
-  void SetStorageRef(IXMLNode aNode);
-  IXMLNode StorageRef() const noexcept { return fNode; }
+  void SetStorageRef(TXMLNode aNode);
+  TXMLNode StorageRef() const noexcept { return fNode; }
   // Reading may yield at most aBytes of values from here on: references let a small document
   // name one large value many times, and each reading copies it.
   void SetReadLimit(std::size_t aBytes) noexcept {
@@ -108,29 +108,29 @@ class TROXMLSerializer : public TROSerializer {
 
   bool Typed() const noexcept { return !(fSerializationOptions & xsoSendUntyped); }
   // The element rule: appends the element for a value, without its type.
-  IXMLNode BeginElement(std::string_view aName, int ArrayElementId);
-  IXMLNode WriteSimple(std::string_view aName, int ArrayElementId, std::string_view xsdType, std::string_view text);
+  TXMLNode BeginElement(std::string_view aName, int ArrayElementId);
+  TXMLNode WriteSimple(std::string_view aName, int ArrayElementId, std::string_view xsdType, std::string_view text);
   // The lookup rule with reference resolution; an empty node when the value is missing.
-  IXMLNode FindElement(std::string_view aName, int ArrayElementId) const;
+  TXMLNode FindElement(std::string_view aName, int ArrayElementId) const;
   // Text of the value's element; false when it is missing.
   bool ReadText(std::string_view aName, int ArrayElementId, std::string& text) const;
-  IXMLNode BodyNode();
-  IXMLNode AppendMultiRef(std::string_view aName, int ArrayElementId, const TROClassInfo& aClass);
+  TXMLNode BodyNode();
+  TXMLNode AppendMultiRef(std::string_view aName, int ArrayElementId, const TROClassInfo& aClass);
   // The element to read a struct or array from, after nil and reference handling; empty for nil.
-  IXMLNode ComplexElement(std::string_view aName, int ArrayElementId);
-  const TROClassInfo& StreamClass(IXMLNode element, const TROClassInfo& expected) const;
+  TXMLNode ComplexElement(std::string_view aName, int ArrayElementId);
+  const TROClassInfo& StreamClass(TXMLNode element, const TROClassInfo& expected) const;
 
-  IXMLNode fNode;
+  TXMLNode fNode;
   std::vector<std::string> fPrefixMap;
   std::string fPrefix;
   std::string fCurrentNamespace;
   TROXMLSerializationOptions fSerializationOptions = kDefaultSerializationOptions;
-  IXMLNode fBodyNode;
+  TXMLNode fBodyNode;
   int fMaxRef = 0;
-  IXMLNode fRespNode;
+  TXMLNode fRespNode;
   std::string fOverrideNextName;
   std::string fArrayElementName;
-  std::vector<std::vector<IXMLNode>> fElements;  // item elements of each array being read
+  std::vector<std::vector<TXMLNode>> fElements;  // item elements of each array being read
   std::size_t fReadLimit = SIZE_MAX;
   mutable std::size_t fBytesRead = 0;
 
@@ -139,20 +139,20 @@ class TROXMLSerializer : public TROSerializer {
   struct ChildEntry {
     std::uint64_t key;  // fingerprint of the local name, the same in any letter case
     std::string_view localName;
-    IXMLNode node;
+    TXMLNode node;
   };
-  mutable IXMLNode fIndexedNode;
+  mutable TXMLNode fIndexedNode;
   mutable std::vector<ChildEntry> fChildIndex;
 
   // Multi-reference ids of the larger nodes searched while reading (the Body, arrays): every
   // reference of a big struct or array is resolved through them.
   struct IdIndex {
-    IXMLNode scope;
-    std::unordered_map<std::string_view, IXMLNode> ids;
+    TXMLNode scope;
+    std::unordered_map<std::string_view, TXMLNode> ids;
   };
   mutable std::vector<IdIndex> fIdIndexes;
   // The first child of scope carrying the id.
-  IXMLNode ChildWithId(IXMLNode scope, std::string_view id) const;
+  TXMLNode ChildWithId(TXMLNode scope, std::string_view id) const;
   void ForgetIndexes() const noexcept;
 };
 

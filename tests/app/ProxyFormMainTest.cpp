@@ -23,7 +23,6 @@
 #include "ProxyFormMainPeer.h"
 #include "client/RelayChannel.h"
 #include "log/RelayLog.h"
-#include "core/StartupRegistrations.h"
 #include "support/TempFolder.h"
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
@@ -100,6 +99,11 @@ class ProxyFormMainTest : public ::testing::Test {
   }
   void CloseForm() { fForm.reset(); }
   TROIndyHTTPServer& Listener() { return TProxyFormMainPeer::Listener(Form()); }
+  // The configuration the window's relayed calls take now.
+  TRelayConfigPtr Config() { return TProxyFormMainPeer::Relay(Form()).Config(); }
+  void SetRegisteredCode(const std::string& code) {
+    TProxyFormMainPeer::Relay(Form()).Update([&](TRelayConfig& config) { config.registeredHospitalCode = code; });
+  }
 
   template <typename Control>
   Control& Get(const char* name) {
@@ -169,7 +173,7 @@ TEST_F(ProxyFormMainTest, StartsStoppedWithDefaultSettings) {
   ExpectStopped();
   EXPECT_FALSE(std::filesystem::exists(folder.File("ProxyServer.ini")));
 
-  const TRelaySettings settings = RelayState().RelaySettings();
+  const TRelaySettings settings = Config()->settings;
   EXPECT_TRUE(settings.servers.empty());
   EXPECT_EQ(settings.clientCertFile, folder.File("Cert/kovahospitalcert.pem"));
   EXPECT_EQ(settings.keyFile, folder.File("Cert/kovahospitalkey.pem"));
@@ -183,7 +187,7 @@ TEST_F(ProxyFormMainTest, LoadsTheSettingsFile) {
   EXPECT_EQ(Text("fileClientPEM"), "c.pem");
   EXPECT_EQ(Text("fileKeyPEM"), "k.pem");
   EXPECT_EQ(Text("fileRootPEM"), folder.File("Cert/publicrootca.pem"));
-  EXPECT_EQ(RelayState().RelaySettings().servers, (std::vector<std::string>{"https://a.example/soap", "b", ""}));
+  EXPECT_EQ(Config()->settings.servers, (std::vector<std::string>{"https://a.example/soap", "b", ""}));
 }
 
 // The listener serves the SOAP path on port 8098 until a test moves it.
@@ -238,7 +242,7 @@ TEST_F(ProxyFormMainTest, AddAppendsTheFieldUnlessItIsBlank) {
     EXPECT_EQ(Servers(), c.servers) << '"' << c.typed << '"';
     EXPECT_EQ(Text("Edit1"), c.fieldAfter) << '"' << c.typed << '"';
   }
-  EXPECT_EQ(RelayState().RelaySettings().servers,
+  EXPECT_EQ(Config()->settings.servers,
             (std::vector<std::string>{"  https://a.example/soap  ", "HTTP://b", "HTTP://b"}));
   EXPECT_TRUE(errors.shown.empty());
 }
@@ -255,7 +259,7 @@ TEST_F(ProxyFormMainTest, AddRefusesALineWithoutScheme) {
     EXPECT_EQ(Text("Edit1"), typed);
   }
   EXPECT_EQ(errors.shown[0].text, "The server line \"https://\" is not a valid address.");
-  EXPECT_TRUE(RelayState().RelaySettings().servers.empty());
+  EXPECT_TRUE(Config()->settings.servers.empty());
 }
 
 // Every edit of a relay field reaches the relay settings at once.
@@ -265,7 +269,7 @@ TEST_F(ProxyFormMainTest, TypingUpdatesTheRelaySettings) {
   QTest::keyClicks(&Entry("fileKeyPEM"), "k.pem");
   QTest::keyClicks(&Entry("fileRootPEM"), "r.pem");
   QTest::keyClicks(&Entry("edtPemKeyPhrase"), "pass");
-  const TRelaySettings settings = RelayState().RelaySettings();
+  const TRelaySettings settings = Config()->settings;
   EXPECT_EQ(settings.clientCertFile, "c.pem");
   EXPECT_EQ(settings.keyFile, "k.pem");
   EXPECT_EQ(settings.rootCertFile, "r.pem");
@@ -302,7 +306,7 @@ TEST_F(ProxyFormMainTest, BrowseFillsTheEntryOfTheButton) {
     Press(c.button);
     EXPECT_EQ(Entry(c.entry).text(), chosen) << c.button;
   }
-  EXPECT_EQ(RelayState().RelaySettings().keyFile, chosen.toStdString());
+  EXPECT_EQ(Config()->settings.keyFile, chosen.toStdString());
   EXPECT_TRUE(errors.shown.empty());
 }
 
@@ -314,7 +318,7 @@ TEST_F(ProxyFormMainTest, StartWithAValidCertificate) {
   ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
   ExpectListening();
   EXPECT_EQ(Text("lblCertSubject"), "H12345678 GENERAL HOSPITAL");
-  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "H12345678");
+  EXPECT_EQ(Config()->registeredHospitalCode, "H12345678");
   EXPECT_EQ(folder.Read("ProxyServer.ini"), "[CERTIFICATES]\nCLIENT=" + folder.File("client.pem") +
                                                 "\nKEY=" + test::CertPath("client.key") +
                                                 "\nROOT=" + test::CertPath("ca.pem") +
@@ -347,7 +351,7 @@ TEST_F(ProxyFormMainTest, StopReadsAndSavesAgain) {
   ExpectStopped();
   EXPECT_FALSE(Accepts(port));
   EXPECT_EQ(Text("lblCertSubject"), "H99999999 OTHER HOSPITAL");
-  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "H99999999");
+  EXPECT_EQ(Config()->registeredHospitalCode, "H99999999");
   EXPECT_NE(folder.Read("ProxyServer.ini").find("[SERVERS]\n0=https://a.example/soap\n1=https://late.example/soap\n"),
             std::string::npos);
   const QColor window = QApplication::palette().color(QPalette::Base);
@@ -366,7 +370,7 @@ TEST_F(ProxyFormMainTest, StopAfterTheCertificateWasDeletedKeepsListening) {
   EXPECT_EQ(errors.shown[0].text, "Cannot open file \"" + folder.File("client.pem") + "\". No such file or directory.");
   ExpectListening();
   EXPECT_EQ(Text("lblCertSubject"), "");
-  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "");
+  EXPECT_EQ(Config()->registeredHospitalCode, "");
 }
 
 // A start that cannot bind reports the listener's error and leaves the window as it was.
@@ -389,25 +393,25 @@ TEST_F(ProxyFormMainTest, StartWithThePortInUseChangesNothing) {
 // A failed save stops the press before the certificate is read or the listener switched.
 TEST_F(ProxyFormMainTest, StartThatCannotSaveStopsThere) {
   UseCertificate("client.pem");
-  RelayState().SetRegisteredHospitalCode("BEFORE");
+  SetRegisteredCode("BEFORE");
   std::filesystem::create_directory(folder.File("ProxyServer.ini"));
   Press("BitBtn1");
 
   ASSERT_EQ(errors.shown.size(), 1u);
   EXPECT_EQ(errors.shown[0].text, "Unable to write to " + folder.File("ProxyServer.ini") + ".");
-  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "BEFORE");
+  EXPECT_EQ(Config()->registeredHospitalCode, "BEFORE");
   ExpectStopped();
 }
 
 // A missing certificate on Start leaves the listener off, the label and the code empty.
 TEST_F(ProxyFormMainTest, StartWithAMissingCertificateStaysStopped) {
-  RelayState().SetRegisteredHospitalCode("BEFORE");
+  SetRegisteredCode("BEFORE");
   Press("BitBtn1");
 
   ASSERT_EQ(errors.shown.size(), 1u);
   EXPECT_EQ(errors.shown[0].text, "Cannot open file \"" + folder.File("Cert/kovahospitalcert.pem") +
                                       "\". No such file or directory.");
-  EXPECT_EQ(RelayState().RegisteredHospitalCode(), "");
+  EXPECT_EQ(Config()->registeredHospitalCode, "");
   ExpectStopped();
   EXPECT_TRUE(std::filesystem::exists(folder.File("ProxyServer.ini")));
 }
@@ -466,7 +470,7 @@ TEST_F(ProxyFormMainTest, StartRefusesSettingsThatCannotWork) {
     folder.Write("ProxyServer.ini", ini);
     CloseForm();
     errors.shown.clear();
-    RelayState().SetRegisteredHospitalCode("BEFORE");
+    SetRegisteredCode("BEFORE");
     Entry("edtPemKeyPhrase").setText(QString::fromStdString(c.passPhrase));
     Press("BitBtn1");
 
@@ -474,7 +478,7 @@ TEST_F(ProxyFormMainTest, StartRefusesSettingsThatCannotWork) {
     EXPECT_EQ(errors.shown[0].text, c.message);
     ExpectStopped();
     EXPECT_EQ(Text("lblCertSubject"), "");
-    EXPECT_EQ(RelayState().RegisteredHospitalCode(), "");
+    EXPECT_EQ(Config()->registeredHospitalCode, "");
   }
 }
 
@@ -510,7 +514,6 @@ TEST_F(ProxyFormMainTest, MarksARelayThatSendsUnencrypted) {
 
 // A server added while listening is used by the next relayed call, with the window's certificate.
 TEST_F(ProxyFormMainTest, RelayedCallsUseAServerAddedWhileListening) {
-  TStartupRegistrations registrations;
   test::UpstreamServer upstream;
   upstream.SetReply(test::UpstreamReply::Soap(test::SoapStringResult("QovixUpload", "RECEIPT 1")));
   UseWorkingSettings("https://127.0.0.1:1/soap");  // nothing listens there
@@ -545,7 +548,6 @@ std::vector<std::string> Rows(QTreeWidget& table) {
 // newest first with the server that answered or the failure, and each configured server shows
 // its last success and its last failure with the reason.
 TEST_F(ProxyFormMainTest, ShowsRecentCallsAndServerStates) {
-  TStartupRegistrations registrations;
   test::UpstreamServer upstream;
   upstream.SetHandler([](const test::UpstreamRequest& request) {
     if (request.body.find("fault:7") != std::string::npos)
@@ -613,7 +615,6 @@ TEST_F(ProxyFormMainTest, ShowsTheDaysACertificateHasLeft) {
 
 // The recent calls keep the newest hundred rows.
 TEST_F(ProxyFormMainTest, RecentCallsAreBounded) {
-  TStartupRegistrations registrations;
   UseWorkingSettings();
   Press("BitBtn1");
   ASSERT_TRUE(Listener().Active());

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "support/TempFolder.h"
+#include "app/ProxyFormMainPeer.h"
 #include "app/ProxyUnit.h"
-#include "contract/RelaySettings.h"
 
 namespace relay {
 namespace {
@@ -25,7 +25,7 @@ bool Whole(const std::string& value) {
   return value.find_first_not_of(value.empty() ? ' ' : value.front()) == std::string::npos;
 }
 
-// A relayed call copying the settings while the window changes them always sees whole values.
+// A relayed call taking the configuration while the window changes it always sees whole values.
 // Build with RELAY_TSAN to have the thread sanitizer check the same run.
 TEST(RelaySettingsRaceTest, ReaderNeverSeesATornValue) {
   test::TempFolder folder;
@@ -36,16 +36,17 @@ TEST(RelaySettingsRaceTest, ReaderNeverSeesATornValue) {
   auto* server = form.findChild<QLineEdit*>("Edit1");
   auto* add = form.findChild<QPushButton*>("z");
 
+  TRelay& relay = TProxyFormMainPeer::Relay(form);
   clientCert->setText("x");  // replaces the default path, which is not made of one letter
 
   std::atomic<bool> done = false;
   std::atomic<int> torn = 0;
   std::thread reader([&] {
     while (!done) {
-      const TRelaySettings settings = RelayState().RelaySettings();
+      const TRelayConfigPtr config = relay.Config();
+      const TRelaySettings& settings = config->settings;
       if (!Whole(settings.clientCertFile) || !Whole(settings.keyPassPhrase)) ++torn;
       for (const auto& line : settings.servers) torn += !Whole(line.substr(kScheme.size()));
-      torn += !Whole(RelayState().KeyPassPhrase());
     }
   });
   for (int i = 0; i < 300; ++i) {
@@ -58,7 +59,7 @@ TEST(RelaySettingsRaceTest, ReaderNeverSeesATornValue) {
   done = true;
   reader.join();
   EXPECT_EQ(torn, 0);
-  EXPECT_EQ(RelayState().RelaySettings().servers.size(), 300u);
+  EXPECT_EQ(relay.Config()->settings.servers.size(), 300u);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <QTreeWidget>
 
 #include "app/ProxyUnit.h"
-#include "core/StartupRegistrations.h"
 #include "client/RelayChannel.h"
 #include "support/HttpRelayServer.h"
 #include "support/TestPaths.h"
@@ -52,7 +51,6 @@ std::filesystem::path ProgramFolder(const std::vector<std::string>& servers) {
 
 // The window after calls: answered after a fail-over, answered, faulted upstream, refused.
 bool CaptureAfterCalls(const std::string& file) {
-  relay::TStartupRegistrations registrations;
   relay::test::UpstreamServer insurer;
   insurer.SetHandler([](const relay::test::UpstreamRequest& request) {
     const std::string operation = request.Operation();

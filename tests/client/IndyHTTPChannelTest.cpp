@@ -49,8 +49,6 @@ TEST(IndyHTTPChannel, PostsTheExactRequestWithTheClientCertificate) {
                      {"User-Agent", "Relay SDK"}}));
   EXPECT_EQ(requests[0].body, kEnvelope);
   EXPECT_EQ(requests[0].PeerCommonName(), "H12345678 GENERAL HOSPITAL");
-  // The message reads the SOAPAction back from the request as sent.
-  EXPECT_EQ(relay.channel.RequestHeader("soapaction"), "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
 }
 
 // A host name is sent as the TLS server name and checked against the certificate.

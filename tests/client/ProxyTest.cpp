@@ -45,7 +45,8 @@ class RecordingMessage : public IROMessage {
 class FakeChannel : public IROTransportChannel, public IROTransport {
  public:
   MOCK_METHOD(void, Dispatch, (IROMessage&), (override));
-  MOCK_METHOD(void, DispatchStreams, (TROBinaryMemoryStream&, TROBinaryMemoryStream&), (override));
+  MOCK_METHOD(void, DispatchStreams, (TROBinaryMemoryStream&, TROBinaryMemoryStream&, const std::string&),
+              (override));
   void* TransportObject() override { return this; }
 };
 

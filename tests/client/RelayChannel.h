@@ -22,7 +22,6 @@ struct RelayChannel {
     tls.SSLOptions.RootCertFile = CertPath("ca.pem");
     channel.IndyClient().IOHandler = &tls;
     channel.SetContentType("text/xml; charset=\"utf-8\"");
-    channel.SetResponseHeader("SOAPAction", "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
     for (const std::string& line : lines) channel.ServerLocators().Add().SetUrl(line);
   }
 
@@ -30,7 +29,7 @@ struct RelayChannel {
   std::string Send(const std::string& body) {
     TROBinaryMemoryStream request(body);
     TROBinaryMemoryStream response;
-    channel.DispatchStreams(request, response);
+    channel.DispatchStreams(request, response, "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
     return response.Bytes();
   }
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "client/HTTPClient.h"
@@ -46,28 +47,19 @@ std::vector<Operation> Operations() {
 }
 
 // The relay's listener with relay service objects that reach upstream through their own
-// channel, message and TLS settings, taken from the relay settings of each call.
+// channel, message and TLS settings, taken from the configuration each call starts with.
 class RelayServiceUpstream : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterHalcyraLibraryTypes(); }
   static void TearDownTestSuite() { UnregisterHalcyraLibraryTypes(); }
 
-  void SetUp() override {
-    saved = RelayState().RelaySettings();
-    UseSettings({upstream.Url()}, "client.key", "");
-    RelayState().SetRegisteredHospitalCode(kCode);
-  }
-  void TearDown() override {
-    RelayState().SetRelaySettings(saved);
-    RelayState().SetRegisteredHospitalCode("");
-  }
+  void SetUp() override { UseSettings({upstream.Url()}, "client.key", ""); }
 
   void UseSettings(std::vector<std::string> servers, const std::string& key, const std::string& passPhrase) {
-    RelayState().SetRelaySettings(
-        {std::move(servers), CertPath("client.pem"), CertPath(key), passPhrase, CertPath("ca.pem")});
+    relay.Relay().Apply(
+        {{std::move(servers), CertPath("client.pem"), CertPath(key), passPhrase, CertPath("ca.pem")}, kCode});
   }
 
-  TRelaySettings saved;
   UpstreamServer upstream;
   THttpRelayServer relay{TUpstreamFactory{}};
 };
@@ -155,6 +147,36 @@ TEST_F(RelayServiceUpstream, TakesTheServerListOfEachCall) {
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(ElementText(reply.body, "faultstring"), "ROIndyHTTPChannel.TargetURL must be set.");
   EXPECT_EQ(other.RequestCount() + upstream.RequestCount(), 1u);
+}
+
+// A call keeps the configuration it started with: a reload while it waits on its first server
+// changes the server list for the next call only, and the waiting call fails over within its own.
+TEST_F(RelayServiceUpstream, EachCallKeepsTheConfigurationItStartedWith) {
+  UpstreamServer slow, other;
+  std::promise<void> arrived, release;
+  std::shared_future<void> released = release.get_future().share();
+  slow.SetHandler([&arrived, released](const UpstreamRequest&) {
+    arrived.set_value();
+    released.wait();
+    return UpstreamReply::Status(503);  // turned away: the call may try its next server
+  });
+  upstream.SetReply(UpstreamReply::Soap(SoapStringResult("GetServerDateTime", "from the first list")));
+  other.SetReply(UpstreamReply::Soap(SoapStringResult("GetServerDateTime", "from the second list")));
+  UseSettings({slow.Url(), upstream.Url()}, "client.key", "");
+
+  THttpReply first;
+  std::thread caller([&] { first = PostSoap(relay.Port(), "GetServerDateTime", {}); });
+  arrived.get_future().wait();
+  UseSettings({other.Url()}, "client.key", "");
+  const THttpReply second = PostSoap(relay.Port(), "GetServerDateTime", {});
+  release.set_value();
+  caller.join();
+
+  EXPECT_EQ(ElementText(first.body, "Result"), "from the first list") << first.body;
+  EXPECT_EQ(ElementText(second.body, "Result"), "from the second list") << second.body;
+  EXPECT_EQ(slow.RequestCount(), 1u);
+  EXPECT_EQ(upstream.RequestCount(), 1u);
+  EXPECT_EQ(other.RequestCount(), 1u);
 }
 
 // Concurrent calls share nothing per call: each caller gets the answer to its own request.

@@ -54,25 +54,18 @@ class TStandInUpstream : public IHalcyraService {
   }
 };
 
-// Sets the registered code for one test and restores the previous one.
-class RegisteredCode {
- public:
-  explicit RegisteredCode(std::string code) : fPrevious(RelayState().RegisteredHospitalCode()) {
-    RelayState().SetRegisteredHospitalCode(std::move(code));
-  }
-  ~RegisteredCode() { RelayState().SetRegisteredHospitalCode(fPrevious); }
-
- private:
-  std::string fPrevious;
-};
-
 class RelayServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    service = std::make_shared<THalcyraService>([this](THalcyraService&) { return upstream; });
+  void SetUp() override { Register(""); }
+  void TearDown() override { service->Deactivate(clientID); }
+
+  // A fresh service object, relaying with code as the registered one.
+  void Register(const std::string& code) {
+    if (service) service->Deactivate(clientID);
+    auto config = std::make_shared<const TRelayConfig>(TRelayConfig{{}, code});
+    service = std::make_shared<THalcyraService>(config, [this](THalcyraService&) { return upstream; });
     service->Activate(clientID, nullptr);
   }
-  void TearDown() override { service->Deactivate(clientID); }
 
   TGUID clientID = NewGuid();
   std::shared_ptr<TStandInUpstream> upstream = std::make_shared<TStandInUpstream>();
@@ -114,7 +107,7 @@ TEST_F(RelayServiceTest, HospitalCodeCheck) {
       {"", "H12345678", &unregistered},
   };
   for (const Case& c : cases) {
-    RegisteredCode registered(c.registered);
+    Register(c.registered);
     for (const auto& [name, call] : kCheckedOperations) {
       SCOPED_TRACE(std::string(name) + " registered \"" + c.registered + "\" sent \"" + c.sent + "\"");
       upstream->calls.clear();
@@ -139,17 +132,17 @@ TEST_F(RelayServiceTest, HospitalCodeCheck) {
 // GetServerDateTime takes no code: it is forwarded while a code is registered, refused while none is.
 TEST_F(RelayServiceTest, ServerDateTimeNeedsARegisteredCode) {
   {
-    RegisteredCode registered("H12345678");
+    Register("H12345678");
     EXPECT_EQ(service->GetServerDateTime(), "upstream GetServerDateTime");
   }
-  RegisteredCode none("");
+  Register("");
   EXPECT_THROW(service->GetServerDateTime(), HalcyraException);
   EXPECT_EQ(upstream->calls.size(), 1u);
 }
 
 // Every parameter reaches the upstream unchanged and in order; the result comes back unchanged.
 TEST_F(RelayServiceTest, ParametersAndResultsPassUnchanged) {
-  RegisteredCode registered("p3");
+  Register("p3");
   std::vector<std::string> sent;
   for (int i = 1; i <= 27; ++i) sent.push_back("p" + std::to_string(i));
   sent[5] = " <&> ";
@@ -169,7 +162,7 @@ TEST_F(RelayServiceTest, ParametersAndResultsPassUnchanged) {
 // An upstream HalcyraException keeps its CODE through QovixUpload but arrives as CODE 0 with the
 // same text through isClaimEligible, which wraps every upstream failure.
 TEST_F(RelayServiceTest, UpstreamContractExceptionPassesOrIsWrapped) {
-  RegisteredCode registered("H1");
+  Register("H1");
   upstream->failure = [] { throw HalcyraException("An exception was raised on the server: busy", 7, "busy"); };
 
   try {
@@ -193,7 +186,7 @@ TEST_F(RelayServiceTest, UpstreamContractExceptionPassesOrIsWrapped) {
 // Other upstream failures keep their class in the pass-through operations and become the
 // contract's exception in isClaimEligible.
 TEST_F(RelayServiceTest, OtherUpstreamFailures) {
-  RegisteredCode registered("H1");
+  Register("H1");
   upstream->failure = [] { throw ESocketError("Connection refused"); };
   EXPECT_THROW(service->GetServerDateTime(), ESocketError);
   EXPECT_THROW(service->QovixFileCheck("u", "p", "H1", "x"), ESocketError);
@@ -209,7 +202,7 @@ TEST_F(RelayServiceTest, OtherUpstreamFailures) {
 // The upstream exists only between activation and deactivation.
 TEST(RelayServiceLifecycle, UpstreamLivesForOneActivation) {
   std::weak_ptr<TStandInUpstream> made;
-  THalcyraService service([&](THalcyraService&) {
+  THalcyraService service(std::make_shared<const TRelayConfig>(TRelayConfig{{}, "H1"}), [&](THalcyraService&) {
     auto upstream = std::make_shared<TStandInUpstream>();
     made = upstream;
     return upstream;

@@ -156,9 +156,9 @@ TEST_F(ValueTypesOnTheWire, WritesNothingForANilStruct) {
 // Without strict order the fields go in byte order of their names.
 TEST_F(ValueTypesOnTheWire, WritesFieldsInNameOrderWhenNotStrict) {
   auto doc = ParseXml(ResponseWith(SampleResponse(), kRelaySerializationOptions & ~xsoStrictStructureFieldOrder));
-  IXMLNode response = doc->RootElement().FindChild("SOAP-ENV:Body").FindChild("ro:THalcyraResponse");
+  TXMLNode response = doc->RootElement().FindChild("SOAP-ENV:Body").FindChild("ro:THalcyraResponse");
   std::string names;
-  for (IXMLNode field = response.FirstChild(); field; field = field.NextSibling())
+  for (TXMLNode field = response.FirstChild(); field; field = field.NextSibling())
     names += std::string(field.Name()) + " ";
   EXPECT_TRUE(names.starts_with("ASOFDATE BALANCE_DAYS BILL_AMOUNT CLAIM_AMOUNT DATE_ADMISSION ")) << names;
   EXPECT_LT(names.find("MEMBERSHIP_TYPE"), names.find("MEM_BIRTHDATE"));

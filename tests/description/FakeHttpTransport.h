@@ -17,7 +17,6 @@ class FakeHttpTransport : public IROHTTPTransport {
 
   void* TransportObject() override { return this; }
   std::string ClientAddress() const override { return "127.0.0.1"; }
-  void SetResponseHeader(const std::string&, const std::string&) override {}
   std::string RequestHeader(const std::string& aName) const override { return aName == "Host" ? host : ""; }
   std::string ContentType() const override { return contentType; }
   void SetContentType(const std::string& aValue) override { contentType = aValue; }

@@ -88,7 +88,7 @@ TEST(Resources, DocumentationStylesheetAndCss) {
   TROBinaryMemoryStream xslt;
   WriteDocumentationStylesheet(xslt);
   EXPECT_EQ(xslt.Bytes(), FindResource("HtmlServerDocumentation"));
-  IXMLDocument document;
+  TXMLDocument document;
   ASSERT_TRUE(document.TryParse(xslt.Bytes()).ok);
   EXPECT_EQ(document.RootElement().Name(), "xsl:stylesheet");
   EXPECT_EQ(document.RootElement().NamespaceURI(), "http://www.w3.org/1999/XSL/Transform");

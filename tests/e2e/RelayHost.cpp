@@ -22,7 +22,6 @@
 #include "core/ApplicationInfo.h"
 #include "app/ProxyUnit.h"
 #include "core/SettingsFile.h"
-#include "core/StartupRegistrations.h"
 #include "client/HTTPClient.h"
 #include "log/RelayLog.h"
 
@@ -121,7 +120,6 @@ int main(int argc, char* argv[]) {
     std::cerr << "e2e_relay_host: " << error.what() << std::endl;
     return 2;
   }
-  relay::TStartupRegistrations registrations;
   std::optional<relay::RelayLog> log{relay::LogOptions{LogFile()}};
   QApplication application(argc, argv);
   TPrintedErrorBox errorBox;

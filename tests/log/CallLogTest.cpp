@@ -48,19 +48,14 @@ class CallLogTest : public ::testing::Test {
   static void TearDownTestSuite() { UnregisterHalcyraLibraryTypes(); }
 
   void SetUp() override {
-    saved = RelayState().RelaySettings();
     UseServers({upstream.Url()});
-    RelayState().SetRegisteredHospitalCode(kCode);
     upstream.SetReply(UpstreamReply::Soap(SoapStringResult("QovixUpload", "RECEIPT 1")));
-  }
-  void TearDown() override {
-    RelayState().SetRelaySettings(saved);
-    RelayState().SetRegisteredHospitalCode("");
   }
 
   void UseServers(std::vector<std::string> servers) {
-    RelayState().SetRelaySettings(
-        {std::move(servers), CertPath("client.pem"), CertPath("client-enc.key"), kPassPhrase, CertPath("ca.pem")});
+    relay.Relay().Apply(
+        {{std::move(servers), CertPath("client.pem"), CertPath("client-enc.key"), kPassPhrase, CertPath("ca.pem")},
+         kCode});
   }
   std::string LogText() const { return folder.Read("ProxyServer.log"); }
   // The line of the last call, after checking that the log holds none of the call's secrets.
@@ -77,7 +72,6 @@ class CallLogTest : public ::testing::Test {
 
   TempFolder folder;
   RelayLog log{{folder.File("ProxyServer.log")}};
-  TRelaySettings saved;
   UpstreamServer upstream;
   THttpRelayServer relay{TUpstreamFactory{}};
 };

@@ -59,14 +59,13 @@ TEST(IndyHTTPTransport, PathAndQuery) {
   EXPECT_EQ(Request(http::verb::get, "http://relay:8098/rodl?x").Document(), "/rodl");
 }
 
-// Content type and agent name land on the reply; other reply headers and the target are ignored.
+// Content type and agent name land on the reply; the target is ignored.
 TEST(IndyHTTPTransport, ReplySettings) {
   THTTPRequestInfo request = Request(http::verb::get, "/");
   THTTPResponseInfo reply;
   TIndyHTTPTransport transport(request, reply);
   transport.SetContentType("text/xml");
   transport.SetAgentName("Relay SDK");
-  transport.SetResponseHeader("X-Extra", "1");
   transport.SetTargetUrl("http://elsewhere/");
   EXPECT_EQ(reply.ContentType, "text/xml");
   EXPECT_EQ(reply.ServerSoftware, "Relay SDK");

@@ -51,22 +51,18 @@ std::string CallWithClientID(const char* clientID) {
 class ProcessIncomingMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GetClassFactoryList().Add(factory);
-    RelayState().SetRegisteredHospitalCode("H12345678");
-  }
-  void TearDown() override {
-    GetClassFactoryList().Remove(factory);
-    RelayState().SetRegisteredHospitalCode("");
+    factories.Add(CreateHalcyraServiceClassFactory(
+        [] { return std::make_shared<const TRelayConfig>(TRelayConfig{{}, "H12345678"}); },
+        [](THalcyraService&) { return std::make_shared<TSilentUpstream>(); }));
   }
 
   bool Process(std::string body) {
     TROBinaryMemoryStream requestStream(std::move(body));
     IROMessagePtr clone = message.Clone();
-    return ProcessIncomingMessage(clone.get(), &transport, requestStream, response);
+    return ProcessIncomingMessage(clone.get(), &transport, requestStream, response, factories);
   }
 
-  IROClassFactoryPtr factory =
-      CreateHalcyraServiceClassFactory([](THalcyraService&) { return std::make_shared<TSilentUpstream>(); });
+  TROClassFactoryList factories;
   TROSOAPMessage message;
   THTTPRequestInfo request{THTTPRequestInfo::TMessage(boost::beast::http::verb::post, "/SOAP", 11), "127.0.0.1"};
   THTTPResponseInfo reply;

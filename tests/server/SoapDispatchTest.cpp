@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "contract/HalcyraLibrary_Intf.h"
+#include "contract/HalcyraLibrary_Invk.h"
 #include "contract/RelaySettings.h"
 #include "platform/Resources.h"
+#include "server/RelayListener.h"
 #include "server/uROClassFactories.h"
 #include "support/HttpRelayServer.h"
 
@@ -84,11 +86,13 @@ struct TCountingFactory {
   std::mutex lock;
 
   IROClassFactoryPtr Make() {
+    RegisterHalcyraLibraryTypes();
     return std::make_shared<TROClassFactory>(
         "HalcyraService",
         [this]() -> IROObjectPtr {
           ++created;
-          auto service = std::make_shared<THalcyraService>([this](THalcyraService&) {
+          auto config = std::make_shared<const TRelayConfig>(TRelayConfig{{}, kCode});
+          auto service = std::make_shared<THalcyraService>(config, [this](THalcyraService&) {
             auto upstream = std::make_shared<TScriptedUpstream>();
             std::lock_guard guard(lock);
             lastUpstream = upstream;
@@ -102,14 +106,20 @@ struct TCountingFactory {
   }
 };
 
+// The SOAP endpoint serving through the counting factory alone.
 class SoapDispatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { RelayState().SetRegisteredHospitalCode(kCode); }
-  void TearDown() override { RelayState().SetRegisteredHospitalCode(""); }
+  void SetUp() override {
+    server.ClassFactories().Add(counting.Make());
+    server.SetActive(true);
+    port = server.Port();
+  }
+  void TearDown() override { server.SetActive(false); }
 
   TCountingFactory counting;
-  test::THttpRelayServer relay{counting.Make()};
-  int port = relay.Port();
+  TRelayListener listener = CreateRelayListener("127.0.0.1", 0);
+  TROIndyHTTPServer& server = *listener.server;
+  int port = 0;
 };
 
 void ExpectFault(const THttpReply& reply, const std::string& faultcode, const std::string& faultstring) {

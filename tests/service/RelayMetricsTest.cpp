@@ -3,7 +3,6 @@
 
 #include <chrono>
 
-#include "service/CallCounting.h"
 #include "service/RelayMetrics.h"
 
 namespace relay {
@@ -41,9 +40,7 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
                             {Attempt(a, AttemptOutcome::Refused), Attempt(b, AttemptOutcome::TimedOut)}));
   metrics.CallFinished(Call("QovixUpload", CallResult::Refused, 7.0));
   metrics.CallFinished(Call("", CallResult::Refused, 45.0));
-  for (int started = 0; started < 3; ++started) metrics.CallStarted();
-  metrics.CallEnded();
-  const std::string text = metrics.Text({4, {1, 2, 3}, 512});
+  const std::string text = metrics.Text({2, 4, {1, 2, 3}, 512});
 
   EXPECT_TRUE(Has(text, "# TYPE relay_calls_total counter"));
   EXPECT_TRUE(Has(text, "relay_calls_total{operation=\"QovixUpload\",outcome=\"answered\"} 2"));

@@ -10,12 +10,11 @@ namespace relay::test {
 
 class RecordingTransport : public IROHTTPTransport {
  public:
-  std::map<std::string, std::string> requestHeaders, queryParameters, responseHeaders;
+  std::map<std::string, std::string> requestHeaders, queryParameters;
   std::string contentType, agentName, targetUrl, pathInfo;
 
   void* TransportObject() override { return this; }
   std::string ClientAddress() const override { return "127.0.0.1"; }
-  void SetResponseHeader(const std::string& name, const std::string& value) override { responseHeaders[name] = value; }
   std::string RequestHeader(const std::string& name) const override { return Lookup(requestHeaders, name); }
   std::string ContentType() const override { return contentType; }
   void SetContentType(const std::string& value) override { contentType = value; }

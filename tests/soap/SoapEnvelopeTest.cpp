@@ -43,8 +43,8 @@ const std::string kQovixUploadCall =
 
 }  // namespace
 
-// The relay's upstream request is exactly the documented envelope, with the quoted SOAPAction,
-// the XML content type and the agent name on the transport.
+// The relay's upstream request is exactly the documented envelope, with the quoted SOAPAction to
+// send beside it, the XML content type and the agent name on the transport.
 TEST(SoapEnvelope, WritesTheUpstreamRequestExactly) {
   auto client = ClientMessage();
   RecordingTransport transport;
@@ -61,7 +61,7 @@ TEST(SoapEnvelope, WritesTheUpstreamRequestExactly) {
                              "<pUserPassword xsi:type=\"xsd:string\">pass</pUserPassword>"
                              "<pHospitalCode xsi:type=\"xsd:string\">H12345678</pHospitalCode>"
                              "<pXML xsi:type=\"xsd:string\">&lt;claim/&gt;</pXML></NS1:QovixFileCheck>"));
-  EXPECT_EQ(transport.responseHeaders["SOAPAction"], "\"urn:HalcyraLibrary-HalcyraService#QovixFileCheck\"");
+  EXPECT_EQ(client->RequestAction(), "\"urn:HalcyraLibrary-HalcyraService#QovixFileCheck\"");
   EXPECT_EQ(transport.contentType, "text/xml; charset=\"utf-8\"");
   EXPECT_EQ(transport.agentName, "Relay SDK");
   EXPECT_EQ(client->LibraryName(), "urn:HalcyraLibrary");
@@ -89,7 +89,7 @@ TEST(SoapEnvelope, AnswersWithTheCallersClientIDOrItsOwn) {
                                "<NS1:QovixFileCheckResponse xmlns:NS1=\"" + std::string(kServerNamespace) +
                                    "\"><Result xsi:type=\"xsd:boolean\">false</Result></NS1:QovixFileCheckResponse>"));
     // The request's SOAPAction stood, so none was computed for the reply.
-    EXPECT_TRUE(transport.responseHeaders.empty());
+    EXPECT_EQ(clone->RequestAction(), "\"urn:HalcyraLibrary-HalcyraService#QovixFileCheck\"");
   }
 }
 
@@ -280,10 +280,11 @@ TEST(SoapEnvelope, ComputesTheSoapActionAfreshAfterFinalize) {
   RecordingTransport transport;
   client->InitializeRequest(&transport, "HalcyraLibrary", "HalcyraService", "QovixUpload");
   client->InitializeRequest(&transport, "HalcyraLibrary", "HalcyraService", "QovixFileCheck");
-  EXPECT_EQ(transport.responseHeaders["SOAPAction"], "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
   client->FinalizeMessage();
+  EXPECT_EQ(client->RequestAction(), "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
   client->InitializeRequest(&transport, "HalcyraLibrary", "HalcyraService", "QovixFileCheck");
-  EXPECT_EQ(transport.responseHeaders["SOAPAction"], "\"urn:HalcyraLibrary-HalcyraService#QovixFileCheck\"");
+  client->FinalizeMessage();
+  EXPECT_EQ(client->RequestAction(), "\"urn:HalcyraLibrary-HalcyraService#QovixFileCheck\"");
   // The RPC element loses a leading "___" and "urn:" from the message name.
   client->FinalizeMessage();
   client->InitializeRequest(&transport, "HalcyraLibrary", "HalcyraService", "___urn:Op");

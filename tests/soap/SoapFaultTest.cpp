@@ -72,7 +72,7 @@ TEST_F(SoapFault, WritesTheContractExceptionWithItsFields) {
                              "<v1:ROException xsi:type=\"ro:HalcyraException\"><v1:CODE xsi:type=\"xsd:int\">0</v1:CODE>"
                              "<v1:MESSAGE xsi:type=\"xsd:string\">Unauthorized use of certificate</v1:MESSAGE>"
                              "</v1:ROException></detail></SOAP-ENV:Fault></SOAP-ENV:Body>");
-  IXMLNode envelope = ParseXml(fault)->RootElement();
+  TXMLNode envelope = ParseXml(fault)->RootElement();
   ASSERT_EQ(envelope.AttributeCount(), 6u);
   EXPECT_EQ(envelope.Attribute(5).Name(), "xmlns:v1");
   EXPECT_EQ(envelope.Attribute(5).Value(), kServerNamespace);
@@ -121,7 +121,7 @@ TEST_F(SoapFault, AnswersUnreadableRequests) {
 TEST_F(SoapFault, WritesSoap12Faults) {
   std::string fault = FaultFor(EROException("boom"), "<NS1:QovixUpload xmlns:NS1=\"urn:x\"/>",
                                "http://www.w3.org/2003/05/soap-envelope");
-  IXMLNode envelope = ParseXml(fault)->RootElement();
+  TXMLNode envelope = ParseXml(fault)->RootElement();
   EXPECT_EQ(envelope.AttributeValueOrDefault("xmlns:SOAP-ENV"), "http://www.w3.org/2003/05/soap-envelope");
   EXPECT_NE(fault.find("<SOAP-ENV:Fault><Code>EROException</Code><Reason>boom</Reason><detail>"), std::string::npos);
 }

@@ -24,10 +24,10 @@ struct Bound {
     serializer.SetSerializationOptions(options);
     serializer.SetStorageRef(Call());
   }
-  IXMLNode Call() const { return doc->RootElement().FirstChild().FirstChild(); }
+  TXMLNode Call() const { return doc->RootElement().FirstChild().FirstChild(); }
   std::string CallXml() const { return Call().Xml(); }
 
-  std::unique_ptr<IXMLDocument> doc;
+  std::unique_ptr<TXMLDocument> doc;
   TROXMLSerializer serializer;
 };
 
@@ -224,7 +224,7 @@ TEST(XmlSerializer, PrefixesElementsWithTheCurrentNamespace) {
   EXPECT_EQ(b.CallXml(),
             "<call><v1:a xsi:type=\"xsd:string\">x</v1:a><v1:b xsi:type=\"xsd:string\">x</v1:b>"
             "<c xsi:type=\"xsd:string\">x</c></call>");
-  IXMLNode root = b.doc->RootElement();
+  TXMLNode root = b.doc->RootElement();
   EXPECT_EQ(root.AttributeValueOrDefault("xmlns:v1"), "urn:first");
   EXPECT_EQ(root.AttributeValueOrDefault("xmlns:v2"), "urn:second");
   EXPECT_EQ(root.AttributeCount(), 3u);

@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include "server/uROClassFactories.h"
 
 namespace relay::test {
 
@@ -21,20 +20,14 @@ std::string Escaped(std::string_view aText) {
 }
 }  // namespace
 
-THttpRelayServer::THttpRelayServer(IROClassFactoryPtr aFactory)
-    : fListener(CreateRelayListener("127.0.0.1", 0)), fFactory(std::move(aFactory)) {
-  GetClassFactoryList().Add(fFactory);
+THttpRelayServer::THttpRelayServer(TUpstreamFactory anUpstream, TRelayConfig aConfig)
+    : fRelay("127.0.0.1", 0, std::move(anUpstream)) {
+  fRelay.Apply(std::move(aConfig));
   Server().SetActive(true);
   fPort = Server().Port();
 }
 
-THttpRelayServer::THttpRelayServer(TUpstreamFactory anUpstream)
-    : THttpRelayServer(CreateHalcyraServiceClassFactory(std::move(anUpstream))) {}
-
-THttpRelayServer::~THttpRelayServer() {
-  Server().SetActive(false);
-  GetClassFactoryList().Remove(fFactory);
-}
+THttpRelayServer::~THttpRelayServer() { Server().SetActive(false); }
 
 std::string SoapRequest(std::string_view anOperation, const TParameters& aParameters, std::string_view aService) {
   std::string body =

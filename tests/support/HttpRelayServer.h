@@ -1,5 +1,4 @@
-// A relay endpoint for tests: the SOAP dispatcher at "SOAP" on 127.0.0.1 with an ephemeral port,
-// serving HalcyraService through a class factory registered only while the server lives.
+// A relay for tests, listening on 127.0.0.1 with an ephemeral port from construction to end.
 #pragma once
 #include <memory>
 #include <string>
@@ -7,26 +6,23 @@
 #include <utility>
 #include <vector>
 
-#include "contract/HalcyraLibrary_Invk.h"
-#include "server/RelayListener.h"
+#include "core/Relay.h"
 #include "support/HttpTestClient.h"
 
 namespace relay::test {
 
 class THttpRelayServer {
  public:
-  explicit THttpRelayServer(IROClassFactoryPtr aFactory);
-  // Relay service objects get their upstream from anUpstream.
-  explicit THttpRelayServer(TUpstreamFactory anUpstream);
+  // Relay service objects get their upstream from anUpstream (empty: the configured servers).
+  explicit THttpRelayServer(TUpstreamFactory anUpstream, TRelayConfig aConfig = {});
   ~THttpRelayServer();
 
   int Port() const { return fPort; }
-  TROIndyHTTPServer& Server() { return *fListener.server; }
-  TROSOAPMessage& Message() { return *fListener.message; }
+  TRelay& Relay() { return fRelay; }
+  TROIndyHTTPServer& Server() { return fRelay.Server(); }
 
  private:
-  TRelayListener fListener;
-  IROClassFactoryPtr fFactory;
+  TRelay fRelay;
   int fPort = 0;
 };
 

@@ -1,0 +1,17 @@
+#include "core/Relay.h"
+
+#include "contract/HalcyraLibrary_Invk.h"
+
+namespace relay {
+
+TRelay::TRelay(const std::string& anAddress, int aPort, TUpstreamFactory anUpstream)
+    : fConfig(std::make_shared<const TRelayConfig>()), fListener(CreateRelayListener(anAddress, aPort)) {
+  Server().ClassFactories().Add(CreateHalcyraServiceClassFactory([this] { return Config(); }, std::move(anUpstream)));
+}
+
+void TRelay::Apply(TRelayConfig aConfig) {
+  std::lock_guard lock(fWriting);
+  fConfig.store(std::make_shared<const TRelayConfig>(std::move(aConfig)));
+}
+
+}  // namespace relay

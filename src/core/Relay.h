@@ -1,0 +1,46 @@
+// One relay: the listener with the relay service behind it, and the configuration new calls take.
+// Start and reload put a whole new configuration in place at once; a call keeps the one it
+// started with to its end.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "contract/HalcyraService_Impl.h"
+#include "contract/RelaySettings.h"
+#include "server/RelayListener.h"
+
+namespace relay {
+
+class TRelay {
+ public:
+  // anAddress and aPort as for CreateRelayListener. anUpstream: where service objects send their
+  // calls (empty: the configured servers). Until a configuration is applied every call is refused.
+  TRelay(const std::string& anAddress, int aPort, TUpstreamFactory anUpstream = {});
+  TRelay(const TRelay&) = delete;
+  TRelay& operator=(const TRelay&) = delete;
+
+  TROIndyHTTPServer& Server() { return *fListener.server; }
+  const TROIndyHTTPServer& Server() const { return *fListener.server; }
+  TRelayConfigPtr Config() const { return fConfig.load(); }
+
+  // Calls that start from now on relay with aConfig.
+  void Apply(TRelayConfig aConfig);
+  // Applies the configuration in use changed by anEdit, for a change of a field or two.
+  template <typename Edit>
+  void Update(Edit&& anEdit) {
+    std::lock_guard lock(fWriting);
+    TRelayConfig next = *fConfig.load();
+    anEdit(next);
+    fConfig.store(std::make_shared<const TRelayConfig>(std::move(next)));
+  }
+
+ private:
+  std::mutex fWriting;  // one change at a time, so none is lost
+  std::atomic<TRelayConfigPtr> fConfig;
+  // Last, so it stops first: its threads take configurations from this object.
+  TRelayListener fListener;
+};
+
+}  // namespace relay

@@ -1,0 +1,40 @@
+#include "core/Relay.h"
+
+#include <gtest/gtest.h>
+
+#include "soap/uROClassRegistry.h"
+
+namespace relay {
+namespace {
+
+bool LibraryTypesRegistered() {
+  return FindROClass("THalcyraResponse") && FindROClass("THalcyraDocument") && FindROClass("THalcyraDocuments") &&
+         std::string_view(FindExceptionClass("halcyraexception").name) == "HalcyraException";
+}
+
+// A relay serves its service, with every type the service's calls read, from the moment it is
+// made: nothing has to be registered first.
+TEST(RelayTest, ServesItsServiceFromTheStart) {
+  ASSERT_FALSE(LibraryTypesRegistered());
+  TRelay relay("127.0.0.1", 0);
+  EXPECT_NE(relay.Server().ClassFactories().FindClassFactoryByInterfaceName("HalcyraService"), nullptr);
+  EXPECT_TRUE(LibraryTypesRegistered());
+  EXPECT_EQ(relay.Config()->registeredHospitalCode, "");  // every call refused until configured
+}
+
+// A configuration taken stays as it was, whatever is applied or updated after.
+TEST(RelayTest, ATakenConfigurationNeverChanges) {
+  TRelay relay("127.0.0.1", 0);
+  relay.Apply({{{"https://a.example/soap"}, "c.pem", "k.pem", "phrase", "r.pem"}, "H1"});
+  const TRelayConfigPtr taken = relay.Config();
+  relay.Update([](TRelayConfig& config) { config.settings.servers.push_back("https://b.example/soap"); });
+  relay.Apply({{{"https://c.example/soap"}, "", "", "", ""}, "H2"});
+
+  EXPECT_EQ(taken->settings.servers, std::vector<std::string>{"https://a.example/soap"});
+  EXPECT_EQ(taken->registeredHospitalCode, "H1");
+  EXPECT_EQ(relay.Config()->settings.servers, std::vector<std::string>{"https://c.example/soap"});
+  EXPECT_EQ(relay.Config()->registeredHospitalCode, "H2");
+}
+
+}  // namespace
+}  // namespace relay
