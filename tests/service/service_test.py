@@ -2,6 +2,7 @@
 
 Usage: service_test.py <ProxyServer> <sandbox-insurer> <test certificates> <version> <build folder> <TestClass>
 """
+import ctypes
 import json
 import os
 import re
@@ -102,6 +103,17 @@ def refuses_connections(port, timeout=10):
         except OSError:
             pass  # accepted just before the socket closed, then ended by the stopping listener
     return False
+
+
+def attach_and_detach(pid):
+    """What a debugger does to a running process: attach (which stops it), then let it go."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    ptrace_attach, ptrace_detach = 16, 17
+    if libc.ptrace(ptrace_attach, pid, None, None) != 0:
+        raise OSError(ctypes.get_errno(), "ptrace attach")
+    os.waitpid(pid, 0)
+    libc.ptrace(ptrace_detach, pid, None, None)
+    time.sleep(0.2)
 
 
 class ServiceTest(unittest.TestCase):
@@ -286,6 +298,16 @@ class SignalTest(ServiceTest):
         self.assertEqual(service.process.returncode, 0)
         self.assertLess(time.monotonic() - signalled, 10)
         self.assertEqual(result["reply"][0], 500)
+
+    # A debugger attaching and leaving interrupts the wait for signals; that is no stop request,
+    # and the service goes on serving.
+    def test_a_debugger_attaching_is_no_stop_request(self):
+        service = self.start()
+        self.notify.receive()
+        attach_and_detach(service.process.pid)
+        status, body = upload(service.port)
+        self.assertEqual(status, 200, body)
+        self.assertIsNone(service.process.poll())
 
     # SIGHUP after the settings file gained a server: new calls use it. A bad new setting is
     # logged and the old ones stay.
