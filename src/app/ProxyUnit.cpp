@@ -122,6 +122,8 @@ void TProxyFormMain::CreateControls() {
   ShowText(Edit1, build::kDefaultUpstreamUrl);
   z = named(new QPushButton("Add", this), "z");
   memServers = named(new QPlainTextEdit(this), "memServers");
+  lblSessionReuse = named(new QLabel(this), "lblSessionReuse");
+  ShowSessionReuse(false);
   memServers->setReadOnly(true);
   memServers->setLineWrapMode(QPlainTextEdit::NoWrap);
   memServers->setTabChangesFocus(true);
@@ -162,6 +164,7 @@ void TProxyFormMain::CreateControls() {
   grid->addWidget(new QLabel("Halcyra Servers >>", this), row, 0, Qt::AlignTop);
   grid->addWidget(memServers, row, 1, 1, 2);
   grid->setRowStretch(row++, 1);
+  grid->addWidget(lblSessionReuse, row++, 1, 1, 2);
   grid->addWidget(Separator(this), row++, 0, 1, 3);
   auto* security = new QLabel("Security", this);
   security->setFont(TahomaFont(10));
@@ -272,18 +275,27 @@ void TProxyFormMain::StartStopClick() {
       return;
     }
     // Nothing is registered, and nothing listens, unless every check passes.
-    const TRelayIdentity identity = CheckRelayStart(fRelay->Config()->settings);
-    ROIndyHTTPServer->IndyServer().SetAllowedSources(CheckAllowedSources(fSettingsFile.Load().allowedSources));
+    const TStoredSettings stored = fSettingsFile.Load();
+    TRelaySettings settings = fRelay->Config()->settings;
+    settings.sessionReuse = CheckSessionReuse(stored.sessionReuse);
+    const TRelayIdentity identity = CheckRelayStart(settings);
+    ROIndyHTTPServer->IndyServer().SetAllowedSources(CheckAllowedSources(stored.allowedSources));
     ServerRests().Reset();
     LogCertificateExpiry(identity);
     lblCertSubject->setText(FromStd(identity.commonName));
     ShowCertificateExpiry(identity);
-    SetRegisteredHospitalCode(identity.hospitalCode);
+    ShowSessionReuse(settings.sessionReuse);
+    fRelay->Apply({std::move(settings), identity.hospitalCode});
     ROIndyHTTPServer->SetActive(true);
   } catch (const std::exception& error) {
     if (starting) LogStartRefused(error.what());
     throw;
   }
+}
+
+void TProxyFormMain::ShowSessionReuse(bool aReuse) {
+  lblSessionReuse->setText(aReuse ? "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)"
+                                  : "Every call makes a full TLS handshake");
 }
 
 // Within the warning days the operator sees, beside whom the certificate names, how long it has.

@@ -64,6 +64,7 @@ class TProxyFormMain : public QWidget {
   void ShowCertificateExpiry(const TRelayIdentity& anIdentity);
   void ShowServers();
   void ShowUnencryptedMark();
+  void ShowSessionReuse(bool aReuse);
   QFileDialog& OpenDialog();
 
   void CreateCallControls(QGridLayout& grid, int& row);
@@ -81,6 +82,7 @@ class TProxyFormMain : public QWidget {
   QLineEdit* Edit1 = nullptr;
   QPushButton* z = nullptr;
   QPlainTextEdit* memServers = nullptr;
+  QLabel* lblSessionReuse = nullptr;  // whether TLS sessions are resumed, as the last Start read it
   QLineEdit* fileClientPEM = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   QLineEdit* fileKeyPEM = nullptr;

@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <mutex>
 
@@ -58,6 +59,13 @@ std::string TLSErrorText(const error_code& ec, SSL* ssl) {
   return text;
 }
 
+bool CertificateNames(const X509* certificate, const std::string& host, bool isAddress) {
+  if (certificate == nullptr) return false;
+  X509* named = const_cast<X509*>(certificate);  // the library's checks only read it
+  return isAddress ? X509_check_ip_asc(named, host.c_str(), 0) == 1
+                   : X509_check_host(named, host.data(), host.size(), 0, nullptr) == 1;
+}
+
 bool IsTLSFailure(const error_code& ec) { return ec.category() == asio::error::get_ssl_category(); }
 
 // An alert in which the server turns down our certificate: it refused the connection, so no
@@ -106,6 +114,7 @@ struct TExchange {
   std::chrono::milliseconds attemptTimeout;
   std::size_t maxReplySize;
   TUpstreamAttempt& attempt;
+  TSSLSessionPtr offered;  // a kept session to resume; empty: a full handshake
   bool replyStarted = false;
   TClock::time_point deadline = TClock::now() + attemptTimeout;
   TClock::time_point connectEnd{};  // connecting and the TLS handshake both end by then
@@ -166,7 +175,8 @@ struct TExchange {
   asio::awaitable<void> Handshake(beast::tcp_stream&) { co_return; }
 
   // Server name indication and host-name verification on every handshake, so a certificate
-  // issued under a trusted root for another host is refused.
+  // issued under a trusted root for another host is refused. A kept session is offered when
+  // there is one; a server that declines it gets a full handshake in the same connection.
   asio::awaitable<void> Handshake(beast::ssl_stream<beast::tcp_stream>& stream) {
     SSL* ssl = stream.native_handle();
     std::string host = url.HostName();
@@ -174,6 +184,8 @@ struct TExchange {
     asio::ip::make_address(host, parsed);
     bool isAddress = !parsed;
     if ((!isAddress && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) || SSL_set1_host(ssl, host.c_str()) != 1)
+      throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
+    if (offered && SSL_set_session(ssl, offered.get()) != 1)
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     error_code ec;
     attempt.stage = TUpstreamStage::TLSHandshake;
@@ -186,7 +198,13 @@ struct TExchange {
       FailTimeout(Format("Timed out after %s connecting to %s: the TLS handshake did not finish.",
                          Seconds(connectTimeout), url.HostHeader()));
     if (ec) throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
-    if (const X509* server = SSL_get0_peer_certificate(ssl)) attempt.serverCertificateEnd = NotAfter(server);
+    attempt.handshake = SSL_session_reused(ssl) == 1 ? TLSHandshake::Resumed : TLSHandshake::Full;
+    const X509* server = SSL_get0_peer_certificate(ssl);
+    // A resumed session brings the certificate its first handshake verified; it must still name
+    // this host, whatever the session was kept under.
+    if (attempt.handshake == TLSHandshake::Resumed && !CertificateNames(server, host, isAddress))
+      throw ETLSError("Error connecting with SSL.\nThe resumed session's certificate does not name " + host + ".");
+    if (server) attempt.serverCertificateEnd = NotAfter(server);
   }
 
   template <typename Stream>
@@ -364,7 +382,15 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
     // asio frees the connection's record buffers whenever they run empty; for a connection
     // that lives for one exchange that only means allocating them again at every step.
     SSL_clear_mode(stream.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    if (Sessions) exchange.offered = Sessions->Find(url, context);
     RunExchange(exchange, stream, parser);
+    if (Sessions) {
+      // The exchange ended well: marked as closed cleanly, the connection leaves its session
+      // resumable (the library spoils the session of a connection freed in any other state).
+      // By the end of the reply the server's session tickets have arrived too.
+      SSL_set_shutdown(stream.native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+      Sessions->Keep(url, context, stream.native_handle());
+    }
   } else {
     beast::tcp_stream stream(ThreadLoop());
     RunExchange(exchange, stream, parser);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/TLSSessions.h"
 #include "client/UpstreamAttempt.h"
 #include "platform/BuildSettings.h"
 #include "platform/MemoryStream.h"
@@ -43,6 +44,9 @@ class THTTPClient {
   // TLS for https addresses; owned by whoever set it and must outlive the client. When none is
   // set, the client uses a handler of its own with default settings (no client certificate).
   TIdSSLIOHandlerSocketOpenSSL* IOHandler = nullptr;
+  // Where TLS sessions are kept for resumption, owned by whoever set it; none: every connection
+  // makes a full handshake.
+  TTLSSessions* Sessions = nullptr;
   std::chrono::milliseconds ConnectTimeout = DefaultHTTPTimeouts().connect;
   std::chrono::milliseconds ReadTimeout = DefaultHTTPTimeouts().read;
   std::chrono::milliseconds AttemptTimeout = DefaultHTTPTimeouts().attempt;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "log/CallRecord.h"
+
 namespace relay {
 
 // In the order an attempt passes through them. From Sending on, bytes of the request may have
@@ -21,6 +23,7 @@ struct TUpstreamAttempt {
   std::chrono::steady_clock::duration duration{};
   // The end of the certificate the server showed, once a handshake succeeded; the epoch before.
   std::chrono::system_clock::time_point serverCertificateEnd{};
+  TLSHandshake handshake = TLSHandshake::None;
 
   bool Failed() const noexcept { return !errorClass.empty(); }
   // The server may hold the request, yet no answer says what it did with it. Once bytes of the

@@ -34,6 +34,7 @@ THalcyraService::THalcyraService(TRelayConfigPtr aConfig, TUpstreamFactory anUps
 void THalcyraService::RORemoteDataModuleCreate() {
   const TRelaySettings& settings = fConfig->settings;
   IdSSLIOHandlerSocketOpenSSL = UpstreamTLS(settings);
+  ROIndyHTTPChannel.IndyClient().Sessions = fConfig->sessions.get();
   TROServerLocatorCollection& locators = ROIndyHTTPChannel.ServerLocators();
   locators.Clear();
   // Blank lines stay as locators without a host, which the channel passes over.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/TLSSessions.h"
 
 namespace relay {
 
@@ -16,12 +17,15 @@ struct TRelaySettings {
   std::string keyFile;
   std::string keyPassPhrase;
   std::string rootCertFile;
+  bool sessionReuse = false;  // resume TLS sessions with each server line
 };
 
 // Never changed once made: Start and reload make a new one, so a call in flight keeps its own.
 struct TRelayConfig {
   TRelaySettings settings;
   std::string registeredHospitalCode;  // empty: every call is refused
+  // Where this configuration's calls keep TLS sessions; none without session reuse.
+  std::shared_ptr<TTLSSessions> sessions;
 };
 using TRelayConfigPtr = std::shared_ptr<const TRelayConfig>;
 // Hands out the configuration new calls take.

@@ -10,6 +10,8 @@ TRelay::TRelay(const std::string& anAddress, int aPort, TUpstreamFactory anUpstr
 }
 
 void TRelay::Apply(TRelayConfig aConfig) {
+  // New settings start without sessions: none made under the old ones is offered again.
+  aConfig.sessions = aConfig.settings.sessionReuse ? std::make_shared<TTLSSessions>() : nullptr;
   std::lock_guard lock(fWriting);
   fConfig.store(std::make_shared<const TRelayConfig>(std::move(aConfig)));
 }

@@ -25,7 +25,8 @@ class TRelay {
   const TROIndyHTTPServer& Server() const { return *fListener.server; }
   TRelayConfigPtr Config() const { return fConfig.load(); }
 
-  // Calls that start from now on relay with aConfig.
+  // Calls that start from now on relay with aConfig, with a fresh store of TLS sessions when its
+  // settings ask for session reuse.
   void Apply(TRelayConfig aConfig);
   // Applies the configuration in use changed by anEdit, for a change of a field or two.
   template <typename Edit>

@@ -5,6 +5,7 @@ namespace {
 constexpr const char* kCertificates = "CERTIFICATES";
 constexpr const char* kServers = "SERVERS";
 constexpr const char* kListener = "LISTENER";
+constexpr const char* kUpstream = "UPSTREAM";
 }  // namespace
 
 TSettingsFile::TSettingsFile(const std::string& folder) : TSettingsFile(folder, folder + "ProxyServer.ini") {}
@@ -19,6 +20,7 @@ TStoredSettings TSettingsFile::Load() const {
   // Hand-edited keys are not interpreted: the list is every value in file order.
   for (auto& entry : fIni.ReadSectionEntries(kServers)) settings.servers.push_back(std::move(entry.second));
   settings.allowedSources = fIni.ReadString(kListener, "ALLOW", "");
+  settings.sessionReuse = fIni.ReadString(kUpstream, "SESSIONREUSE", "");
   return settings;
 }
 

@@ -1,5 +1,6 @@
 // The settings file "ProxyServer.ini" beside the executable: the three certificate file names, the
-// upstream server list and, written by hand only, the sources allowed to connect. The pass phrase
+// upstream server list and, written by hand only, the sources allowed to connect and whether
+// upstream TLS sessions are resumed. The pass phrase
 // is never stored.
 #pragma once
 #include <string>
@@ -15,6 +16,7 @@ struct TStoredSettings {
   std::string rootCertFile;
   std::vector<std::string> servers;
   std::string allowedSources;  // [LISTENER] ALLOW=: addresses and networks; empty: everyone
+  std::string sessionReuse;    // [UPSTREAM] SESSIONREUSE=: "1" resumes TLS sessions; empty or "0": never
 };
 
 class TSettingsFile {

@@ -187,6 +187,13 @@ std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList) {
   }
 }
 
+bool CheckSessionReuse(const std::string& aValue) {
+  const std::string value = Trim(aValue);
+  if (value.empty() || value == "0") return false;
+  if (value == "1") return true;
+  Refuse(Format("The session reuse setting ([UPSTREAM] SESSIONREUSE) is \"%s\"; it may be 0 or 1.", value));
+}
+
 TRelayIdentity CheckRelayStart(const TRelaySettings& settings) {
   TRelayIdentity identity = ReadIdentity(settings);
   identity.sendsUnencrypted = CheckServerLines(settings.servers);

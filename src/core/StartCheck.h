@@ -42,6 +42,10 @@ bool CheckServerLine(const std::string& line);
 // naming the entry that is neither an address nor a network.
 std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList);
 
+// Whether upstream TLS sessions are resumed, from the settings file's value: "1" yes, empty or "0"
+// no; anything else raises ERelaySettingsError.
+bool CheckSessionReuse(const std::string& aValue);
+
 // Runs every check in turn and raises ERelaySettingsError at the first that fails. The upstream
 // TLS context is built exactly as a relayed call builds it, and kept for the first call.
 TRelayIdentity CheckRelayStart(const TRelaySettings& settings);

@@ -25,12 +25,16 @@ enum class AttemptOutcome {
 // The word the log and the window use for an outcome.
 std::string_view OutcomeName(AttemptOutcome anOutcome) noexcept;
 
+// How an attempt's TLS connection began, when it got that far.
+enum class TLSHandshake { None, Full, Resumed };
+
 struct AttemptRecord {
   std::string server;  // the server line as it was tried
   AttemptOutcome outcome = AttemptOutcome::Answered;
   std::string reason;  // why the attempt failed; empty when the server answered
   std::chrono::system_clock::time_point ended;
   std::chrono::nanoseconds duration{};
+  TLSHandshake handshake = TLSHandshake::None;
 };
 
 enum class CallResult {
@@ -52,6 +56,7 @@ struct CallRecord {
   std::string faultClass;  // the fault the caller got, for a fault or a refusal
   std::string faultText;
   std::chrono::nanoseconds duration{};
+  TLSHandshake handshake = TLSHandshake::None;
 };
 
 }  // namespace relay

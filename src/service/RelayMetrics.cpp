@@ -51,7 +51,11 @@ void TRelayMetrics::CallFinished(const CallRecord& aCall) {
   const double seconds = std::chrono::duration<double>(aCall.duration).count();
   std::lock_guard lock(fLock);
   ++fCalls[{operation, std::string(CallResultName(aCall.result))}];
-  for (const AttemptRecord& attempt : aCall.attempts) ++fAttempts[{attempt.server, std::string(OutcomeName(attempt.outcome))}];
+  for (const AttemptRecord& attempt : aCall.attempts) {
+    ++fAttempts[{attempt.server, std::string(OutcomeName(attempt.outcome))}];
+    if (attempt.handshake != TLSHandshake::None)
+      ++fHandshakes[{attempt.server, attempt.handshake == TLSHandshake::Resumed ? "true" : "false"}];
+  }
   const auto bucket = std::lower_bound(kDurationBuckets.begin(), kDurationBuckets.end(), seconds);
   if (bucket != kDurationBuckets.end()) ++fDurationCounts[bucket - kDurationBuckets.begin()];
   ++fDurationCount;
@@ -89,6 +93,9 @@ std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::ve
   LabelledCounter(out, "relay_calls_total", "operation", "outcome", fCalls);
   Header(out, "relay_upstream_attempts_total", "counter", "Attempts to reach an upstream server, by server and outcome.");
   LabelledCounter(out, "relay_upstream_attempts_total", "server", "outcome", fAttempts);
+  Header(out, "relay_upstream_tls_handshakes_total", "counter",
+         "TLS handshakes with an upstream server, by server and whether a kept session was resumed.");
+  LabelledCounter(out, "relay_upstream_tls_handshakes_total", "server", "resumed", fHandshakes);
   Header(out, "relay_call_duration_seconds", "histogram", "Time from a call's request to its reply.");
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i < kDurationBuckets.size(); ++i) {

@@ -41,6 +41,7 @@ class TRelayMetrics {
   mutable std::mutex fLock;
   std::map<std::pair<std::string, std::string>, std::uint64_t> fCalls;     // (operation, outcome)
   std::map<std::pair<std::string, std::string>, std::uint64_t> fAttempts;  // (server, outcome)
+  std::map<std::pair<std::string, std::string>, std::uint64_t> fHandshakes;  // (server, resumed)
   std::array<std::uint64_t, kDurationBuckets.size()> fDurationCounts{};     // per bucket, not cumulative
   std::uint64_t fDurationCount = 0;
   double fDurationSum = 0;

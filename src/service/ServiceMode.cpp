@@ -92,7 +92,8 @@ TStatusReport StatusReport(const TRelay& aRelay, const TServiceState& aState, co
 void LogConfiguration(const char* anEvent, const TServiceConfiguration& configuration) {
   LogNotice(LogLine(anEvent)
                 .Add("registered", configuration.identity.commonName)
-                .Add("servers", std::to_string(configuration.settings.servers.size())));
+                .Add("servers", std::to_string(configuration.settings.servers.size()))
+                .Add("session-reuse", configuration.settings.sessionReuse ? "on" : "off"));
   if (configuration.identity.sendsUnencrypted)
     LogWarning(LogLine("unencrypted-upstream").Add("why", "a server line is a plain http:// address"));
   LogCertificateExpiry(configuration.identity);

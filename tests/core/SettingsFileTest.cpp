@@ -49,6 +49,17 @@ TEST_F(SettingsFileTest, HandEditedServerKeysAreKeptAndComeBackTwice) {
   EXPECT_EQ(settings.Load().servers, (Servers{"a", "b", "a", "b"}));
 }
 
+// The hand-written sections come back as written, and a save leaves them alone.
+TEST_F(SettingsFileTest, HandWrittenSectionsAreReadAndKept) {
+  folder.Write("ProxyServer.ini", "[LISTENER]\nALLOW=10.0.0.0/8\n[UPSTREAM]\nSESSIONREUSE=1\n");
+  TStoredSettings loaded = settings.Load();
+  EXPECT_EQ(loaded.allowedSources, "10.0.0.0/8");
+  EXPECT_EQ(loaded.sessionReuse, "1");
+  settings.Save(loaded);
+  EXPECT_EQ(settings.Load().sessionReuse, "1");
+  EXPECT_EQ(settings.Load().allowedSources, "10.0.0.0/8");
+}
+
 TEST_F(SettingsFileTest, EmptyServerValueIsAnEmptyLine) {
   folder.Write("ProxyServer.ini", "[servers]\n0=a\n3=\n4=c\n");
   EXPECT_EQ(settings.Load().servers, (Servers{"a", "", "c"}));

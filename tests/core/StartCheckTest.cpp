@@ -78,3 +78,24 @@ TEST(StartCheckTest, WarnsOfACertificateNearItsEnd) {
 
 }  // namespace
 }  // namespace relay
+
+namespace relay {
+namespace {
+
+// Session reuse is on for "1" only; a value that is neither 0 nor 1 refuses the start, naming it.
+TEST(StartCheckTest, SessionReuseIsZeroOrOne) {
+  for (const char* off : {"", "0", " 0 "}) EXPECT_FALSE(CheckSessionReuse(off)) << off;
+  EXPECT_TRUE(CheckSessionReuse(" 1"));
+  for (const char* bad : {"yes", "2", "on"}) {
+    try {
+      CheckSessionReuse(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ERelaySettingsError& error) {
+      EXPECT_EQ(error.Message(), std::string("The session reuse setting ([UPSTREAM] SESSIONREUSE) is \"") + bad +
+                                     "\"; it may be 0 or 1.");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace relay

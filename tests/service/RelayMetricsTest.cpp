@@ -21,23 +21,29 @@ CallRecord Call(const std::string& operation, CallResult result, double seconds,
   return call;
 }
 
-AttemptRecord Attempt(const std::string& server, AttemptOutcome outcome) {
+AttemptRecord Attempt(const std::string& server, AttemptOutcome outcome,
+                      TLSHandshake handshake = TLSHandshake::None) {
   AttemptRecord attempt;
   attempt.server = server;
   attempt.outcome = outcome;
+  attempt.handshake = handshake;
   return attempt;
 }
 
-// Calls count by operation and result, attempts by server and outcome; the histogram's buckets
-// are cumulative; the gauges show what is in flight and open now.
+// Calls count by operation and result, attempts by server and outcome, TLS handshakes by server
+// and resumption; the histogram's buckets are cumulative; the gauges show what is in flight and
+// open now.
 TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   TRelayMetrics metrics;
   const std::string a = "https://a.example/soap", b = "https://b.example/soap";
-  metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.003, {Attempt(b, AttemptOutcome::Answered)}));
+  metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.003,
+                            {Attempt(b, AttemptOutcome::Answered, TLSHandshake::Full)}));
   metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.04,
-                            {Attempt(a, AttemptOutcome::Refused), Attempt(b, AttemptOutcome::Answered)}));
+                            {Attempt(a, AttemptOutcome::Refused),
+                             Attempt(b, AttemptOutcome::Answered, TLSHandshake::Resumed)}));
   metrics.CallFinished(Call("isClaimEligible", CallResult::Fault, 0.04,
-                            {Attempt(a, AttemptOutcome::Refused), Attempt(b, AttemptOutcome::TimedOut)}));
+                            {Attempt(a, AttemptOutcome::Refused),
+                             Attempt(b, AttemptOutcome::TimedOut, TLSHandshake::Resumed)}));
   metrics.CallFinished(Call("QovixUpload", CallResult::Refused, 7.0));
   metrics.CallFinished(Call("", CallResult::Refused, 45.0));
   const std::string text = metrics.Text({2, 4, {1, 2, 3}, 512});
@@ -50,6 +56,9 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"" + a + "\",outcome=\"refused\"} 2"));
   EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"" + b + "\",outcome=\"answered\"} 2"));
   EXPECT_TRUE(Has(text, "relay_upstream_attempts_total{server=\"" + b + "\",outcome=\"timed-out\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_upstream_tls_handshakes_total{server=\"" + b + "\",resumed=\"false\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_upstream_tls_handshakes_total{server=\"" + b + "\",resumed=\"true\"} 2"));
+  EXPECT_FALSE(Has(text, "relay_upstream_tls_handshakes_total{server=\"" + a));
   EXPECT_TRUE(Has(text, "# TYPE relay_call_duration_seconds histogram"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.005\"} 1"));
   EXPECT_TRUE(Has(text, "relay_call_duration_seconds_bucket{le=\"0.025\"} 1"));

@@ -167,6 +167,18 @@ UpstreamServer::UpstreamServer(UpstreamOptions options) : fOptions(std::move(opt
     fImpl->tls.load_verify_file(CertPath(fOptions.clientCaFile));
     if (fOptions.requireClientCertificate)
       fImpl->tls.set_verify_mode(asio::ssl::verify_peer | asio::ssl::verify_fail_if_no_peer_cert);
+    SSL_CTX* ctx = fImpl->tls.native_handle();
+    static const unsigned char kSessionContext[] = "upstream";
+    SSL_CTX_set_session_id_context(ctx, kSessionContext, sizeof kSessionContext - 1);
+    if (!fOptions.resumeSessions) {
+      SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+      SSL_CTX_set_session_ticket_cb(
+          ctx, nullptr,
+          [](SSL*, SSL_SESSION*, const unsigned char*, size_t, SSL_TICKET_STATUS, void*) -> SSL_TICKET_RETURN {
+            return SSL_TICKET_RETURN_IGNORE_RENEW;
+          },
+          nullptr);
+    }
   }
   tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
   fImpl->acceptor.open(endpoint.protocol());
@@ -301,6 +313,7 @@ void UpstreamServer::Serve(Connection& connection, int fd) {
     if (fOptions.tls) {
       stream.handshake(asio::ssl::stream_base::server);
       recorded.peerChain = PeerChain(stream.native_handle());
+      recorded.resumed = SSL_session_reused(stream.native_handle()) == 1;
       if (const char* name = SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name))
         recorded.serverName = name;
       http::read(stream, buffer, parser);

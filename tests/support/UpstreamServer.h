@@ -23,6 +23,7 @@ struct UpstreamRequest {
   std::string body;
   std::vector<std::string> peerChain;  // common names of the certificates the client sent, in order
   std::string serverName;      // the name the client asked for in its TLS hello, if any
+  bool resumed = false;        // the TLS connection resumed an earlier session
 
   // The client certificate's common name; empty over plain HTTP.
   std::string PeerCommonName() const { return peerChain.empty() ? std::string() : peerChain.front(); }
@@ -74,6 +75,8 @@ struct UpstreamOptions {
   std::string keyFile = "server.key";
   std::string clientCaFile = "ca.pem";
   bool requireClientCertificate = true;
+  // Off: session tickets are still issued, but every offered one is declined with a full handshake.
+  bool resumeSessions = true;
 };
 
 class UpstreamServer {

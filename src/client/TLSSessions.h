@@ -1,0 +1,35 @@
+// TLS sessions kept for resumption, one per server line: a new connection to a line offers the
+// last session that line's server gave, and only when the connection is made with the same
+// context (the same certificates) as the session was. A store lives as long as the configuration
+// that made it, so new settings start without sessions.
+#pragma once
+#include <openssl/ssl.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+
+namespace relay {
+
+using TSSLSessionPtr = std::shared_ptr<SSL_SESSION>;
+
+class TTLSSessions {
+ public:
+  // The session to offer on a connection to aLine made with aContext; empty when there is none.
+  TSSLSessionPtr Find(const std::string& aLine, const TSSLContextPtr& aContext) const;
+  // Keeps the session of aConnection, once its server gave one that can be resumed.
+  void Keep(const std::string& aLine, const TSSLContextPtr& aContext, SSL* aConnection);
+
+ private:
+  struct TEntry {
+    TSSLContextPtr context;  // held, so another context can never take its address
+    TSSLSessionPtr session;
+  };
+  mutable std::mutex fLock;
+  std::map<std::string, TEntry> fEntries;
+};
+
+}  // namespace relay
