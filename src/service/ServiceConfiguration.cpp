@@ -25,9 +25,9 @@ TSettingsFile SettingsFileFor(const TServiceOptions& options, const std::string&
 TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath) {
   const TStoredSettings stored = SettingsFileFor(options, executablePath).Load();
   TServiceConfiguration configuration;
-  configuration.settings = {stored.servers,      stored.clientCertFile,
-                            stored.keyFile,       ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY")),
-                            stored.rootCertFile, CheckSessionReuse(stored.sessionReuse)};
+  const std::string passPhrase = ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY"));
+  configuration.settings = {stored.servers,      stored.clientCertFile, stored.keyFile,
+                            passPhrase,          stored.rootCertFile,   CheckSessionReuse(stored.sessionReuse)};
   configuration.identity = CheckRelayStart(configuration.settings);
   configuration.allowedSources = CheckAllowedSources(stored.allowedSources);
   return configuration;

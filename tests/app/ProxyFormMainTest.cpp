@@ -333,6 +333,26 @@ TEST_F(ProxyFormMainTest, StartWithAValidCertificate) {
   EXPECT_EQ(Get<QWidget>("memServers").palette().color(QPalette::Base), buttonFace);
 }
 
+// Start reads session reuse from the settings file's hand-written section and shows it under the
+// server list; a value other than 0 or 1 refuses the start.
+TEST_F(ProxyFormMainTest, StartShowsSessionReuse) {
+  UseWorkingSettings();
+  EXPECT_EQ(Text("lblSessionReuse"), "Every call makes a full TLS handshake");
+  folder.Write("ProxyServer.ini", "[UPSTREAM]\nSESSIONREUSE=1\n");
+  Press("BitBtn1");
+  ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
+  EXPECT_EQ(Text("lblSessionReuse"), "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)");
+  EXPECT_TRUE(Config()->settings.sessionReuse);
+  EXPECT_NE(Config()->sessions, nullptr);
+  Press("BitBtn1");
+
+  folder.Write("ProxyServer.ini", "[UPSTREAM]\nSESSIONREUSE=yes\n");
+  Press("BitBtn1");
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "The session reuse setting ([UPSTREAM] SESSIONREUSE) is \"yes\"; it may be 0 or 1.");
+  ExpectStopped();
+}
+
 // Stop reads the certificate and saves the settings again before the listener stops.
 TEST_F(ProxyFormMainTest, StopReadsAndSavesAgain) {
   UseWorkingSettings();
