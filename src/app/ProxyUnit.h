@@ -1,6 +1,6 @@
 // The relay's main window: the upstream server list, the certificate files and the listener's
 // start/stop button, and below them what the calls show: the most recent calls and each server's
-// last success and failure. It is the only writer of the relay settings every call reads.
+// last success and failure. It runs its own relay and gives it the configuration each Start makes.
 #pragma once
 #include <QStringList>
 #include <QWidget>
