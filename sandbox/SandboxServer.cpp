@@ -1,6 +1,5 @@
 #include "SandboxServer.h"
 
-#include <sys/socket.h>
 
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core.hpp>
@@ -41,7 +40,9 @@ SandboxServer::~SandboxServer() { Stop(); }
 unsigned short SandboxServer::Start(const std::string& address, unsigned short port) {
   tcp::endpoint endpoint(asio::ip::make_address(address), port);
   fAcceptor.open(endpoint.protocol());
+#ifndef _WIN32
   fAcceptor.set_option(asio::socket_base::reuse_address(true));
+#endif
   fAcceptor.bind(endpoint);
   fAcceptor.listen(asio::socket_base::max_listen_connections);
   fAcceptThread = std::thread([this] { AcceptLoop(); });
@@ -50,11 +51,15 @@ unsigned short SandboxServer::Start(const std::string& address, unsigned short p
 
 void SandboxServer::Stop() {
   if (fStopping.exchange(true)) return;
-  // shutdown() unblocks the accepting and the reading threads without racing their sockets.
-  ::shutdown(fAcceptor.native_handle(), SHUT_RDWR);
+  // A connection of our own wakes the accepting thread (on Windows neither closing nor shutting
+  // down a listening socket does); shutdown() unblocks the reading threads without racing their sockets.
+  {
+    boost::system::error_code ignored;
+    tcp::socket(fIo).connect(fAcceptor.local_endpoint(ignored), ignored);
+  }
   {
     std::unique_lock lock(fLock);
-    for (int fd : fOpenSockets) ::shutdown(fd, SHUT_RDWR);
+    for (auto fd : fOpenSockets) ::shutdown(fd, asio::socket_base::shutdown_both);
     fStopped.notify_all();
   }
   if (fAcceptThread.joinable()) fAcceptThread.join();
@@ -84,7 +89,7 @@ void SandboxServer::WaitUntilStopped() {
 }
 
 void SandboxServer::Serve(tcp::socket socket) {
-  const int fd = socket.native_handle();
+  const auto fd = socket.native_handle();
   try {
     asio::ssl::stream<tcp::socket&> tls(socket, fTls);
     tls.handshake(asio::ssl::stream_base::server);

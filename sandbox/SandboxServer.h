@@ -60,7 +60,7 @@ class SandboxServer {
   std::thread fAcceptThread;
   std::mutex fLock;
   std::condition_variable fStopped;
-  std::set<int> fOpenSockets;
+  std::set<boost::asio::ip::tcp::socket::native_handle_type> fOpenSockets;
   std::size_t fRunning = 0;
   std::condition_variable fAllDone;
   std::atomic<bool> fStopping{false};

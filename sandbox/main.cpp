@@ -2,13 +2,13 @@
 //   sandbox-insurer --cert sandbox.pem --key sandbox.key --ca demo-ca.pem [--port N] [--address A]
 // Prints the address it serves on, then one line per request received (before it is answered, so
 // a caller that has its reply knows the line is out), and serves until SIGINT or SIGTERM.
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
 
 #include "SandboxInsurer.h"
+#include "platform/ServiceEvents.h"
 
 namespace {
 std::map<std::string, std::string> ParseArguments(int argc, char** argv) {
@@ -33,17 +33,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: sandbox-insurer --cert FILE --key FILE --ca FILE [--port N] [--address A]\n";
     return 2;
   }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts, so all inherit it
+  relay::TServiceEvents events;  // before any thread starts
   try {
     sandbox::SandboxServer server({args["--cert"], args["--key"], args["--ca"]}, LogAndAnswer);
     unsigned short port = server.Start(args["--address"], static_cast<unsigned short>(std::stoi(args["--port"])));
     std::cout << "Sandbox insurer listening on https://localhost:" << port << "/soap" << std::endl;
-    int received = 0;
-    sigwait(&signals, &received);
+    while (events.Wait(std::chrono::hours(24)) != relay::TServiceEvent::kStop) {
+    }
     server.Stop();
   } catch (const std::exception& error) {
     std::cerr << "sandbox-insurer: " << error.what() << "\n";

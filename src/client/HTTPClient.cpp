@@ -4,7 +4,9 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -248,21 +250,50 @@ struct TExchange {
   }
 };
 
-// Each thread keeps one event loop for its calls: building a loop costs more system calls than
-// the exchange's own socket work.
-asio::io_context& ThreadLoop() {
-  thread_local asio::io_context loop(1);
-  return loop;
-}
+// An event loop lent to one exchange at a time and kept for the next: building a loop costs more
+// system calls than the exchange's own socket work. The loops live in one pool that is never
+// destroyed, not one per thread: mingw's runtime destroys a thread_local loop on storage it has
+// already freed, so threads ending while others call would crash.
+class TLoopLease {
+ public:
+  TLoopLease() {
+    std::lock_guard lock(Lock());
+    if (Pool().empty()) {
+      fLoop = std::make_unique<asio::io_context>(1);
+    } else {
+      fLoop = std::move(Pool().back());
+      Pool().pop_back();
+    }
+  }
+  ~TLoopLease() {
+    std::lock_guard lock(Lock());
+    Pool().push_back(std::move(fLoop));
+  }
+  TLoopLease(const TLoopLease&) = delete;
+  TLoopLease& operator=(const TLoopLease&) = delete;
+
+  asio::io_context& Loop() { return *fLoop; }
+
+ private:
+  static std::mutex& Lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+  }
+  static std::vector<std::unique_ptr<asio::io_context>>& Pool() {
+    static auto* pool = new std::vector<std::unique_ptr<asio::io_context>>;
+    return *pool;
+  }
+  std::unique_ptr<asio::io_context> fLoop;
+};
 
 // A listener switching off ends the exchange of the call it handles on this thread by closing
 // the connection on the exchange's own loop.
 class TCancelOnStop {
  public:
   template <typename Stream>
-  TCancelOnStop(TExchange& exchange, Stream& stream) : fSignal(TStopSignal::Current()) {
+  TCancelOnStop(asio::io_context& loop, TExchange& exchange, Stream& stream)
+      : fSignal(TStopSignal::Current()), fLoop(loop) {
     if (fSignal == nullptr) return;
-    asio::io_context& loop = ThreadLoop();
     auto cancel = [&loop, &exchange, &stream] {
       asio::post(loop, [&exchange, &stream] {
         exchange.cancelled = true;
@@ -276,23 +307,24 @@ class TCancelOnStop {
   ~TCancelOnStop() {
     if (fSignal == nullptr) return;
     fSignal->Unsubscribe(fId);
-    ThreadLoop().restart();
-    ThreadLoop().poll();
+    fLoop.restart();
+    fLoop.poll();
   }
   TCancelOnStop(const TCancelOnStop&) = delete;
   TCancelOnStop& operator=(const TCancelOnStop&) = delete;
 
  private:
   TStopSignal* fSignal;
+  asio::io_context& fLoop;
   std::uint64_t fId = 0;
 };
 
 template <typename Stream>
-void RunExchange(TExchange& exchange, Stream& stream, std::unique_ptr<TReplyParser>& parser) {
-  asio::io_context& loop = ThreadLoop();
+void RunExchange(asio::io_context& loop, TExchange& exchange, Stream& stream,
+                 std::unique_ptr<TReplyParser>& parser) {
   std::exception_ptr failure;
   {
-    TCancelOnStop cancelOnStop(exchange, stream);
+    TCancelOnStop cancelOnStop(loop, exchange, stream);
     if (!exchange.cancelled) {
       asio::co_spawn(loop, exchange.Run(stream, parser), [&](std::exception_ptr e) { failure = e; });
       loop.restart();
@@ -371,6 +403,7 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
 
   TExchange exchange{target, request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize, attempt};
   std::unique_ptr<TReplyParser> parser;
+  TLoopLease lease;  // outlives the stream, whose socket is registered with the loop
   if (target.secure) {
     // A context that cannot be built fails the attempt as a TLS failure, before any connection.
     attempt.stage = TUpstreamStage::TLSHandshake;
@@ -378,12 +411,12 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
     // asio's context releases the handle it wraps: give it a reference of its own.
     SSL_CTX_up_ref(context.get());
     asio::ssl::context wrapped(context.get());
-    beast::ssl_stream<beast::tcp_stream> stream(ThreadLoop(), wrapped);
+    beast::ssl_stream<beast::tcp_stream> stream(lease.Loop(), wrapped);
     // asio frees the connection's record buffers whenever they run empty; for a connection
     // that lives for one exchange that only means allocating them again at every step.
     SSL_clear_mode(stream.native_handle(), SSL_MODE_RELEASE_BUFFERS);
     if (Sessions) exchange.offered = Sessions->Find(url, context);
-    RunExchange(exchange, stream, parser);
+    RunExchange(lease.Loop(), exchange, stream, parser);
     if (Sessions) {
       // The exchange ended well: marked as closed cleanly, the connection leaves its session
       // resumable (the library spoils the session of a connection freed in any other state).
@@ -392,8 +425,8 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
       Sessions->Keep(url, context, stream.native_handle());
     }
   } else {
-    beast::tcp_stream stream(ThreadLoop());
-    RunExchange(exchange, stream, parser);
+    beast::tcp_stream stream(lease.Loop());
+    RunExchange(lease.Loop(), exchange, stream, parser);
   }
 
   auto& reply = parser->get();

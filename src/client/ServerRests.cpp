@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "log/RelayLog.h"
+#include "platform/DateTime.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -128,8 +129,7 @@ void TServerRests::Release(const std::string& aServer) {
 std::string ServerStateText(const TServerState& aState, std::chrono::system_clock::time_point aNow) {
   if (!aState.Resting(aNow)) return "up";
   const std::time_t until = std::chrono::system_clock::to_time_t(aState.restingUntil);
-  std::tm parts{};
-  localtime_r(&until, &parts);
+  const std::tm parts = LocalCalendar(until);
   char time[16];
   std::strftime(time, sizeof time, "%H:%M:%S", &parts);
   std::string text = std::string("resting until ") + time + " (" + ShownValue(aState.reason) + "), " +

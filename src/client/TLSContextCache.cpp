@@ -1,7 +1,6 @@
 #include "client/TLSContextCache.h"
 
-#include <sys/stat.h>
-
+#include "platform/Files.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -12,11 +11,9 @@ bool AppendFileIdentity(std::string& key, const std::string& file) {
   key += file;
   key += '\0';
   if (file.empty()) return true;
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return false;
-  key += Format("%d:%d:%d:%d.%d", static_cast<long long>(info.st_dev), static_cast<long long>(info.st_ino),
-                static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
-                static_cast<long long>(info.st_mtim.tv_nsec));
+  const std::optional<std::string> identity = FileIdentity(file);
+  if (!identity) return false;
+  key += *identity;
   key += '\0';
   return true;
 }

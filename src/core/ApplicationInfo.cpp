@@ -2,18 +2,17 @@
 
 #include <filesystem>
 
+#include "platform/Files.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
 
-std::string ExecutablePath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
 std::string ExecutableFolder(std::string_view executablePath) {
-  return std::filesystem::path(executablePath).parent_path().string() + "/";
+  return Utf8FromPath(PathFromUtf8(executablePath).parent_path()) + "/";
 }
 
 std::string ApplicationTitle(std::string_view executablePath) {
-  const std::string name = std::filesystem::path(executablePath).stem().string();
+  const std::string name = Utf8FromPath(PathFromUtf8(executablePath).stem());
   if (name.empty()) return name;
   return name.substr(0, 1) + LowerCase(name.substr(1));
 }

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Files.h"  // ExecutablePath
+
 namespace relay {
 
-// The full path of the running executable.
-std::string ExecutablePath();
 // The executable's folder with its trailing separator.
 std::string ExecutableFolder(std::string_view executablePath);
 // The file name without its extension, every letter after the first in lower case.

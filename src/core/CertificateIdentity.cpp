@@ -1,8 +1,5 @@
 #include "core/CertificateIdentity.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -10,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "platform/Files.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -21,7 +20,7 @@ namespace {
   std::string fullPath = fileName;
   if (!fileName.empty()) {
     std::error_code ignored;
-    fullPath = std::filesystem::absolute(fileName, ignored).string();
+    fullPath = Utf8FromPath(std::filesystem::absolute(PathFromUtf8(fileName), ignored));
   }
   throw EFOpenError(Format("Cannot open file \"%s\". %s", fullPath, SysErrorMessage(error)));
 }
@@ -77,22 +76,12 @@ struct TOpenSSLFree {
 }  // namespace
 
 std::string LoadFileToMemory(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseOpenError(fileName, errno);
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int error = errno;
-      ::close(fd);
-      RaiseOpenError(fileName, error);
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
+  // Binary: Windows' text mode would drop the CR of each CR LF.
+  errno = 0;
+  std::ifstream file(PathFromUtf8(fileName), std::ios::binary);
+  if (!file) RaiseOpenError(fileName, errno ? errno : ENOENT);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) RaiseOpenError(fileName, errno ? errno : EIO);
   return bytes;
 }
 

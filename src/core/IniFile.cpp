@@ -1,14 +1,11 @@
 #include "core/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -63,7 +60,7 @@ struct TIniText {
 
 // Empty text for a missing file; nullopt when the file exists but cannot be read.
 std::optional<TIniText> ReadText(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return TIniText{};
     return std::nullopt;
@@ -94,34 +91,6 @@ std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector
     return std::pair{i, end};
   }
   return std::nullopt;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Writes the new content beside the file and renames it over the file, so a crash leaves
-// either the old file or the new one.
-bool ReplaceFile(const std::string& fileName, std::string_view content) {
-  struct stat existing {};
-  const bool exists = ::stat(fileName.c_str(), &existing) == 0;
-  if (exists && ::access(fileName.c_str(), W_OK) != 0) return false;
-  std::string temporary = fileName + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
-  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -172,7 +141,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
   std::string content;
   for (const auto& line : lines) content += line + text->eol;
-  if (!ReplaceFile(fFileName, content)) throw EIniFileError("Unable to write to " + fFileName);
+  if (!ReplaceFileContent(fFileName, content)) throw EIniFileError("Unable to write to " + fFileName);
 }
 
 }  // namespace relay

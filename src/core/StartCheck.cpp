@@ -12,6 +12,7 @@
 #include "client/HTTPUrl.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "log/RelayLog.h"
+#include "platform/DateTime.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -158,8 +159,7 @@ bool CheckServerLine(const std::string& line) {
 
 std::string DateText(std::chrono::system_clock::time_point aTime) {
   const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
-  std::tm parts{};
-  gmtime_r(&time, &parts);
+  const std::tm parts = UtcCalendar(time);
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
   return text;

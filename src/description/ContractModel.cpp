@@ -6,7 +6,7 @@
 namespace relay {
 
 const TRODLLibrary& ResourceContractModel() {
-  static const std::unique_ptr<TRODLLibrary> model = TXMLToRODL().Read(FindResource("RODLFILE"));
+  static const std::unique_ptr<TRODLLibrary> model = TXMLToRODL().Read(ProgramResource("RODLFILE"));
   return *model;
 }
 

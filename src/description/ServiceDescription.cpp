@@ -9,7 +9,7 @@ namespace relay {
 namespace {
 const char* const kXmlContentType = "text/xml; charset=\"utf-8\"";
 
-void WriteResource(TROBinaryMemoryStream& aStream, std::string_view aName) { aStream.Write(FindResource(aName)); }
+void WriteResource(TROBinaryMemoryStream& aStream, std::string_view aName) { aStream.Write(ProgramResource(aName)); }
 
 std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo) {
   for (std::size_t at = aText.find(aFrom); at != std::string::npos; at = aText.find(aFrom, at + aTo.size()))
@@ -51,7 +51,7 @@ void WriteServerInfoPage(TROBinaryMemoryStream& aStream, const std::string& aBas
                          const std::vector<TDispatcherInfo>& aDispatchers) {
   const std::string base = aBasePath.ends_with('/') ? aBasePath : aBasePath + "/";
   const TRODLLibrary& library = ResourceContractModel();
-  std::string page(FindResource("HtmlServerInfo"));
+  std::string page(ProgramResource("HtmlServerInfo"));
   page = ReplaceAll(std::move(page), "%BASEPATH%", base);
   page = ReplaceAll(std::move(page), "%NAME%", library.Name());
   page = ReplaceAll(std::move(page), "%DOC%", library.Documentation());

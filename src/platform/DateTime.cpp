@@ -105,11 +105,38 @@ TDateTime Now() {
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = LocalCalendar(t);
   int us = static_cast<int>(duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000);
   return EncodeDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                          local.tm_sec, us < 0 ? 0 : us});
+}
+
+std::tm LocalCalendar(std::time_t time) noexcept {
+  std::tm parts{};
+#ifdef _WIN32
+  localtime_s(&parts, &time);
+#else
+  localtime_r(&time, &parts);
+#endif
+  return parts;
+}
+
+std::time_t UtcTimeFromCalendar(std::tm parts) noexcept {
+#ifdef _WIN32
+  return _mkgmtime(&parts);
+#else
+  return timegm(&parts);
+#endif
+}
+
+std::tm UtcCalendar(std::time_t time) noexcept {
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &time);
+#else
+  gmtime_r(&time, &parts);
+#endif
+  return parts;
 }
 
 }  // namespace relay

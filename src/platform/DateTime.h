@@ -3,6 +3,7 @@
 // date is its integer part and its time the size of its fraction.
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 namespace relay {
 
@@ -29,5 +30,11 @@ TDateTime MicrosecondsToDateTime(std::int64_t microseconds) noexcept;
 
 // The current local date and time.
 TDateTime Now();
+
+// A moment as calendar fields, in local time or in UTC (thread-safe on every platform).
+std::tm LocalCalendar(std::time_t time) noexcept;
+std::tm UtcCalendar(std::time_t time) noexcept;
+// The moment UTC calendar fields name.
+std::time_t UtcTimeFromCalendar(std::tm parts) noexcept;
 
 }  // namespace relay

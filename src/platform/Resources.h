@@ -4,5 +4,5 @@
 
 namespace relay {
 // The bytes of the named resource (the file name without its extension); throws Exception when missing.
-std::string_view FindResource(std::string_view name);
+std::string_view ProgramResource(std::string_view name);
 }  // namespace relay

@@ -96,7 +96,11 @@ std::string FormatList(std::string_view pattern, const std::string* args, std::s
 
 std::string SysErrorMessage(int error) {
   char buffer[256];
+#ifdef _WIN32
+  return strerror_s(buffer, sizeof buffer, error) == 0 ? buffer : "Unknown error " + std::to_string(error);
+#else
   return strerror_r(error, buffer, sizeof buffer);
+#endif
 }
 
 }  // namespace relay

@@ -1,10 +1,8 @@
 #include "server/ROIdHTTPServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
@@ -29,16 +27,30 @@ constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 // How long switching off waits for the faults of cancelled calls to be written.
 constexpr auto kCancelledCallsWait = std::chrono::milliseconds(500);
 // Descriptors needed besides the connections: listeners, upstream connections, files.
-constexpr rlim_t kSpareDescriptors = 256;
+constexpr std::size_t kSpareDescriptors = 256;
 
 std::size_t IOThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
 
 // The usual soft limit of 1024 descriptors is far below the connections a listener keeps open.
-void RaiseOpenFileLimit(rlim_t aNeeded) {
+// Windows has no such limit on sockets.
+void RaiseOpenFileLimit([[maybe_unused]] std::size_t aNeeded) {
+#ifndef _WIN32
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= aNeeded) return;
-  limit.rlim_cur = std::min(aNeeded, limit.rlim_max);
+  limit.rlim_cur = std::min<rlim_t>(aNeeded, limit.rlim_max);
   ::setrlimit(RLIMIT_NOFILE, &limit);
+#endif
+}
+
+// A restarted relay must bind its port while old connections linger in TIME_WAIT. On Windows
+// SO_REUSEADDR would also let another program bind the same port and take calls; there the
+// exclusive option keeps the port ours, and binding after TIME_WAIT works without it.
+void ClaimPort(tcp::acceptor& anAcceptor) {
+#ifdef _WIN32
+  anAcceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true));
+#else
+  anAcceptor.set_option(tcp::acceptor::reuse_address(true));
+#endif
 }
 
 bool IsOutOfResources(const error_code& ec) {
@@ -46,27 +58,25 @@ bool IsOutOfResources(const error_code& ec) {
          ec.value() == ENFILE;
 }
 
-int OpenListener(TSocketBinding& aBinding) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(aBinding.Port));
-  if (!aBinding.IP.empty() && ::inet_pton(AF_INET, aBinding.IP.c_str(), &address.sin_addr) != 1)
-    throw ESocketError(Format("Invalid IPv4 address \"%s\"", aBinding.IP));
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listener < 0) throw ESocketError(SysErrorMessage(errno));
-  int on = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, SOMAXCONN) != 0) {
-    int error = errno;
-    ::close(listener);
-    throw ESocketError(Format("Could not bind socket to %s:%d. %s", aBinding.IP.empty() ? "0.0.0.0" : aBinding.IP,
-                              aBinding.Port, SysErrorMessage(error)));
+std::shared_ptr<tcp::acceptor> OpenListener(asio::io_context& anIO, TSocketBinding& aBinding) {
+  error_code ec;
+  asio::ip::address_v4 ip;
+  if (!aBinding.IP.empty()) {
+    ip = asio::ip::make_address_v4(aBinding.IP, ec);
+    if (ec) throw ESocketError(Format("Invalid IPv4 address \"%s\"", aBinding.IP));
   }
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  aBinding.BoundPort = ntohs(address.sin_port);
-  return listener;
+  auto acceptor = std::make_shared<tcp::acceptor>(anIO);
+  acceptor->open(tcp::v4(), ec);
+  if (ec) throw ESocketError(ec.message());
+  ClaimPort(*acceptor);
+  acceptor->bind(tcp::endpoint(ip, static_cast<std::uint16_t>(aBinding.Port)), ec);
+  if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    throw ESocketError(Format("Could not bind socket to %s:%d. %s", aBinding.IP.empty() ? "0.0.0.0" : aBinding.IP,
+                              aBinding.Port, ec.message()));
+  }
+  aBinding.BoundPort = acceptor->local_endpoint(ec).port();
+  return acceptor;
 }
 }  // namespace
 
@@ -183,14 +193,11 @@ void TROIdHTTPServer::IndySetActive(bool aValue) {
 }
 
 void TROIdHTTPServer::Listen() {
-  std::vector<int> listeners;
-  try {
-    for (TSocketBinding& binding : fBindings) listeners.push_back(OpenListener(binding));
-  } catch (...) {
-    for (int listener : listeners) ::close(listener);
-    throw;
-  }
   if (!fCore) fCore = std::make_unique<TCore>(MaxRequestsHandled);
+  // Sockets belong to the loop that will accept on them (on Windows, for good: its completion port).
+  TCore::TLane& first = *fCore->lanes.front();
+  std::vector<std::shared_ptr<tcp::acceptor>> listeners;
+  for (TSocketBinding& binding : fBindings) listeners.push_back(OpenListener(first.io, binding));
   fCore->workers->SetMaxThreads(MaxRequestsHandled);
   fCore->limits.SetCaps(MaxConnections, MaxConnectionsPerSource);
   fCore->limits.SetAllowed(fAllowedSources);
@@ -205,12 +212,7 @@ void TROIdHTTPServer::Listen() {
   fRun->onCommand = OnCommand;
   fRun->limits = &fCore->limits;
 
-  TCore::TLane& first = *fCore->lanes.front();
-  for (int listener : listeners) {
-    auto acceptor = std::make_shared<tcp::acceptor>(first.io);
-    acceptor->assign(tcp::v4(), listener);
-    fCore->acceptors.push_back(std::move(acceptor));
-  }
+  for (auto& acceptor : listeners) fCore->acceptors.push_back(std::move(acceptor));
   asio::post(first.io, [core = fCore.get(), acceptors = fCore->acceptors, run = fRun] {
     for (const auto& acceptor : acceptors) core->Accept(acceptor, run);
   });

@@ -37,12 +37,17 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool serviceOptionSeen = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") return {TCommandLine::TMode::kHelp, {}};
-    if (argument == "--version") return {TCommandLine::TMode::kVersion, {}};
+    if (argument == "--help" || argument == "-h") return {TCommandLine::TMode::kHelp, {}, {}};
+    if (argument == "--version") return {TCommandLine::TMode::kVersion, {}, {}};
     if (argument == "--service") {
       service = true;
       continue;
     }
+    if (argument == "--install-service") {
+      line.mode = TCommandLine::TMode::kInstallService;
+      continue;
+    }
+    if (argument == "--uninstall-service") return {TCommandLine::TMode::kUninstallService, {}, {}};
     const std::string name = argument.substr(0, argument.find('='));
     if (std::find(kValueOptions.begin(), kValueOptions.end(), name) != kValueOptions.end()) {
       std::string value;
@@ -50,6 +55,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       else if (i + 1 < arguments.size()) value = arguments[++i];
       else throw EUsageError(name + " needs a value");
       SetServiceOption(line.service, name, value);
+      line.serviceArguments.insert(line.serviceArguments.end(), {name, value});
       serviceOptionSeen = true;
     } else if (argument.rfind("--", 0) == 0) {
       throw EUsageError("unknown option " + argument);
@@ -58,6 +64,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     // Anything else belongs to the window library (e.g. -platform offscreen).
   }
+  if (line.mode == TCommandLine::TMode::kInstallService) return line;
   if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --log, --listen, --status and --stop-grace need --service");
   if (service) line.mode = TCommandLine::TMode::kService;
   return line;
@@ -96,10 +103,22 @@ std::string UsageText(const std::string& programName) {
          "  --stop-grace SECONDS     how long SIGTERM lets calls in flight finish before their upstream\n"
          "                           exchanges are cancelled and their callers get a fault (default 30)\n"
          "  --help, --version        print this text or the version, and end\n"
+#ifdef _WIN32
+         "  --install-service [OPTIONS]  register the Windows service QovixRelay, which runs\n"
+         "                           \"ProxyServer --service OPTIONS\" (administrators only)\n"
+         "  --uninstall-service      stop and remove the service; settings and log stay\n"
+         "\n"
+         "On Windows the default settings file is ProxyServer.ini in C:\\ProgramData\\Qovix Relay.\n"
+         "A stop (sc stop QovixRelay, or Ctrl-C in a console) stops accepting calls, lets calls in\n"
+         "flight finish within the grace and ends; the control 128 (sc control QovixRelay 128) reads\n"
+         "the settings file and the certificates again and uses them for new calls, keeping the old\n"
+         "ones when the new ones do not pass the start checks.\n";
+#else
          "\n"
          "Signals in service mode: SIGTERM (or SIGINT) stops accepting calls, lets calls in flight\n"
          "finish within the grace and ends; SIGHUP reads the settings file and the certificates again\n"
          "and uses them for new calls, keeping the old ones when the new ones do not pass the start checks.\n";
+#endif
 }
 
 std::string VersionText() { return std::string("Qovix Proxy Server ") + kVersion + "\n"; }

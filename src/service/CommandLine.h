@@ -26,9 +26,11 @@ struct TServiceOptions {
 };
 
 struct TCommandLine {
-  enum class TMode { kWindow, kService, kHelp, kVersion };
+  // Installing and removing the Windows service are Windows' own.
+  enum class TMode { kWindow, kService, kHelp, kVersion, kInstallService, kUninstallService };
   TMode mode = TMode::kWindow;
   TServiceOptions service;
+  std::vector<std::string> serviceArguments;  // the service options as given, for an installed service
 };
 
 // Throws EUsageError for an unknown option, a missing value or a malformed address.

@@ -1,7 +1,11 @@
 // The program: with --service the relay runs unattended (see ServiceMode.h); without it the window
 // program beside this one (ProxyServerWindow, built from the source) takes over. This program links
 // no window library, so a server runs it without Qt or a display.
+#ifdef _WIN32
+#include "service/WindowsService.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -13,6 +17,22 @@
 
 namespace {
 
+#ifdef _WIN32
+int ShowWindow(const std::string& program, char*[]) {
+  std::cerr << program << ": the window is a Linux program; on Windows run the relay with --service, "
+            << "or install it as a service with --install-service (see --help).\n";
+  return 2;
+}
+
+int RunService(const relay::TServiceOptions& options) {
+  return relay::RunWindowsService(options, relay::ExecutablePath());
+}
+
+int ManageService(const relay::TCommandLine& commandLine) {
+  if (commandLine.mode == relay::TCommandLine::TMode::kUninstallService) return relay::UninstallWindowsService();
+  return relay::InstallWindowsService(relay::ExecutablePath(), commandLine.serviceArguments);
+}
+#else
 int ShowWindow(const std::string& program, char* argv[]) {
   const std::string window = relay::ExecutableFolder(relay::ExecutablePath()) + "ProxyServerWindow";
   ::execv(window.c_str(), argv);
@@ -21,12 +41,23 @@ int ShowWindow(const std::string& program, char* argv[]) {
   return 2;
 }
 
+int RunService(const relay::TServiceOptions& options) { return relay::RunService(options, relay::ExecutablePath()); }
+
+int ManageService(const relay::TCommandLine&) {
+  std::cerr << "ProxyServer: --install-service and --uninstall-service are for Windows; on Linux install the "
+               "package, whose systemd unit runs the service.\n";
+  return 2;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGPIPE
   // A standard error whose reader went away (a closed terminal, a pipe to a logger that ended)
   // must cost its lines only, not the process: writes to it then fail instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   const std::string program = std::filesystem::path(argv[0]).filename().string();
   relay::TCommandLine commandLine;
   try {
@@ -38,7 +69,9 @@ int main(int argc, char* argv[]) {
   switch (commandLine.mode) {
     case relay::TCommandLine::TMode::kHelp: std::cout << relay::UsageText(program); return 0;
     case relay::TCommandLine::TMode::kVersion: std::cout << relay::VersionText(); return 0;
-    case relay::TCommandLine::TMode::kService: return relay::RunService(commandLine.service, relay::ExecutablePath());
+    case relay::TCommandLine::TMode::kService: return RunService(commandLine.service);
+    case relay::TCommandLine::TMode::kInstallService:
+    case relay::TCommandLine::TMode::kUninstallService: return ManageService(commandLine);
     case relay::TCommandLine::TMode::kWindow: break;
   }
   return ShowWindow(program, argv);

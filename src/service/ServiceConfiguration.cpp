@@ -9,15 +9,29 @@
 #include "client/CertificateDates.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "client/ServerRests.h"
+#include "platform/Files.h"
 #include "service/PassPhrase.h"
+#ifdef _WIN32
+#include "service/WindowsService.h"
+#endif
 
 namespace relay {
 namespace {
 
+// Beside the program on Linux, as the window keeps it. On Windows the program lies in Program
+// Files, which is no place for data: the service's own folder under ProgramData.
+std::string DefaultSettingsFolder([[maybe_unused]] const std::string& executablePath) {
+#ifdef _WIN32
+  return ServiceDataFolder();
+#else
+  return ExecutableFolder(executablePath);
+#endif
+}
+
 TSettingsFile SettingsFileFor(const TServiceOptions& options, const std::string& executablePath) {
-  if (options.settingsFile.empty()) return TSettingsFile(ExecutableFolder(executablePath));
-  const std::filesystem::path file = std::filesystem::absolute(options.settingsFile);
-  return TSettingsFile(file.parent_path().string() + "/", file.string());
+  if (options.settingsFile.empty()) return TSettingsFile(DefaultSettingsFolder(executablePath));
+  const std::filesystem::path file = std::filesystem::absolute(PathFromUtf8(options.settingsFile));
+  return TSettingsFile(Utf8FromPath(file.parent_path()) + "/", Utf8FromPath(file));
 }
 
 }  // namespace
@@ -35,7 +49,7 @@ TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, c
 
 std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath) {
   if (!options.logFile.empty()) return options.logFile;
-  return std::filesystem::path(SettingsFileFor(options, executablePath).FileName()).replace_filename("ProxyServer.log");
+  return Utf8FromPath(PathFromUtf8(SettingsFileFor(options, executablePath).FileName()).replace_filename("ProxyServer.log"));
 }
 
 void ApplyServiceConfiguration(TRelay& aRelay, const TServiceConfiguration& configuration) {

@@ -1,11 +1,7 @@
 #include "service/ServiceMode.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <atomic>
 #include <mutex>
-#include <cerrno>
 #include <iostream>
 #include <optional>
 
@@ -16,19 +12,12 @@
 #include "platform/Version.h"
 #include "service/RelayMetrics.h"
 #include "service/ServiceConfiguration.h"
+#include "platform/ServiceEvents.h"
+#include "service/ServiceNotify.h"
 #include "service/StatusServer.h"
-#include "service/SystemdNotify.h"
 
 namespace relay {
 namespace {
-
-// Blocked in every thread, so they arrive only where the main thread waits for them.
-sigset_t ServiceSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
-  return signals;
-}
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
 
@@ -116,7 +105,7 @@ void Reload(const TServiceOptions& options, const std::string& executablePath, T
   NotifyReady("Listening");
 }
 
-int Serve(const TServiceOptions& options, const std::string& executablePath, const sigset_t& signals) {
+int Serve(const TServiceOptions& options, const std::string& executablePath, TServiceEvents& events) {
   TRelayMetrics metrics;  // outlives the listener, whose calls count into it
   const CallSubscription counting([&metrics](const CallRecord& call) { metrics.CallFinished(call); });
   TRelay relay(options.listen.address, options.listen.port);
@@ -144,41 +133,43 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, con
     }
   } catch (const std::exception& error) {
     LogStartRefused(error.what());
+    WriteSystemLog(TSystemLogKind::kError, std::string("The relay did not start: ") + error.what());
     return 1;
   }
   NotifyReady("Listening");
+  WriteSystemLog(TSystemLogKind::kInformation,
+                 "The relay listens on " + Address(options.listen.address, server.Port()) + ".");
   // A certificate nearing its end is told of once a day, besides at start and at each reload.
-  const timespec oneDay{24 * 60 * 60, 0};
-  // An interrupted wait (a debugger attaching, a stray handled signal) is no stop request.
-  for (int signal; (signal = sigtimedwait(&signals, nullptr, &oneDay)) == SIGHUP ||
-                        (signal < 0 && (errno == EAGAIN || errno == EINTR));) {
-    if (signal == SIGHUP)
+  for (TServiceEvent event; (event = events.Wait(std::chrono::hours(24))) != TServiceEvent::kStop;) {
+    if (event == TServiceEvent::kReload)
       Reload(options, executablePath, relay, state);
-    else if (errno == EAGAIN)
+    else
       LogCertificateExpiry(state.Identity());
   }
   stopping = true;
-  NotifyStopping();
+  NotifyStopping(std::chrono::seconds(options.stopGraceSeconds));
   LogNotice(LogLine("stopping").Add("calls-in-flight", "finishing"));
   server.SetActive(false);
   status.reset();
   LogListenerStopped();
+  WriteSystemLog(TSystemLogKind::kInformation, "The relay stopped.");
   return 0;
 }
 
 }  // namespace
 
 int RunService(const TServiceOptions& options, const std::string& executablePath) {
-  const sigset_t signals = ServiceSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  TServiceEvents events;
   std::optional<RelayLog> log;
   try {
     log.emplace(LogOptions{ServiceLogFile(options, executablePath)});
   } catch (const std::exception& error) {
     std::cerr << "ProxyServer: not started: the log cannot be written: " << error.what() << std::endl;
+    WriteSystemLog(TSystemLogKind::kError, std::string("The relay did not start: the log cannot be written: ") +
+                                               error.what());
     return 1;
   }
-  return Serve(options, executablePath, signals);
+  return Serve(options, executablePath, events);
 }
 
 }  // namespace relay

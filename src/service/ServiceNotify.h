@@ -1,11 +1,19 @@
-// Tells systemd how the service is doing. Without systemd (no $NOTIFY_SOCKET) each call does nothing.
+// Tells the service manager how the service is doing: systemd on Linux (nothing happens without
+// $NOTIFY_SOCKET), the Service Control Manager on Windows (nothing happens outside it).
 #pragma once
+#include <chrono>
 #include <string>
 
 namespace relay {
 
 void NotifyReady(const std::string& status);
 void NotifyReloading();
-void NotifyStopping();
+// The grace is how long the stop may take before the manager may call the service hung.
+void NotifyStopping(std::chrono::seconds grace);
+
+// Start, stop and refused starts for the system's own log where the operator looks first: the
+// Windows event log. On Linux the journal already holds standard error, so nothing is written.
+enum class TSystemLogKind { kInformation, kWarning, kError };
+void WriteSystemLog(TSystemLogKind kind, const std::string& text);
 
 }  // namespace relay

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/StartCheck.h"
+#include "platform/DateTime.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -30,11 +31,7 @@ std::string Json(const std::string& aText) {
 
 std::string Formatted(TTime aTime, const char* aFormat, bool aLocal) {
   const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
-  std::tm parts{};
-  if (aLocal)
-    localtime_r(&time, &parts);
-  else
-    gmtime_r(&time, &parts);
+  std::tm parts = aLocal ? LocalCalendar(time) : UtcCalendar(time);
   char text[32];
   std::strftime(text, sizeof text, aFormat, &parts);
   return text;

@@ -1,6 +1,6 @@
-#include "service/SystemdNotify.h"
-
 #include <systemd/sd-daemon.h>
+
+#include "service/ServiceNotify.h"
 
 namespace relay {
 
@@ -8,6 +8,10 @@ void NotifyReady(const std::string& status) { sd_notify(0, ("READY=1\nSTATUS=" +
 
 void NotifyReloading() { sd_notify(0, "RELOADING=1"); }
 
-void NotifyStopping() { sd_notify(0, "STOPPING=1\nSTATUS=Stopping: finishing the calls in flight"); }
+void NotifyStopping(std::chrono::seconds) {
+  sd_notify(0, "STOPPING=1\nSTATUS=Stopping: finishing the calls in flight");
+}
+
+void WriteSystemLog(TSystemLogKind, const std::string&) {}
 
 }  // namespace relay

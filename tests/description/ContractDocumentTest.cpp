@@ -11,7 +11,7 @@
 namespace relay {
 namespace {
 
-std::string Rodl() { return std::string(FindResource("RODLFILE")); }
+std::string Rodl() { return std::string(ProgramResource("RODLFILE")); }
 
 // A contract document around the given services and types, for the reader and writer rules.
 std::string Document(const std::string& services, const std::string& types = "") {

@@ -35,7 +35,7 @@ class ListenerDescriptionTest : public ::testing::Test {
 
 // /rodl is the contract resource byte for byte; /doc adds the stylesheet line as line 2.
 TEST_F(ListenerDescriptionTest, ContractDocumentAndDocumentationView) {
-  const std::string contract(FindResource("RODLFILE"));
+  const std::string contract(ProgramResource("RODLFILE"));
   THttpReply rodl = Get("/rodl");
   EXPECT_EQ(rodl.status, 200);
   EXPECT_EQ(rodl.body, contract);
@@ -49,9 +49,9 @@ TEST_F(ListenerDescriptionTest, ContractDocumentAndDocumentationView) {
   expected.insert(expected.find("\r\n") + 2, "<?xml-stylesheet type=\"text/xsl\" href=\"/doc/xslt\"?>\r\n");
   EXPECT_EQ(doc.body, expected);
 
-  EXPECT_EQ(Get("/favicon.ico").body, FindResource("HtmlIcon"));
-  EXPECT_EQ(Get("/doc/xslt").body, FindResource("HtmlServerDocumentation"));
-  EXPECT_EQ(Get("/doc/css").body, FindResource("HtmlServerDocumentationCss"));
+  EXPECT_EQ(Get("/favicon.ico").body, ProgramResource("HtmlIcon"));
+  EXPECT_EQ(Get("/doc/xslt").body, ProgramResource("HtmlServerDocumentation"));
+  EXPECT_EQ(Get("/doc/css").body, ProgramResource("HtmlServerDocumentationCss"));
 }
 
 // The information page links the SOAP dispatcher with its message class and shows v0.0.0.0.

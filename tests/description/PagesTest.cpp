@@ -87,7 +87,7 @@ TEST(Resources, IconHoldsSixImages) {
 TEST(Resources, DocumentationStylesheetAndCss) {
   TROBinaryMemoryStream xslt;
   WriteDocumentationStylesheet(xslt);
-  EXPECT_EQ(xslt.Bytes(), FindResource("HtmlServerDocumentation"));
+  EXPECT_EQ(xslt.Bytes(), ProgramResource("HtmlServerDocumentation"));
   TXMLDocument document;
   ASSERT_TRUE(document.TryParse(xslt.Bytes()).ok);
   EXPECT_EQ(document.RootElement().Name(), "xsl:stylesheet");
@@ -95,7 +95,7 @@ TEST(Resources, DocumentationStylesheetAndCss) {
 
   TROBinaryMemoryStream css;
   WriteDocumentationCss(css);
-  EXPECT_EQ(css.Bytes(), FindResource("HtmlServerDocumentationCss"));
+  EXPECT_EQ(css.Bytes(), ProgramResource("HtmlServerDocumentationCss"));
   EXPECT_FALSE(css.Bytes().empty());
 }
 

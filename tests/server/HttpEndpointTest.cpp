@@ -1,7 +1,9 @@
 // The endpoint's routes, replies, activation and limits, over real sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -56,7 +58,7 @@ struct RouteCase {
 
 // Each route answers with its status and content type; paths ignore case where they should.
 TEST_F(HttpEndpointTest, RoutesWithoutDispatcher) {
-  const std::string_view contract = FindResource("RODLFILE");
+  const std::string_view contract = ProgramResource("RODLFILE");
   const RouteCase cases[] = {
       {"/rodl", 200, "text/xml; charset=utf-8", contract},
       {"/RODL", 200, "text/xml; charset=utf-8", contract},
@@ -149,7 +151,7 @@ TEST_F(HttpEndpointTest, HeadSendsNoBody) {
   std::string raw = connection.ReadUntilClosed();
   THttpReply reply = test::ParseReply(raw);
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.Header("Content-Length"), std::to_string(FindResource("RODLFILE").size()));
+  EXPECT_EQ(reply.Header("Content-Length"), std::to_string(ProgramResource("RODLFILE").size()));
   EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), "");
 }
 
@@ -308,13 +310,15 @@ TEST_F(HttpEndpointTest, BodyBudgetCountsArrivedBytes) {
 // One address cannot take every connection: beyond the cap per source, its connections are closed
 // as soon as they are accepted and counted, while a call from another address is still answered.
 TEST_F(HttpEndpointTest, OneSourceCannotTakeEveryConnection) {
+  const std::size_t sockets = server.IndyServer().MaxConnections + 50;
+#ifndef _WIN32
   rlimit limit{};
   ::getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &limit);
-  const std::size_t sockets = server.IndyServer().MaxConnections + 50;
   if (limit.rlim_cur < sockets + server.IndyServer().MaxConnectionsPerSource + 256)
     GTEST_SKIP() << "this process may open only " << limit.rlim_cur << " files";
+#endif
   std::vector<std::unique_ptr<THttpConnection>> idle;
   for (std::size_t i = 0; i < sockets; ++i) idle.push_back(std::make_unique<THttpConnection>(Port()));
 

@@ -73,7 +73,7 @@ class ProcessIncomingMessageTest : public ::testing::Test {
 // The description sizes answer with the contract and our agent; the probe with its word.
 TEST_F(ProcessIncomingMessageTest, SpecialSizes) {
   EXPECT_TRUE(Process("1234"));
-  EXPECT_EQ(response.Bytes(), FindResource("RODLFILE"));
+  EXPECT_EQ(response.Bytes(), ProgramResource("RODLFILE"));
   EXPECT_EQ(reply.ContentType, "text/xml; charset=\"utf-8\"");
   EXPECT_EQ(reply.ServerSoftware, "Relay SDK");
 

@@ -143,7 +143,7 @@ TEST_F(SoapDispatchTest, EmptyRequestsGetTheWsdl) {
 TEST_F(SoapDispatchTest, ExtraPathWithABody) {
   THttpReply contract = Post(port, "/SOAP/rodl", "anything");
   EXPECT_EQ(contract.status, 200);
-  EXPECT_EQ(contract.body, FindResource("RODLFILE"));
+  EXPECT_EQ(contract.body, ProgramResource("RODLFILE"));
 
   THttpReply wsdl = Post(port, "/SOAP/WSDL", "anything");
   EXPECT_EQ(wsdl.status, 200);
@@ -158,7 +158,7 @@ TEST_F(SoapDispatchTest, ExtraPathWithABody) {
 TEST_F(SoapDispatchTest, SpecialRequestSizes) {
   THttpReply contract = Post(port, "/SOAP", "<a/>");
   EXPECT_EQ(contract.status, 200);
-  EXPECT_EQ(contract.body, FindResource("RODLFILE"));
+  EXPECT_EQ(contract.body, ProgramResource("RODLFILE"));
   EXPECT_EQ(contract.Header("Content-Type"), "text/xml; charset=utf-8");
   EXPECT_EQ(contract.Header("Server"), "Relay SDK");
 

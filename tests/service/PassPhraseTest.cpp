@@ -1,6 +1,12 @@
 // Where the service's pass phrase comes from, and the files it refuses to take one from.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#endif
 
 #include "support/TempFolder.h"
 #include "service/PassPhrase.h"
@@ -10,9 +16,48 @@ namespace {
 
 using test::TempFolder;
 
+#ifdef _WIN32
+using mode_t = unsigned;
+
+// Windows has no mode bits: the owner's stand for this account, Administrators and SYSTEM, and any
+// bit of group or others gives the Users group read and write, through a protected access list.
+void Restrict(const std::string& file, mode_t mode) {
+  HANDLE token = nullptr;
+  ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+  alignas(TOKEN_USER) unsigned char user[256];
+  DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+  ::CloseHandle(token);
+  wchar_t* own = nullptr;
+  ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &own);
+  std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(own) + L")(A;;FA;;;BA)(A;;FA;;;SY)";
+  ::LocalFree(own);
+  if (mode & 077) sddl += L"(A;;FRFW;;;BU)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL acl = nullptr;
+  ::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted);
+  std::wstring path(file.begin(), file.end());
+  EXPECT_EQ(::SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    acl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ::LocalFree(descriptor);
+}
+
+std::string RefusalText(const std::string&) { return "is open to BUILTIN\\Users"; }
+#else
+void Restrict(const std::string& file, mode_t mode) { ::chmod(file.c_str(), mode); }
+
+std::string RefusalText(const std::string& file) {
+  return "The pass phrase file " + file + " is open to group or others; allow its owner alone (chmod 600 " + file + ")";
+}
+#endif
+
 std::string WriteSecret(const TempFolder& folder, const std::string& name, const std::string& content, mode_t mode) {
   folder.Write(name, content);
-  ::chmod(folder.File(name).c_str(), mode);
+  Restrict(folder.File(name), mode);
   return folder.File(name);
 }
 
@@ -30,8 +75,7 @@ TEST(PassPhraseTest, TakesTheFileOnlyWhenNobodyElseCanUseIt) {
       EXPECT_TRUE(c.accepted) << std::oct << c.mode;
     } catch (const EPassPhraseError& error) {
       EXPECT_FALSE(c.accepted) << std::oct << c.mode;
-      EXPECT_EQ(error.Message(), "The pass phrase file " + file +
-                                     " is open to group or others; allow its owner alone (chmod 600 " + file + ")");
+      EXPECT_THAT(error.Message(), testing::HasSubstr(RefusalText(file)));
     }
   }
 }
@@ -50,7 +94,7 @@ TEST(PassPhraseTest, ReadsTheFirstLine) {
 TEST(PassPhraseTest, RefusesWhatIsNoReadableFile) {
   TempFolder folder;
   EXPECT_THROW(ReadPassPhraseFile(folder.File("missing")), EPassPhraseError);
-  ::chmod(folder.Folder().c_str(), 0700);
+  Restrict(folder.Folder(), 0700);
   try {
     ReadPassPhraseFile(folder.Folder());
     ADD_FAILURE() << "a folder was read as a pass phrase";

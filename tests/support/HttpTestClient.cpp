@@ -1,13 +1,9 @@
 #include "HttpTestClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <stdexcept>
 
 #include "platform/StringUtils.h"
@@ -26,37 +22,32 @@ bool THttpReply::HasHeader(std::string_view name) const {
   return false;
 }
 
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+struct THttpConnection::TSocket {
+  asio::io_context io;
+  tcp::socket socket{io};
+};
+
 THttpConnection::THttpConnection(int port, std::chrono::milliseconds timeout, const char* source)
-    : fTimeout(timeout) {
-  fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fSocket >= 0 && source != nullptr) {
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    if (::bind(fSocket, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
-      ::close(fSocket);
-      throw std::runtime_error(std::string("bind: ") + std::strerror(errno));
-    }
+    : fSocket(std::make_unique<TSocket>()), fTimeout(timeout) {
+  boost::system::error_code ec;
+  fSocket->socket.open(tcp::v4(), ec);
+  if (!ec && source != nullptr) {
+    fSocket->socket.bind(tcp::endpoint(asio::ip::make_address_v4(source), 0), ec);
+    if (ec) throw std::runtime_error("bind: " + ec.message());
   }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fSocket < 0 || ::connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::string error = std::strerror(errno);
-    if (fSocket >= 0) ::close(fSocket);
-    throw std::runtime_error("connect: " + error);
-  }
+  if (!ec) fSocket->socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), ec);
+  if (ec) throw std::runtime_error("connect: " + ec.message());
 }
 
-THttpConnection::~THttpConnection() { ::close(fSocket); }
+THttpConnection::~THttpConnection() = default;
 
 void THttpConnection::Send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(fSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0) throw std::runtime_error(std::string("send: ") + std::strerror(errno));
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
+  boost::system::error_code ec;
+  asio::write(fSocket->socket, asio::buffer(bytes.data(), bytes.size()), ec);
+  if (ec) throw std::runtime_error("send: " + ec.message());
 }
 
 std::string THttpConnection::ReadUntilClosed() { return ReadUntil({}); }
@@ -65,14 +56,25 @@ std::string THttpConnection::ReadUntil(std::string_view marker) {
   std::string received;
   auto deadline = std::chrono::steady_clock::now() + fTimeout;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd entry{fSocket, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0)
-      throw std::runtime_error("the server did not close the connection in time");
     char buffer[16384];
-    ssize_t count = ::recv(fSocket, buffer, sizeof buffer, 0);
-    if (count <= 0) return received;  // closed, or reset after the reply
-    received.append(buffer, static_cast<std::size_t>(count));
+    boost::system::error_code ec;
+    std::size_t count = 0;
+    bool done = false;
+    fSocket->socket.async_read_some(asio::buffer(buffer), [&](boost::system::error_code e, std::size_t n) {
+      ec = e;
+      count = n;
+      done = true;
+    });
+    fSocket->io.restart();
+    fSocket->io.run_until(deadline);
+    if (!done) {
+      fSocket->socket.cancel(ec);
+      fSocket->io.restart();
+      fSocket->io.run();
+      throw std::runtime_error("the server did not close the connection in time");
+    }
+    if (ec || count == 0) return received;  // closed, or reset after the reply
+    received.append(buffer, count);
     if (!marker.empty() && received.find(marker) != std::string::npos) return received;
   }
 }

@@ -2,6 +2,7 @@
 // the server answers, so malformed, partial and pipelined requests can be sent as well.
 #pragma once
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,7 +40,8 @@ class THttpConnection {
   bool WaitUntilClosed();
 
  private:
-  int fSocket = -1;
+  struct TSocket;
+  std::unique_ptr<TSocket> fSocket;
   std::chrono::milliseconds fTimeout;
 };
 

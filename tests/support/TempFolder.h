@@ -1,10 +1,9 @@
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 #pragma once
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -13,9 +12,12 @@ namespace relay::test {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "relay-app-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    fPath = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && fPath.empty(); ++attempt) {
+      const auto path = std::filesystem::temp_directory_path() / ("relay-app-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path)) fPath = path.generic_string();
+    }
+    if (fPath.empty()) throw std::runtime_error("cannot make a temporary folder");
   }
   ~TempFolder() {
     std::error_code ignored;

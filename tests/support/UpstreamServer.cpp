@@ -2,7 +2,6 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <sys/socket.h>
 
 #include <sstream>
 
@@ -157,6 +156,19 @@ struct UpstreamServer::Impl {
   asio::ssl::context tls{asio::ssl::context::tls_server};
 };
 
+// A connection is accepted straight onto the loop of the thread that serves it: on Windows a
+// socket stays bound to the first loop's completion port, so it cannot be handed to another.
+struct UpstreamServer::Accepted {
+  std::unique_ptr<asio::io_context> ioc = std::make_unique<asio::io_context>();
+  tcp::socket socket{*ioc};
+};
+
+namespace {
+void ShutDown(std::uint64_t aSocket) {
+  ::shutdown(static_cast<tcp::socket::native_handle_type>(aSocket), asio::socket_base::shutdown_both);
+}
+}  // namespace
+
 UpstreamServer::UpstreamServer(UpstreamOptions options) : fOptions(std::move(options)), fImpl(std::make_unique<Impl>()) {
   fHandler = [](const UpstreamRequest& request) {
     return UpstreamReply::Soap(SoapStringResult(request.Operation(), "OK"));
@@ -225,13 +237,18 @@ void UpstreamServer::Stop() {
     fStopping = true;
   }
   fChanged.notify_all();
-  // A blocked accept wakes up only when its socket is shut down, not when it is closed.
-  ::shutdown(fImpl->acceptor.native_handle(), SHUT_RDWR);
+  // A blocked accept wakes up for a connection (neither closing nor, on Windows, shutting down
+  // its socket wakes it); it then sees the stop.
+  {
+    boost::system::error_code ignored;
+    asio::io_context wake;
+    tcp::socket(wake).connect(fImpl->acceptor.local_endpoint(ignored), ignored);
+  }
   fAcceptThread.join();
   {
     std::lock_guard lock(fLock);
     for (Connection& connection : fOpen)
-      if (connection.fd >= 0) ::shutdown(connection.fd, SHUT_RDWR);
+      if (connection.socket != 0) ShutDown(connection.socket);
   }
   for (Connection& connection : fOpen) connection.thread.join();
   fOpen.clear();
@@ -241,9 +258,9 @@ void UpstreamServer::Stop() {
 
 void UpstreamServer::AcceptLoop() {
   for (;;) {
-    tcp::socket socket(fImpl->ioc);
+    auto accepted = std::make_shared<Accepted>();
     boost::system::error_code ec;
-    fImpl->acceptor.accept(socket, ec);
+    fImpl->acceptor.accept(accepted->socket, ec);
     std::lock_guard lock(fLock);
     if (fStopping) return;
     if (ec) continue;
@@ -257,11 +274,8 @@ void UpstreamServer::AcceptLoop() {
       it = fOpen.erase(it);
     }
     Connection& connection = fOpen.emplace_back();
-    connection.fd = socket.native_handle();
-    connection.thread = std::thread([this, &connection, s = std::move(socket)]() mutable {
-      int fd = s.release();
-      Serve(connection, fd);
-    });
+    connection.socket = static_cast<std::uint64_t>(accepted->socket.native_handle());
+    connection.thread = std::thread([this, &connection, accepted] { Serve(connection, *accepted); });
   }
 }
 
@@ -292,14 +306,13 @@ bool UpstreamServer::Pause(std::chrono::milliseconds aTime) {
   return !fChanged.wait_for(lock, aTime, [&] { return fStopping; });
 }
 
-void UpstreamServer::Serve(Connection& connection, int fd) {
-  asio::io_context ioc;
-  asio::ssl::stream<tcp::socket> stream(tcp::socket(ioc, tcp::v4(), fd), fImpl->tls);
+void UpstreamServer::Serve(Connection& connection, Accepted& accepted) {
+  asio::ssl::stream<tcp::socket> stream(std::move(accepted.socket), fImpl->tls);
   tcp::socket& socket = stream.next_layer();
   auto finish = [&] {
     {
       std::lock_guard lock(fLock);
-      connection.fd = -1;
+      connection.socket = 0;
     }
     boost::system::error_code ignored;
     socket.close(ignored);

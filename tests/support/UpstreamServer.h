@@ -109,11 +109,12 @@ class UpstreamServer {
   struct Connection {
     std::thread thread;
     std::atomic<bool> done{false};
-    int fd = -1;
+    std::uint64_t socket = 0;  // the native socket while it is open, else 0
   };
+  struct Accepted;
 
   void AcceptLoop();
-  void Serve(Connection& connection, int fd);
+  void Serve(Connection& connection, Accepted& accepted);
   UpstreamReply ReplyFor(const UpstreamRequest& request);
   void Record(UpstreamRequest request);
   void WaitWhileStalled();
