@@ -48,6 +48,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
     if (argument == "--uninstall-service") return {TCommandLine::TMode::kUninstallService, {}, {}};
+    if (argument == "--reload-service") return {TCommandLine::TMode::kReloadService, {}, {}};
     const std::string name = argument.substr(0, argument.find('='));
     if (std::find(kValueOptions.begin(), kValueOptions.end(), name) != kValueOptions.end()) {
       std::string value;
@@ -107,6 +108,7 @@ std::string UsageText(const std::string& programName) {
          "  --install-service [OPTIONS]  register the Windows service QovixRelay, which runs\n"
          "                           \"ProxyServer --service OPTIONS\" (administrators only)\n"
          "  --uninstall-service      stop and remove the service; settings and log stay\n"
+         "  --reload-service         have the running service read its settings again\n"
          "\n"
          "On Windows the default settings file is ProxyServer.ini in C:\\ProgramData\\Qovix Relay.\n"
          "A stop (sc stop QovixRelay, or Ctrl-C in a console) stops accepting calls, lets calls in\n"

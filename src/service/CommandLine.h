@@ -27,7 +27,7 @@ struct TServiceOptions {
 
 struct TCommandLine {
   // Installing and removing the Windows service are Windows' own.
-  enum class TMode { kWindow, kService, kHelp, kVersion, kInstallService, kUninstallService };
+  enum class TMode { kWindow, kService, kHelp, kVersion, kInstallService, kUninstallService, kReloadService };
   TMode mode = TMode::kWindow;
   TServiceOptions service;
   std::vector<std::string> serviceArguments;  // the service options as given, for an installed service

@@ -30,6 +30,7 @@ int RunService(const relay::TServiceOptions& options) {
 
 int ManageService(const relay::TCommandLine& commandLine) {
   if (commandLine.mode == relay::TCommandLine::TMode::kUninstallService) return relay::UninstallWindowsService();
+  if (commandLine.mode == relay::TCommandLine::TMode::kReloadService) return relay::ReloadWindowsService();
   return relay::InstallWindowsService(relay::ExecutablePath(), commandLine.serviceArguments);
 }
 #else
@@ -44,8 +45,8 @@ int ShowWindow(const std::string& program, char* argv[]) {
 int RunService(const relay::TServiceOptions& options) { return relay::RunService(options, relay::ExecutablePath()); }
 
 int ManageService(const relay::TCommandLine&) {
-  std::cerr << "ProxyServer: --install-service and --uninstall-service are for Windows; on Linux install the "
-               "package, whose systemd unit runs the service.\n";
+  std::cerr << "ProxyServer: --install-service, --uninstall-service and --reload-service are for Windows; on "
+               "Linux install the package, whose systemd unit runs the service (systemctl reload qovix-relay).\n";
   return 2;
 }
 #endif
@@ -71,7 +72,8 @@ int main(int argc, char* argv[]) {
     case relay::TCommandLine::TMode::kVersion: std::cout << relay::VersionText(); return 0;
     case relay::TCommandLine::TMode::kService: return RunService(commandLine.service);
     case relay::TCommandLine::TMode::kInstallService:
-    case relay::TCommandLine::TMode::kUninstallService: return ManageService(commandLine);
+    case relay::TCommandLine::TMode::kUninstallService:
+    case relay::TCommandLine::TMode::kReloadService: return ManageService(commandLine);
     case relay::TCommandLine::TMode::kWindow: break;
   }
   return ShowWindow(program, argv);

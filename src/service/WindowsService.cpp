@@ -138,8 +138,15 @@ int RunWindowsService(const TServiceOptions& options, const std::string& executa
 }
 
 int InstallWindowsService(const std::string& executablePath, const std::vector<std::string>& serviceArguments) {
+  // The service starts in the system folder: files given relative to here must stay these files.
   std::string commandLine = Quoted(executablePath) + " --service";
-  for (const std::string& argument : serviceArguments) commandLine += " " + Quoted(argument);
+  for (std::size_t i = 0; i < serviceArguments.size(); ++i) {
+    std::string argument = serviceArguments[i];
+    if (i > 0 && (serviceArguments[i - 1] == "--settings" || serviceArguments[i - 1] == "--pass-phrase-file" ||
+                  serviceArguments[i - 1] == "--log"))
+      argument = Utf8FromPath(std::filesystem::absolute(PathFromUtf8(argument)));
+    commandLine += " " + Quoted(argument);
+  }
   TServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE)};
   if (!manager.handle) {
     std::cerr << "ProxyServer: cannot open the Service Control Manager (run as administrator): "
@@ -204,6 +211,18 @@ int UninstallWindowsService() {
   ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEventSourceKey.c_str());
   std::cout << "Removed the service " << kWindowsServiceName << "; its settings and log stay in "
             << ServiceDataFolder() << std::endl;
+  return 0;
+}
+
+int ReloadWindowsService() {
+  TServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)};
+  TServiceHandle service{
+      manager.handle ? ::OpenServiceW(manager.handle, kServiceName.c_str(), SERVICE_USER_DEFINED_CONTROL) : nullptr};
+  SERVICE_STATUS status{};
+  if (!service.handle || !::ControlService(service.handle, kReloadControl, &status)) {
+    std::cerr << "ProxyServer: the service did not take the reload: " << ErrorText(::GetLastError()) << std::endl;
+    return 1;
+  }
   return 0;
 }
 

@@ -23,6 +23,8 @@ int RunWindowsService(const TServiceOptions& options, const std::string& executa
 int InstallWindowsService(const std::string& executablePath, const std::vector<std::string>& serviceArguments);
 // Stops the service when it runs, then removes it and its event log source.
 int UninstallWindowsService();
+// Sends the running service the reload control.
+int ReloadWindowsService();
 
 // The service's folder under ProgramData (C:\ProgramData\Qovix Relay\), with its trailing
 // separator: the settings, the certificates and the log are there by default.

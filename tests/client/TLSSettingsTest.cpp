@@ -198,7 +198,10 @@ TEST_F(TLSSettings, ReusesAContextOnlyWhileItsInputsAreUnchanged) {
   EXPECT_THROW(handlerFor("client-enc.key", "wrong")->Context(), ETLSError) << "a kept context never skips the check";
 
   // Rewriting a file with other content, or replacing it, means a new build.
-  fs::copy_file(files("other-client.key"), files("client.key"), fs::copy_options::overwrite_existing);
+  {  // in place, as an editor saves; mingw's copy_file cannot overwrite
+    std::ifstream other(files("other-client.key"), std::ios::binary);
+    std::ofstream(files("client.key"), std::ios::binary | std::ios::trunc) << other.rdbuf();
+  }
   EXPECT_THROW(handlerFor("client.key", "")->Context(), ETLSError);
   fs::copy_file(CertPath("client.key"), files("client.key.new"));
   fs::rename(files("client.key.new"), files("client.key"));

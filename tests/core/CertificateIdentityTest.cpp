@@ -173,15 +173,20 @@ TEST(LoadFileToMemoryTest, ReportsFilesThatCannotBeOpened) {
   folder.Write("cert.pem", std::string("bytes\0more", 10));
   EXPECT_EQ(LoadFileToMemory(folder.File("cert.pem")), std::string("bytes\0more", 10));
 
-  const std::string cwd = std::filesystem::current_path().string();
+  const std::string relative = (std::filesystem::current_path() / "missing-relative.pem").string();
+#ifdef _WIN32
+  const std::string folderReason = "Permission denied";
+#else
+  const std::string folderReason = "Is a directory";
+#endif
   struct Case {
     std::string fileName;
     std::string message;
   } cases[] = {
       {folder.File("missing.pem"), "Cannot open file \"" + folder.File("missing.pem") + "\". No such file or directory"},
-      {"missing-relative.pem", "Cannot open file \"" + cwd + "/missing-relative.pem\". No such file or directory"},
+      {"missing-relative.pem", "Cannot open file \"" + relative + "\". No such file or directory"},
       {"", "Cannot open file \"\". No such file or directory"},
-      {folder.Folder(), "Cannot open file \"" + folder.Folder() + "\". Is a directory"},
+      {folder.Folder(), "Cannot open file \"" + folder.Folder() + "\". " + folderReason},
   };
   for (const auto& c : cases) {
     try {

@@ -5,6 +5,7 @@ Usage: description_clients_test.py <description_server> [unittest names...]
 """
 import io
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -12,6 +13,8 @@ import unittest
 import urllib.request
 
 SERVER = sys.argv[1] if len(sys.argv) > 1 else None
+# A Windows build's server runs through Wine, named here by the build.
+EMULATOR = shlex.split(os.environ.get("RELAY_EMULATOR", ""))
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENCODING_NS = "http://schemas.xmlsoap.org/soap/encoding/"
 ENCODING_XSD = os.path.join(HERE, "soap-encoding.xsd")
@@ -37,7 +40,7 @@ port = None
 def setUpModule():
     global server, port
     os.environ.pop("REQUESTS_CA_BUNDLE", None)
-    server = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    server = subprocess.Popen(EMULATOR + [SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     port = int(server.stdout.readline())
 
 

@@ -61,8 +61,25 @@ std::string WriteSecret(const TempFolder& folder, const std::string& name, const
   return folder.File(name);
 }
 
+class PassPhraseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    // Wine keeps no access list on a file where it cannot store one (no extended attributes);
+    // there every file looks open to Everyone. Real Windows always keeps them.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) return;
+    TempFolder probe;
+    try {
+      ReadPassPhraseFile(WriteSecret(probe, "probe", "x", 0600));
+    } catch (const EPassPhraseError& error) {
+      GTEST_SKIP() << "Wine did not keep the access list set on a file: " << error.Message();
+    }
+#endif
+  }
+};
+
 // A file its owner alone may use is read; any access for group or others is refused.
-TEST(PassPhraseTest, TakesTheFileOnlyWhenNobodyElseCanUseIt) {
+TEST_F(PassPhraseTest, TakesTheFileOnlyWhenNobodyElseCanUseIt) {
   TempFolder folder;
   const struct {
     mode_t mode;
@@ -81,7 +98,7 @@ TEST(PassPhraseTest, TakesTheFileOnlyWhenNobodyElseCanUseIt) {
 }
 
 // The first line counts, without its line end, blanks inside kept; an empty file is no pass phrase.
-TEST(PassPhraseTest, ReadsTheFirstLine) {
+TEST_F(PassPhraseTest, ReadsTheFirstLine) {
   TempFolder folder;
   const struct {
     std::string content, passPhrase;
@@ -91,7 +108,7 @@ TEST(PassPhraseTest, ReadsTheFirstLine) {
     EXPECT_EQ(ReadPassPhraseFile(WriteSecret(folder, "pass", c.content, 0600)), c.passPhrase) << c.content;
 }
 
-TEST(PassPhraseTest, RefusesWhatIsNoReadableFile) {
+TEST_F(PassPhraseTest, RefusesWhatIsNoReadableFile) {
   TempFolder folder;
   EXPECT_THROW(ReadPassPhraseFile(folder.File("missing")), EPassPhraseError);
   Restrict(folder.Folder(), 0700);
@@ -104,7 +121,7 @@ TEST(PassPhraseTest, RefusesWhatIsNoReadableFile) {
 }
 
 // A file named on the command line wins over the systemd credential, which wins over none.
-TEST(PassPhraseTest, ChoosesItsSource) {
+TEST_F(PassPhraseTest, ChoosesItsSource) {
   TempFolder folder;
   const std::string file = WriteSecret(folder, "pass", "from file\n", 0600);
   WriteSecret(folder, "pass-phrase", "from credential\n", 0400);

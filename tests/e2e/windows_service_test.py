@@ -1,0 +1,224 @@
+"""The relay as a Windows service under Wine, end to end: ProxyServer.exe --install-service registers
+it, the Service Control Manager starts and stops it, zeep and suds on Linux call it on port 8098 and
+it relays over mutual TLS to the Linux sandbox insurer.
+
+Usage: windows_service_test.py <ProxyServer.exe> <sandbox insurer> <certificate folder> [unittest names...]
+Run it in a network namespace of its own: the relay takes port 8098 and the status port 8099.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.request
+
+import relay_e2e_test as e2e
+from peers import Certificates, refused_url
+import sandbox_answers
+from sample_calls import parameters
+from soap_clients import zeep_client
+
+PROGRAM = sys.argv[1]
+WINE = "/usr/lib/wine/wine64"
+STATUS_URL = "http://127.0.0.1:8099"
+SERVICE = "QovixRelay"
+# One Wine prefix for the whole run, made here: its service manager then lives in this namespace.
+PREFIX = tempfile.mkdtemp(prefix="relay-wine-")
+WINE_ENV = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
+
+
+def wine(*arguments, check=True):
+    done = subprocess.run([WINE, *arguments], env=WINE_ENV, capture_output=True, text=True, timeout=180)
+    if check and done.returncode != 0:
+        raise AssertionError("%s failed (%d): %s%s" % (" ".join(arguments), done.returncode, done.stdout, done.stderr))
+    return done
+
+
+def windows_path(path):
+    """A Linux path as Wine's Z: drive shows it to the service, which starts in C:\\windows\\system32."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def service_state():
+    """The state sc query reports: RUNNING, STOPPED, ... (None when the service is not installed)."""
+    for line in wine("sc", "query", SERVICE, check=False).stdout.splitlines():
+        if line.strip().startswith("STATE"):
+            return line.split()[-1]
+    return None
+
+
+def wait_until(condition, what, timeout=90):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.2)
+
+
+def healthy():
+    try:
+        with urllib.request.urlopen(STATUS_URL + "/healthz", timeout=5) as reply:
+            return reply.status == 200
+    except OSError:
+        return False
+
+
+class WindowsServiceRelay:
+    """Stands in for the window's relay host: the service installed with the settings for the
+    servers given, started through the service manager; stop() stops and removes it."""
+
+    def __init__(self, binary, certs, servers, upstream_timeout_ms=0, env=None, key="client.key"):
+        self.folder = tempfile.mkdtemp(prefix="relay-service-")
+        self.log = os.path.join(self.folder, "ProxyServer.log")
+        self.write_settings(certs, servers, key)
+        wine(binary, "--install-service", "--settings", windows_path(self.settings), "--log",
+             windows_path(self.log), "--listen", "127.0.0.1:8098", "--status", "127.0.0.1:8099", "--stop-grace", "3")
+        self.servers = servers
+        wine("net", "start", SERVICE, check=False)
+        wait_until(lambda: service_state() in ("RUNNING", "STOPPED"), "the service to start or refuse")
+        self.started = service_state()
+
+    def write_settings(self, certs, servers, key="client.key"):
+        self.settings = os.path.join(self.folder, "ProxyServer.ini")
+        lines = ["[CERTIFICATES]", "CLIENT=" + windows_path(certs.path("client.pem")),
+                 "KEY=" + windows_path(certs.path(key)), "ROOT=" + windows_path(certs.path("ca.pem")), "",
+                 "[SERVERS]"] + ["%d=%s" % (i, server) for i, server in enumerate(servers)]
+        with open(self.settings, "w", newline="\r\n") as file:
+            file.write("\n".join(lines) + "\n")
+
+    def log_text(self):
+        with open(self.log, encoding="utf-8", errors="replace") as file:
+            return file.read()
+
+    def stop(self):
+        if service_state() == "RUNNING":
+            wine("net", "stop", SERVICE, check=False)
+        wine(PROGRAM, "--uninstall-service", check=False)
+
+
+e2e.RelayHost = WindowsServiceRelay
+
+
+def setUpModule():
+    wine("wineboot", "-i")
+
+
+def tearDownModule():
+    subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=WINE_ENV, check=False)
+    subprocess.run(["rm", "-rf", PREFIX], check=False)
+
+
+class CallsThroughZeepTest(e2e.CallsThroughZeepTest):
+    # The service manager reports the service running, and its status port says it is ready.
+    def test_window_is_listening_for_the_certificate_holder(self):
+        self.assertEqual(self.relay.started, "RUNNING")
+        wait_until(healthy, "/healthz")
+        with urllib.request.urlopen(STATUS_URL + "/metrics", timeout=5) as reply:
+            self.assertIn("relay_calls_total", reply.read().decode())
+        self.assertIn("H12345678 GENERAL HOSPITAL", self.relay.log_text())
+
+
+class CallsThroughSudsTest(e2e.CallsThroughSudsTest):
+    pass
+
+
+class HospitalCodeCheckTest(e2e.HospitalCodeCheckTest):
+    pass
+
+
+class FaultsTest(e2e.FaultsTest):
+    # The stalled upload of the Linux test waits for the upstream time limit, which the service
+    # does not shorten; the other failures are the same.
+    def test_upstream_failures_become_faults(self):
+        import zeep.exceptions
+        for user, code, text in [("soapfault", "EROUnregisteredServerException", e2e.UPSTREAM_PREFIX + "Sandbox plain fault"),
+                                 ("status:503", "EHTTPProtocolError", "HTTP/1.1 503 Service Unavailable"),
+                                 ("garbage", "EROException", "Cannot parse SOAP error: Cannot load XML document.")]:
+            with self.subTest(user=user):
+                with self.assertRaises(zeep.exceptions.Fault) as raised:
+                    self.call("QovixUpload", pUserName=user)
+                self.assertEqual(raised.exception.code, code)
+                self.assertTrue(raised.exception.message.startswith(text), raised.exception.message)
+
+
+class FailoverTest(e2e.RelayCase):
+    @classmethod
+    def servers(cls):
+        return [refused_url(), cls.sandbox.url]
+
+    # A server that refuses the connection is passed over; the next one answers.
+    def test_refused_server_is_passed_over(self):
+        params = parameters("QovixUpload")
+        self.assertEqual(zeep_client().service.QovixUpload(**params), sandbox_answers.answer("QovixUpload", params))
+        self.assertEqual(len(self.sandbox.wait_for_requests(1)), 1)
+
+
+class ServiceControlTest(e2e.RelayCase):
+    # The reload control reads the settings again: with the only server line gone from the file,
+    # the next call has no server to go to; the service keeps listening throughout.
+    def test_reload_control_reads_the_settings_again(self):
+        params = parameters("GetServerDateTime")
+        self.assertEqual(zeep_client().service.GetServerDateTime(**params), sandbox_answers.DATE_TIME)
+        self.relay.write_settings(e2e.CERTS, [refused_url()])
+        wine(PROGRAM, "--reload-service")
+        wait_until(lambda: "settings-reloaded" in self.relay.log_text(), "the reload in the log")
+        import zeep.exceptions
+        with self.assertRaises(zeep.exceptions.Fault):
+            zeep_client().service.GetServerDateTime(**params)
+        self.assertEqual(service_state(), "RUNNING")
+        self.relay.write_settings(e2e.CERTS, self.relay.servers)
+        wine(PROGRAM, "--reload-service")
+        wait_until(lambda: self.relay.log_text().count("settings-reloaded") == 2, "the second reload in the log")
+
+    # A stop lets a call in flight run for the grace, then cancels it with a fault to its caller,
+    # and the service reports itself stopped.
+    def test_stop_drains_the_calls_in_flight(self):
+        import zeep.exceptions
+        outcome = {}
+
+        def stalled_call():
+            try:
+                zeep_client().service.QovixUpload(**parameters("QovixUpload", pUserName="stall"))
+            except zeep.exceptions.Fault as fault:
+                outcome["fault"] = fault.message
+        caller = threading.Thread(target=stalled_call)
+        caller.start()
+        self.sandbox.wait_for_requests(1)
+        started = time.monotonic()
+        wine("net", "stop", SERVICE, check=False)
+        caller.join(timeout=60)
+        self.assertGreaterEqual(time.monotonic() - started, 3)
+        self.assertTrue(outcome.get("fault", "").startswith("The relay is stopping"), outcome)
+        wait_until(lambda: service_state() == "STOPPED", "the service to stop")
+        self.assertIn("listener-stopped", self.relay.log_text())
+
+
+class RefusedStartTest(unittest.TestCase):
+    # A service whose key does not belong to its certificate does not start: the service manager
+    # shows it stopped with exit status 1, and the log names the reason.
+    def test_bad_settings_refuse_the_start(self):
+        certs = Certificates(e2e.CERT_FOLDER)
+        relay = WindowsServiceRelay(PROGRAM, certs, [refused_url()], key="other-client.key")
+        self.addCleanup(relay.stop)
+        wait_until(lambda: service_state() == "STOPPED", "the refused start to end")
+        self.assertIn("SERVICE_EXIT_CODE  : 1", wine("sc", "query", SERVICE).stdout)
+        self.assertIn("start-refused", relay.log_text())
+
+
+class InstallTest(unittest.TestCase):
+    # Installed, the service is known to the service manager and not started; uninstalled, it is gone.
+    def test_install_and_uninstall(self):
+        folder = tempfile.mkdtemp(prefix="relay-install-")
+        installed = wine(PROGRAM, "--install-service", "--settings", windows_path(os.path.join(folder, "ProxyServer.ini")))
+        self.assertIn("Installed the service QovixRelay", installed.stdout)
+        self.assertEqual(service_state(), "STOPPED")
+        self.assertEqual(wine(PROGRAM, "--install-service", check=False).returncode, 1)  # once only
+        removed = wine(PROGRAM, "--uninstall-service")
+        self.assertIn("Removed the service QovixRelay", removed.stdout)
+        self.assertIsNone(service_state())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
