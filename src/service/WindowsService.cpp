@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,7 @@ struct TRunning {
   SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, NO_ERROR, 0, 0, 0};
   const TServiceOptions* options = nullptr;
   std::string executablePath;
+  std::atomic<bool> served = false;  // ServiceMain ran: the service manager started us
 };
 TRunning gRunning;
 
@@ -76,6 +78,7 @@ DWORD WINAPI OnControl(DWORD control, DWORD, void*, void*) {
 }
 
 void WINAPI ServiceMain(DWORD, wchar_t**) {
+  gRunning.served = true;
   {
     std::lock_guard lock(gRunning.lock);
     gRunning.handle = ::RegisterServiceCtrlHandlerExW(kServiceName.c_str(), OnControl, nullptr);
@@ -128,7 +131,9 @@ int RunWindowsService(const TServiceOptions& options, const std::string& executa
   gRunning.executablePath = executablePath;
   std::wstring name = kServiceName;
   const SERVICE_TABLE_ENTRYW table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
-  if (::StartServiceCtrlDispatcherW(table)) return static_cast<int>(gRunning.status.dwServiceSpecificExitCode);
+  // Wine's dispatcher may report a failure after the service ran and stopped: that run counts.
+  const bool dispatched = ::StartServiceCtrlDispatcherW(table);
+  if (dispatched || gRunning.served) return static_cast<int>(gRunning.status.dwServiceSpecificExitCode);
   if (::GetLastError() != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
     std::cerr << "ProxyServer: the Service Control Manager refused the service: " << ErrorText(::GetLastError())
               << std::endl;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <thread>
+
 #include "client/RelayChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraService_Proxy.h"
@@ -121,4 +124,24 @@ TEST_F(UpstreamCallTest, ReportsUnreadableRepliesAndKeepsTheMessageUsable) {
 
   UpstreamCall unreachable({RefusingUrl()});
   EXPECT_THROW(unreachable.proxy->GetServerDateTime(), ESocketError);
+}
+
+// Threads that make a call and end while other threads are calling leave every call its answer:
+// a call's event loop must outlive the thread that used it last (mingw's runtime once destroyed
+// a per-thread loop on storage it had already freed, and the process crashed).
+TEST_F(UpstreamCallTest, CallsFromThreadsThatEndEachGetTheirAnswer) {
+  UpstreamServer upstream;
+  upstream.SetReply(UpstreamReply::Soap(SoapStringResult("GetServerDateTime", "05/06/2008 10:11:12 AM")));
+  constexpr int kRounds = 5, kThreads = 8;
+  std::atomic<int> answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kThreads; ++i)
+      callers.emplace_back([&] {
+        UpstreamCall call({upstream.Url()});
+        if (call.proxy->GetServerDateTime() == "05/06/2008 10:11:12 AM") ++answered;
+      });
+    for (std::thread& caller : callers) caller.join();
+  }
+  EXPECT_EQ(answered, kRounds * kThreads);
 }

@@ -5,9 +5,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
+#include "core/IniFile.h"
+#include "platform/Files.h"
 #include "support/TempFolder.h"
 #include "support/TestPaths.h"
 
@@ -196,6 +201,34 @@ TEST(LoadFileToMemoryTest, ReportsFilesThatCannotBeOpened) {
       EXPECT_EQ(e.Message(), c.message);
     }
   }
+}
+
+}  // namespace
+}  // namespace relay
+
+namespace relay {
+namespace {
+
+// Settings and certificate files whose names are not ASCII ("Müller.pem") are found by the UTF-8
+// names the settings hold, and written under those names: on Windows a name read in the ANSI
+// code page would name another file.
+TEST(UnicodeFileNamesTest, SettingsAndCertificatesAreFoundByTheirUtf8Names) {
+  test::TempFolder folder;
+  const std::string certificate = folder.File("M\xC3\xBCller.pem");
+  std::ofstream(PathFromUtf8(certificate), std::ios::binary) << "bytes";
+  EXPECT_EQ(LoadFileToMemory(certificate), "bytes");
+
+  TIniFile settings(folder.File("Einstellungen f\xC3\xBCr M\xC3\xBCller.ini"));
+  settings.WriteString("CERTIFICATES", "CLIENT", certificate);
+  EXPECT_EQ(settings.ReadString("CERTIFICATES", "CLIENT", ""), certificate);
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder.Folder()))) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Einstellungen f\xC3\xBCr M\xC3\xBCller.ini", "M\xC3\xBCller.pem"}));
 }
 
 }  // namespace
