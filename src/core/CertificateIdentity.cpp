@@ -76,6 +76,9 @@ struct TOpenSSLFree {
 }  // namespace
 
 std::string LoadFileToMemory(const std::string& fileName) {
+  // A folder opens as a stream on Linux and fails on reading; name it the same way everywhere.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(PathFromUtf8(fileName), ignored)) RaiseOpenError(fileName, EISDIR);
   // Binary: Windows' text mode would drop the CR of each CR LF.
   errno = 0;
   std::ifstream file(PathFromUtf8(fileName), std::ios::binary);

@@ -179,11 +179,6 @@ TEST(LoadFileToMemoryTest, ReportsFilesThatCannotBeOpened) {
   EXPECT_EQ(LoadFileToMemory(folder.File("cert.pem")), std::string("bytes\0more", 10));
 
   const std::string relative = (std::filesystem::current_path() / "missing-relative.pem").string();
-#ifdef _WIN32
-  const std::string folderReason = "Permission denied";
-#else
-  const std::string folderReason = "Is a directory";
-#endif
   struct Case {
     std::string fileName;
     std::string message;
@@ -191,7 +186,7 @@ TEST(LoadFileToMemoryTest, ReportsFilesThatCannotBeOpened) {
       {folder.File("missing.pem"), "Cannot open file \"" + folder.File("missing.pem") + "\". No such file or directory"},
       {"missing-relative.pem", "Cannot open file \"" + relative + "\". No such file or directory"},
       {"", "Cannot open file \"\". No such file or directory"},
-      {folder.Folder(), "Cannot open file \"" + folder.Folder() + "\". " + folderReason},
+      {folder.Folder(), "Cannot open file \"" + folder.Folder() + "\". Is a directory"},
   };
   for (const auto& c : cases) {
     try {

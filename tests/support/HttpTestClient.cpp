@@ -1,10 +1,14 @@
 #include "HttpTestClient.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/StringUtils.h"
 
@@ -25,9 +29,31 @@ bool THttpReply::HasHeader(std::string_view name) const {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+// One event loop on a thread of its own serves every test connection's timed reads: a loop per
+// connection would cost descriptors that tests opening thousands of connections do not have.
+class TReadLoop {
+ public:
+  TReadLoop() : fThread([this] { fIo.run(); }) {}
+  ~TReadLoop() {
+    fKeepRunning.reset();
+    fIo.stop();
+    fThread.join();
+  }
+  asio::io_context& Io() { return fIo; }
+
+ private:
+  asio::io_context fIo;
+  asio::executor_work_guard<asio::io_context::executor_type> fKeepRunning = asio::make_work_guard(fIo);
+  std::thread fThread;
+};
+
+asio::io_context& ReadLoop() {
+  static TReadLoop loop;
+  return loop.Io();
+}
+
 struct THttpConnection::TSocket {
-  asio::io_context io;
-  tcp::socket socket{io};
+  tcp::socket socket{ReadLoop()};
 };
 
 THttpConnection::THttpConnection(int port, std::chrono::milliseconds timeout, const char* source)
@@ -57,22 +83,20 @@ std::string THttpConnection::ReadUntil(std::string_view marker) {
   auto deadline = std::chrono::steady_clock::now() + fTimeout;
   for (;;) {
     char buffer[16384];
-    boost::system::error_code ec;
-    std::size_t count = 0;
-    bool done = false;
-    fSocket->socket.async_read_some(asio::buffer(buffer), [&](boost::system::error_code e, std::size_t n) {
-      ec = e;
-      count = n;
-      done = true;
+    std::promise<std::pair<boost::system::error_code, std::size_t>> read;
+    auto result = read.get_future();
+    fSocket->socket.async_read_some(asio::buffer(buffer), [&read](boost::system::error_code e, std::size_t n) {
+      read.set_value({e, n});
     });
-    fSocket->io.restart();
-    fSocket->io.run_until(deadline);
-    if (!done) {
-      fSocket->socket.cancel(ec);
-      fSocket->io.restart();
-      fSocket->io.run();
+    if (result.wait_until(deadline) != std::future_status::ready) {
+      asio::post(ReadLoop(), [this] {
+        boost::system::error_code ignored;
+        fSocket->socket.cancel(ignored);
+      });
+      result.wait();
       throw std::runtime_error("the server did not close the connection in time");
     }
+    const auto [ec, count] = result.get();
     if (ec || count == 0) return received;  // closed, or reset after the reply
     received.append(buffer, count);
     if (!marker.empty() && received.find(marker) != std::string::npos) return received;
