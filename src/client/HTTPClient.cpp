@@ -6,21 +6,16 @@
 
 #include <memory>
 #include <mutex>
-#include <vector>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/error.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include "client/CertificateDates.h"
 #include "client/HTTPUrl.h"
+#include "client/TimedSocket.h"
 #include "platform/Exceptions.h"
 #include "platform/StopSignal.h"
 #include "platform/StringUtils.h"
@@ -35,8 +30,6 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using TRequest = http::request<http::span_body<const char>>;
 using TReplyParser = http::response_parser<http::string_body>;
-
-auto Capture(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
 std::string Seconds(std::chrono::milliseconds limit) {
   auto ms = limit.count();
@@ -101,10 +94,13 @@ bool EndsReplyByClosing(const error_code& ec, TReplyParser& parser) {
   return !eofError;
 }
 
-beast::tcp_stream& Tcp(beast::tcp_stream& stream) { return stream; }
-beast::tcp_stream& Tcp(beast::ssl_stream<beast::tcp_stream>& stream) { return beast::get_lowest_layer(stream); }
-SSL* NativeSSL(beast::tcp_stream&) { return nullptr; }
-SSL* NativeSSL(beast::ssl_stream<beast::tcp_stream>& stream) { return stream.native_handle(); }
+// Every exchange resolves on its own thread, in place: the asynchronous form would start a
+// thread of its own, and a name lookup cannot be cut short either way.
+tcp::resolver::results_type Resolve(const THTTPUrl& url, error_code& ec) {
+  static auto* context = new asio::io_context;  // never run; never destroyed, as threads may still resolve
+  tcp::resolver resolver(*context);
+  return resolver.resolve(url.HostName(), std::to_string(url.port), ec);
+}
 
 struct TExchange {
   using TClock = std::chrono::steady_clock;
@@ -116,18 +112,19 @@ struct TExchange {
   std::chrono::milliseconds attemptTimeout;
   std::size_t maxReplySize;
   TUpstreamAttempt& attempt;
-  TSSLSessionPtr offered;  // a kept session to resume; empty: a full handshake
+  TTimedSocket& socket;
+  SSL* ssl = nullptr;       // none: plain HTTP
+  TSSLSessionPtr offered{};  // a kept session to resume; empty: a full handshake
   bool replyStarted = false;
   TClock::time_point deadline = TClock::now() + attemptTimeout;
   TClock::time_point connectEnd{};  // connecting and the TLS handshake both end by then
   bool deadlineNearer = false;  // the last wait was cut short by the attempt's deadline
-  bool cancelled = false;
 
-  // Arms the stream's timer for a wait of at most aLimit that also ends at the attempt's deadline.
-  void Expire(beast::tcp_stream& stream, std::chrono::milliseconds aLimit) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
-    deadlineNearer = left <= aLimit;
-    stream.expires_after(std::max(std::min(aLimit, left), std::chrono::milliseconds(0)));
+  // The next waits last at most aLimit and also end at the attempt's deadline.
+  void Expire(std::chrono::milliseconds aLimit) {
+    auto now = TClock::now();
+    deadlineNearer = deadline - now <= aLimit;
+    socket.WaitUntil(std::min(now + aLimit, deadline));
   }
 
   // A wait that ran out: the attempt's deadline when that came first, else the wait's own limit.
@@ -139,7 +136,7 @@ struct TExchange {
     throw ESocketError(inactivityText);
   }
 
-  [[noreturn]] void FailIO(const error_code& ec, SSL* ssl, const char* waitingFor) const {
+  [[noreturn]] void FailIO(const error_code& ec, const char* waitingFor) const {
     if (ec == beast::error::timeout)
       FailTimeout(Format("Timed out after %s waiting for %s (%s).", Seconds(readTimeout), waitingFor, url.HostHeader()));
     if (ec == http::error::body_limit)
@@ -157,30 +154,27 @@ struct TExchange {
     throw ESocketError(ec.message());
   }
 
-  asio::awaitable<void> Connect(beast::tcp_stream& stream) {
-    // Resolved in place: the asynchronous form starts a thread of its own for every call, and
-    // a name lookup cannot be cut short either way.
+  void Connect() {
     error_code ec;
     attempt.stage = TUpstreamStage::NameLookup;
-    tcp::resolver resolver(co_await asio::this_coro::executor);
-    auto endpoints = resolver.resolve(url.HostName(), std::to_string(url.port), ec);
+    auto endpoints = Resolve(url, ec);
     if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
     attempt.stage = TUpstreamStage::Connecting;
     connectEnd = TClock::now() + connectTimeout;
-    Expire(stream, connectTimeout);
-    co_await stream.async_connect(endpoints, Capture(ec));
+    Expire(connectTimeout);
+    for (const auto& entry : endpoints) {  // each address in turn, all within the one limit
+      socket.Connect(entry.endpoint(), ec);
+      if (!ec || ec == beast::error::timeout || ec == asio::error::operation_aborted) break;
+    }
     if (ec == beast::error::timeout)
       FailTimeout(Format("Timed out after %s connecting to %s.", Seconds(connectTimeout), url.HostHeader()));
     if (ec) throw ESocketError(ec.message());
   }
 
-  asio::awaitable<void> Handshake(beast::tcp_stream&) { co_return; }
-
   // Server name indication and host-name verification on every handshake, so a certificate
   // issued under a trusted root for another host is refused. A kept session is offered when
   // there is one; a server that declines it gets a full handshake in the same connection.
-  asio::awaitable<void> Handshake(beast::ssl_stream<beast::tcp_stream>& stream) {
-    SSL* ssl = stream.native_handle();
+  void Handshake() {
     std::string host = url.HostName();
     error_code parsed;
     asio::ip::make_address(host, parsed);
@@ -189,13 +183,14 @@ struct TExchange {
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     if (offered && SSL_set_session(ssl, offered.get()) != 1)
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
-    error_code ec;
     attempt.stage = TUpstreamStage::TLSHandshake;
     // A server that takes the connection but never finishes the handshake is as dead as one
     // that never takes it: both get the connect time-out, not the inactivity limit.
-    Expire(Tcp(stream), std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - TClock::now()),
-                                 std::chrono::milliseconds(0)));
-    co_await stream.async_handshake(asio::ssl::stream_base::client, Capture(ec));
+    Expire(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - TClock::now()),
+                    std::chrono::milliseconds(0)));
+    socket.UseTLS(ssl);
+    error_code ec;
+    socket.Handshake(ec);
     if (ec == beast::error::timeout)
       FailTimeout(Format("Timed out after %s connecting to %s: the TLS handshake did not finish.",
                          Seconds(connectTimeout), url.HostHeader()));
@@ -209,132 +204,70 @@ struct TExchange {
     if (server) attempt.serverCertificateEnd = NotAfter(server);
   }
 
-  template <typename Stream>
-  asio::awaitable<void> Send(Stream& stream) {
+  void Send() {
     http::request_serializer<http::span_body<const char>> serializer(request);
     error_code ec;
     while (!serializer.is_done()) {
-      Expire(Tcp(stream), readTimeout);
-      std::size_t written = co_await http::async_write_some(stream, serializer, Capture(ec));
+      Expire(readTimeout);
+      std::size_t written = http::write_some(socket, serializer, ec);
       if (written > 0 && attempt.stage < TUpstreamStage::Sending) attempt.stage = TUpstreamStage::Sending;
-      if (ec) FailIO(ec, NativeSSL(stream), "the server to take the request");
+      if (ec) FailIO(ec, "the server to take the request");
     }
   }
 
-  template <typename Stream>
-  asio::awaitable<void> Receive(Stream& stream, beast::flat_buffer& buffer, TReplyParser& parser) {
+  void Receive(beast::flat_buffer& buffer, TReplyParser& parser) {
     parser.body_limit(maxReplySize);
     error_code ec;
     while (!parser.is_done()) {
-      Expire(Tcp(stream), readTimeout);
-      if (co_await http::async_read_some(stream, buffer, parser, Capture(ec)) > 0) replyStarted = true;
-      if (ec && !EndsReplyByClosing(ec, parser)) FailIO(ec, NativeSSL(stream), "the reply");
+      Expire(readTimeout);
+      if (http::read_some(socket, buffer, parser, ec) > 0) replyStarted = true;
+      if (ec && !EndsReplyByClosing(ec, parser)) FailIO(ec, "the reply");
       if (ec) break;
     }
   }
 
-  template <typename Stream>
-  asio::awaitable<void> Run(Stream& stream, std::unique_ptr<TReplyParser>& parser) {
-    co_await Connect(Tcp(stream));
-    co_await Handshake(stream);
-    co_await Send(stream);
+  std::unique_ptr<TReplyParser> Run() {
+    Connect();
+    if (ssl != nullptr) Handshake();
+    Send();
     attempt.stage = TUpstreamStage::WaitingForReply;
     beast::flat_buffer buffer;
+    std::unique_ptr<TReplyParser> parser;
     do {  // interim 1xx replies precede the real one
       parser = std::make_unique<TReplyParser>();
-      co_await Receive(stream, buffer, *parser);
+      Receive(buffer, *parser);
     } while (parser->get().result_int() / 100 == 1 && parser->get().result_int() != 101);
-    error_code ignored;
-    Tcp(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    Tcp(stream).close();
+    socket.Close();
+    return parser;
   }
 };
 
-// An event loop lent to one exchange at a time and kept for the next: building a loop costs more
-// system calls than the exchange's own socket work. The loops live in one pool that is never
-// destroyed, not one per thread: mingw's runtime destroys a thread_local loop on storage it has
-// already freed, so threads ending while others call would crash.
-class TLoopLease {
- public:
-  TLoopLease() {
-    std::lock_guard lock(Lock());
-    if (Pool().empty()) {
-      fLoop = std::make_unique<asio::io_context>(1);
-    } else {
-      fLoop = std::move(Pool().back());
-      Pool().pop_back();
-    }
-  }
-  ~TLoopLease() {
-    std::lock_guard lock(Lock());
-    Pool().push_back(std::move(fLoop));
-  }
-  TLoopLease(const TLoopLease&) = delete;
-  TLoopLease& operator=(const TLoopLease&) = delete;
-
-  asio::io_context& Loop() { return *fLoop; }
-
- private:
-  static std::mutex& Lock() {
-    static auto* lock = new std::mutex;
-    return *lock;
-  }
-  static std::vector<std::unique_ptr<asio::io_context>>& Pool() {
-    static auto* pool = new std::vector<std::unique_ptr<asio::io_context>>;
-    return *pool;
-  }
-  std::unique_ptr<asio::io_context> fLoop;
-};
-
-// A listener switching off ends the exchange of the call it handles on this thread by closing
-// the connection on the exchange's own loop.
+// A listener switching off ends the exchange of the call this thread handles.
 class TCancelOnStop {
  public:
-  template <typename Stream>
-  TCancelOnStop(asio::io_context& loop, TExchange& exchange, Stream& stream)
-      : fSignal(TStopSignal::Current()), fLoop(loop) {
-    if (fSignal == nullptr) return;
-    auto cancel = [&loop, &exchange, &stream] {
-      asio::post(loop, [&exchange, &stream] {
-        exchange.cancelled = true;
-        error_code ignored;
-        Tcp(stream).socket().close(ignored);
-      });
-    };
-    if (!fSignal->Subscribe(fId, cancel)) exchange.cancelled = true;
+  explicit TCancelOnStop(TTimedSocket& socket) : fSignal(TStopSignal::Current()) {
+    if (fSignal != nullptr && !fSignal->Subscribe(fId, [&socket] { socket.Cancel(); })) socket.Cancel();
   }
-  // A cancellation posted after the exchange ended runs now, while the stream still exists.
   ~TCancelOnStop() {
-    if (fSignal == nullptr) return;
-    fSignal->Unsubscribe(fId);
-    fLoop.restart();
-    fLoop.poll();
+    if (fSignal != nullptr) fSignal->Unsubscribe(fId);
   }
   TCancelOnStop(const TCancelOnStop&) = delete;
   TCancelOnStop& operator=(const TCancelOnStop&) = delete;
 
  private:
   TStopSignal* fSignal;
-  asio::io_context& fLoop;
   std::uint64_t fId = 0;
 };
 
-template <typename Stream>
-void RunExchange(asio::io_context& loop, TExchange& exchange, Stream& stream,
-                 std::unique_ptr<TReplyParser>& parser) {
-  std::exception_ptr failure;
-  {
-    TCancelOnStop cancelOnStop(loop, exchange, stream);
-    if (!exchange.cancelled) {
-      asio::co_spawn(loop, exchange.Run(stream, parser), [&](std::exception_ptr e) { failure = e; });
-      loop.restart();
-      loop.run();
-    }
+// A cancellation that came after the reply was complete changes nothing.
+std::unique_ptr<TReplyParser> RunExchange(TExchange& exchange) {
+  try {
+    TCancelOnStop cancelOnStop(exchange.socket);
+    return exchange.Run();
+  } catch (const std::exception&) {
+    if (!exchange.socket.Cancelled()) throw;
   }
-  // A cancellation that came after the reply was complete changes nothing.
-  if (exchange.cancelled && (failure || !parser))
-    throw ERelayStopping(Format("The relay is stopping: the call to %s was cancelled.", exchange.url.HostHeader()));
-  if (failure) std::rethrow_exception(failure);
+  throw ERelayStopping(Format("The relay is stopping: the call to %s was cancelled.", exchange.url.HostHeader()));
 }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
@@ -401,32 +334,27 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   if (std::string cookies = CookieHeader(target.HostName()); !cookies.empty()) add("Cookie", cookies);
   request.body() = {body.data(), body.size()};
 
-  TExchange exchange{target, request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize, attempt};
+  TTimedSocket socket;
+  TExchange exchange{target, request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize, attempt, socket};
   std::unique_ptr<TReplyParser> parser;
-  TLoopLease lease;  // outlives the stream, whose socket is registered with the loop
   if (target.secure) {
     // A context that cannot be built fails the attempt as a TLS failure, before any connection.
     attempt.stage = TUpstreamStage::TLSHandshake;
     TSSLContextPtr context = TLSHandler().Context();
-    // asio's context releases the handle it wraps: give it a reference of its own.
-    SSL_CTX_up_ref(context.get());
-    asio::ssl::context wrapped(context.get());
-    beast::ssl_stream<beast::tcp_stream> stream(lease.Loop(), wrapped);
-    // asio frees the connection's record buffers whenever they run empty; for a connection
-    // that lives for one exchange that only means allocating them again at every step.
-    SSL_clear_mode(stream.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+    if (!ssl) throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
+    exchange.ssl = ssl.get();
     if (Sessions) exchange.offered = Sessions->Find(url, context);
-    RunExchange(lease.Loop(), exchange, stream, parser);
+    parser = RunExchange(exchange);
     if (Sessions) {
       // The exchange ended well: marked as closed cleanly, the connection leaves its session
       // resumable (the library spoils the session of a connection freed in any other state).
       // By the end of the reply the server's session tickets have arrived too.
-      SSL_set_shutdown(stream.native_handle(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
-      Sessions->Keep(url, context, stream.native_handle());
+      SSL_set_shutdown(ssl.get(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+      Sessions->Keep(url, context, ssl.get());
     }
   } else {
-    beast::tcp_stream stream(lease.Loop());
-    RunExchange(lease.Loop(), exchange, stream, parser);
+    parser = RunExchange(exchange);
   }
 
   auto& reply = parser->get();

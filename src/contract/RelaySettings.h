@@ -25,7 +25,7 @@ struct TRelayConfig {
   TRelaySettings settings;
   std::string registeredHospitalCode;  // empty: every call is refused
   // Where this configuration's calls keep TLS sessions; none without session reuse.
-  std::shared_ptr<TTLSSessions> sessions;
+  std::shared_ptr<TTLSSessions> sessions{};
 };
 using TRelayConfigPtr = std::shared_ptr<const TRelayConfig>;
 // Hands out the configuration new calls take.

@@ -15,8 +15,8 @@ struct TStoredSettings {
   std::string keyFile;
   std::string rootCertFile;
   std::vector<std::string> servers;
-  std::string allowedSources;  // [LISTENER] ALLOW=: addresses and networks; empty: everyone
-  std::string sessionReuse;    // [UPSTREAM] SESSIONREUSE=: "1" resumes TLS sessions; empty or "0": never
+  std::string allowedSources{};  // [LISTENER] ALLOW=: addresses and networks; empty: everyone
+  std::string sessionReuse{};  // [UPSTREAM] SESSIONREUSE=: "1" resumes TLS sessions; empty or "0": never
 };
 
 class TSettingsFile {

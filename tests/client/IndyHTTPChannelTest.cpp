@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 
+#include <boost/asio/ssl.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -220,6 +222,43 @@ TEST(IndyHTTPChannel, FailsOverFromAStalledServerAfterTheInactivityLimit) {
 
 // A reply that keeps coming a byte at a time past the attempt's overall limit, and one larger
 // than a reply may be, each end the attempt with their own error.
+// A server that takes the connection (and the TLS handshake) but drops it unread while a large
+// request is on its way: the attempt fails, and the process lives on, as writing to a dropped
+// connection must not raise a signal.
+TEST(IndyHTTPChannel, AConnectionDroppedWhileSendingFailsOnlyTheAttempt) {
+  namespace asio = boost::asio;
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "https" : "http");
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    std::thread server([&] {
+      asio::ip::tcp::socket socket(io);
+      acceptor.accept(socket);
+      try {
+        if (tls) {
+          asio::ssl::context context(asio::ssl::context::tls_server);
+          context.use_certificate_chain_file(CertPath("server.pem"));
+          context.use_private_key_file(CertPath("server.key"), asio::ssl::context::pem);
+          asio::ssl::stream<asio::ip::tcp::socket&> stream(socket, context);
+          stream.handshake(asio::ssl::stream_base::server);
+        }
+      } catch (const std::exception&) {
+      }
+      // An end of stream first and then a reset for the unread bytes: the next write meets a
+      // broken pipe.
+      boost::system::error_code ignored;
+      socket.shutdown(asio::socket_base::shutdown_send, ignored);
+      std::this_thread::sleep_for(50ms);
+      socket.close();
+    });
+    std::string url = std::string(tls ? "https" : "http") + "://127.0.0.1:" +
+                      std::to_string(acceptor.local_endpoint().port()) + "/soap";
+    RelayChannel relay({url});
+    EXPECT_THROW(relay.Send(std::string(16 << 20, 'x')), Exception);
+    server.join();
+  }
+}
+
 TEST(IndyHTTPChannel, BoundsTheReplyInTimeAndSize) {
   UpstreamReply dripping = UpstreamReply::Soap("<slow/>");
   dripping.dripInterval = 20ms;

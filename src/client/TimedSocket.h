@@ -1,0 +1,85 @@
+// One upstream connection whose every wait ends by a set time: the socket is non-blocking and each
+// wait is one poll for the time left, so an exchange runs on the calling thread with no event loop
+// and no timer to arm. With TLS attached, reads and writes go through the TLS connection. Reads and
+// writes meet Beast's synchronous stream requirements, and their errors are the ones Asio gives.
+#pragma once
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/system_error.hpp>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+namespace relay {
+
+class TTimedSocket {
+ public:
+  using TClock = std::chrono::steady_clock;
+  using error_code = boost::system::error_code;
+
+  TTimedSocket() = default;
+  ~TTimedSocket();
+  TTimedSocket(const TTimedSocket&) = delete;
+  TTimedSocket& operator=(const TTimedSocket&) = delete;
+
+  // The time every wait from now on ends by; a wait that reaches it fails with beast's timeout.
+  void WaitUntil(TClock::time_point anEnd) { fWaitEnd = anEnd; }
+  // Opens a new socket (closing any earlier one) and connects it to anEndpoint.
+  void Connect(const boost::asio::ip::tcp::endpoint& anEndpoint, error_code& ec);
+  // From now on reads and writes go through aSSL, which is bound to this socket and must outlive
+  // the exchange; Handshake runs the client side of its handshake.
+  void UseTLS(SSL* aSSL);
+  void Handshake(error_code& ec);
+  // Ends the wait in progress and fails every later one. Safe from another thread.
+  void Cancel();
+  bool Cancelled() const { return fCancelled; }
+  void Close();
+
+  template <typename MutableBuffers>
+  std::size_t read_some(const MutableBuffers& buffers, error_code& ec) {
+    boost::asio::mutable_buffer first = *boost::asio::buffer_sequence_begin(buffers);
+    return Read(first.data(), first.size(), ec);
+  }
+  template <typename ConstBuffers>
+  std::size_t write_some(const ConstBuffers& buffers, error_code& ec) {
+    // A header and its body leave in one send (and one TLS record) when they fit a small copy.
+    boost::asio::const_buffer first = *boost::asio::buffer_sequence_begin(buffers);
+    char gathered[16 * 1024];
+    if (first.size() >= sizeof gathered || boost::asio::buffer_size(buffers) == first.size())
+      return Write(first.data(), first.size(), ec);
+    return Write(gathered, boost::asio::buffer_copy(boost::asio::buffer(gathered), buffers), ec);
+  }
+  template <typename MutableBuffers>
+  std::size_t read_some(const MutableBuffers& buffers) {
+    error_code ec;
+    std::size_t read = read_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return read;
+  }
+  template <typename ConstBuffers>
+  std::size_t write_some(const ConstBuffers& buffers) {
+    error_code ec;
+    std::size_t written = write_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return written;
+  }
+
+ private:
+  std::size_t Read(void* aData, std::size_t aSize, error_code& ec);
+  std::size_t Write(const void* aData, std::size_t aSize, error_code& ec);
+  // Waits until the socket can be read (or written), the wait's end or a cancellation.
+  bool Wait(bool aForWriting, error_code& ec);
+  // What a failed TLS call means (aKind from SSL_get_error), as Asio's TLS stream reports it.
+  error_code TLSError(int aKind) const;
+
+  std::uintptr_t fSocket = ~std::uintptr_t(0);  // the platform's socket handle
+  SSL* fSSL = nullptr;
+  TClock::time_point fWaitEnd = TClock::time_point::max();
+  std::mutex fLock;  // between Cancel and the socket being opened or closed
+  std::atomic<bool> fCancelled = false;
+};
+
+}  // namespace relay
