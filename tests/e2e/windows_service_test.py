@@ -134,10 +134,11 @@ e2e.RelayHost = WindowsServiceRelay
 
 def setUpModule():
     # The commands share one Wine session with one service manager. A command in a session of
-    # its own meets a service manager that is still starting (database locked), or one that read
-    # the services before the last session wrote them back (no such service). The session that
-    # makes the prefix runs two service managers, each sc call reaching either one (the service
-    # installed through one is unknown to the other): it ends before the tests' session starts.
+    # its own meets a service manager that is starting the installed service by itself (it
+    # starts with Windows) and refuses other starts meanwhile (database locked). The session that
+    # makes the prefix runs two service managers and each sc call reaches either one, so the
+    # service installed through one is unknown to the other (no such service): that session ends
+    # before the tests' one starts.
     unittest.addModuleCleanup(subprocess.run, ["rm", "-rf", PREFIX], check=False)
     unittest.addModuleCleanup(subprocess.run, [WINESERVER, "-w"], env=WINE_ENV, check=False)
     unittest.addModuleCleanup(subprocess.run, [WINESERVER, "-k"], env=WINE_ENV, check=False)
