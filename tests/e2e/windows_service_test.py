@@ -24,15 +24,24 @@ PROGRAM = sys.argv[1]
 WINE = "/usr/lib/wine/wine64"
 STATUS_URL = "http://127.0.0.1:8099"
 SERVICE = "QovixRelay"
+WINESERVER = "/usr/lib/wine/wineserver"
 # One Wine prefix for the whole run, made here: its service manager then lives in this namespace.
 PREFIX = tempfile.mkdtemp(prefix="relay-wine-")
 WINE_ENV = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
+# sc's answer when the service manager is still starting its own services at the session's start.
+DATABASE_LOCKED = 1055
 
 
 def wine(*arguments, check=True):
-    # Waits for the end of the Wine session the command started, not only for the command: a
-    # command the next one must see (an install, a removal) is then written for good.
-    done = subprocess.run([WINE, *arguments], env=WINE_ENV, capture_output=True, text=True, timeout=180)
+    # Output goes through files, not pipes: the session's own programs that a command starts
+    # (the service manager, the service) keep its output open, and a pipe would not end until
+    # the session does.
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        returncode = subprocess.run([WINE, *arguments], env=WINE_ENV, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=err, timeout=180).returncode
+        out.seek(0)
+        err.seek(0)
+        done = subprocess.CompletedProcess(arguments, returncode, out.read(), err.read())
     if check and done.returncode != 0:
         raise AssertionError("%s failed (%d): %s%s" % (" ".join(arguments), done.returncode, done.stdout, done.stderr))
     return done
@@ -49,6 +58,17 @@ def service_state():
         if line.strip().startswith("STATE"):
             return line.split()[-1]
     return None
+
+
+def start_service():
+    """sc start, once the service manager takes it: it refuses starts while it starts the session's
+    own services."""
+    deadline = time.monotonic() + 60
+    while True:
+        started = wine("sc", "start", SERVICE, check=False)
+        if started.returncode != DATABASE_LOCKED or time.monotonic() > deadline:
+            return started
+        time.sleep(0.5)
 
 
 def wait_until(condition, what, timeout=90):
@@ -78,12 +98,14 @@ class WindowsServiceRelay:
         wine(binary, "--install-service", "--settings", windows_path(self.settings), "--log",
              windows_path(self.log), "--listen", "127.0.0.1:8098", "--status", "127.0.0.1:8099", "--stop-grace", "3")
         self.servers = servers
-        # Wine's service manager refuses starts while it starts its own services (database locked),
-        # and its sc query may answer for a session of its own: the log and the status port tell.
-        wait_until(lambda: wine("sc", "start", SERVICE, check=False).returncode == 0 or os.path.exists(self.log),
-                   "the service manager to take the start")
+        started = start_service()
+        # A service that refuses to start may end before sc start returns: its log tells.
+        if started.returncode != 0 and not os.path.exists(self.log):
+            raise AssertionError("sc start failed (%d): %s%s" % (started.returncode, started.stdout, started.stderr))
         wait_until(lambda: healthy() or "start-refused" in self.log_text(), "the service to start or refuse")
         self.started = "RUNNING" if healthy() else "STOPPED"
+        if self.started == "STOPPED":
+            wait_until(lambda: service_state() == "STOPPED", "the refused service to be reported stopped")
 
     def write_settings(self, certs, servers, key="client.key"):
         self.settings = os.path.join(self.folder, "ProxyServer.ini")
@@ -111,12 +133,21 @@ e2e.RelayHost = WindowsServiceRelay
 
 
 def setUpModule():
+    # The commands share one Wine session with one service manager. A command in a session of
+    # its own meets a service manager that is starting the installed service by itself (it
+    # starts with Windows) and refuses other starts meanwhile (database locked). The session that
+    # makes the prefix runs two service managers and each sc call reaches either one, so the
+    # service installed through one is unknown to the other (no such service): that session ends
+    # before the tests' one starts.
+    unittest.addModuleCleanup(subprocess.run, ["rm", "-rf", PREFIX], check=False)
+    unittest.addModuleCleanup(subprocess.run, [WINESERVER, "-w"], env=WINE_ENV, check=False)
+    unittest.addModuleCleanup(subprocess.run, [WINESERVER, "-k"], env=WINE_ENV, check=False)
     wine("wineboot", "-i")
-
-
-def tearDownModule():
-    subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=WINE_ENV, check=False)
-    subprocess.run(["rm", "-rf", PREFIX], check=False)
+    subprocess.run([WINESERVER, "-w"], env=WINE_ENV, check=True)
+    # A run that is killed leaves a server that ends five minutes after its last program.
+    subprocess.run([WINESERVER, "-p300"], env=WINE_ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True)
+    wine("wineboot")
 
 
 class CallsThroughZeepTest(e2e.CallsThroughZeepTest):
@@ -181,8 +212,9 @@ class ServiceControlTest(e2e.RelayCase):
         wine(PROGRAM, "--reload-service")
         wait_until(lambda: self.relay.log_text().count("settings-reloaded") == 2, "the second reload in the log")
 
-    # A stop lets a call in flight run for the grace, then cancels it with a fault to its caller,
-    # and the service reports itself stopped.
+    # A stop lets a call in flight run for the grace, then cancels it with a fault to its caller
+    # (an upload the insurer received: its outcome is unknown), and the service reports itself
+    # stopped.
     def test_stop_drains_the_calls_in_flight(self):
         import zeep.exceptions
         outcome = {}
@@ -199,9 +231,12 @@ class ServiceControlTest(e2e.RelayCase):
         wine("sc", "stop", SERVICE, check=False)
         caller.join(timeout=60)
         self.assertGreaterEqual(time.monotonic() - started, 3)
-        self.assertTrue(outcome.get("fault", "").startswith("The relay is stopping"), outcome)
+        fault = outcome.get("fault", "")
+        self.assertTrue(fault.startswith("The upload's outcome is unknown: "), outcome)
+        self.assertIn("(The relay is stopping: the call to ", fault)
         wait_until(lambda: "listener-stopped" in self.relay.log_text(), "the service to stop")
         wait_until(lambda: not healthy(), "the status port to close")
+        wait_until(lambda: service_state() == "STOPPED", "the service manager to report the service stopped")
 
 
 class RefusedStartTest(unittest.TestCase):

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <thread>
 
 #include "contract/HalcyraLibrary_Intf.h"
@@ -13,6 +12,7 @@
 #include "server/RelayListener.h"
 #include "server/uROClassFactories.h"
 #include "support/HttpRelayServer.h"
+#include "support/StartGate.h"
 
 namespace relay {
 namespace {
@@ -248,12 +248,12 @@ TEST_F(SoapDispatchTest, ConcurrentCallsNeverMix) {
   constexpr int kCalls = 200;
   std::vector<THttpReply> replies(kCalls);
   std::vector<std::string> errors(kCalls);
-  std::latch start(kCalls);
+  test::StartGate start(kCalls);
   std::vector<std::thread> callers;
   for (int i = 0; i < kCalls; ++i) {
     callers.emplace_back([&, i] {
       std::string argument = (i % 3 == 0 ? "fail:" : "ok-") + std::to_string(i);
-      start.arrive_and_wait();
+      start.ArriveAndWait();
       try {
         replies[i] = i % 2 == 0 ? PostSoap(port, "QovixUpload", FourParameters(kCode, "pXML", argument))
                                 : PostSoap(port, "GetUploadedClaimsMap",

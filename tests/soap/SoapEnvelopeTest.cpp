@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/StringUtils.h"
 #include "soap/SoapTestMessages.h"
+#include "support/StartGate.h"
 #include "support/XmlTestDocument.h"
 
 using namespace relay;
@@ -237,9 +237,9 @@ TEST(SoapEnvelope, ConcurrentClonesStayIndependent) {
   auto server = ServerMessage();
   const char* operations[] = {"QovixUpload", "GetUploadedClaimsMap"};
   std::atomic<int> mismatches{0};
-  std::barrier start(2);
+  StartGate start(2);
   auto work = [&](int worker) {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     for (int i = 0; i < 300; ++i) {
       auto clone = CloneOf(*server);
       std::string id = GUIDToString(NewGuid());
