@@ -158,24 +158,26 @@ void TTimedSocket::Handshake(error_code& ec) {
   }
 }
 
-std::size_t TTimedSocket::Read(void* aData, std::size_t aSize, error_code& ec) {
+std::size_t TTimedSocket::Transfer(bool aSending, void* aData, std::size_t aSize, error_code& ec) {
   ec.clear();
+  const int size = ClampedSize(aSize);
   for (;;) {
-    bool forWriting = false;
+    bool waitToWrite = aSending;
     if (fSSL != nullptr) {
       ERR_clear_error();
-      int read = SSL_read(fSSL, aData, ClampedSize(aSize));
-      if (read > 0) return static_cast<std::size_t>(read);
-      int kind = SSL_get_error(fSSL, read);
+      int done = aSending ? SSL_write(fSSL, aData, size) : SSL_read(fSSL, aData, size);
+      if (done > 0) return static_cast<std::size_t>(done);
+      int kind = SSL_get_error(fSSL, done);
       if (!WantsIO(kind)) {
         ec = TLSError(kind);
         return 0;
       }
-      forWriting = kind == SSL_ERROR_WANT_WRITE;
+      waitToWrite = kind == SSL_ERROR_WANT_WRITE;
     } else {
-      int read = ::recv(Native(fSocket), static_cast<char*>(aData), ClampedSize(aSize), 0);
-      if (read > 0) return static_cast<std::size_t>(read);
-      if (read == 0) {
+      char* data = static_cast<char*>(aData);
+      int done = aSending ? ::send(Native(fSocket), data, size, kNoSignal) : ::recv(Native(fSocket), data, size, 0);
+      if (done > 0 || (done == 0 && aSending)) return static_cast<std::size_t>(done);
+      if (done == 0) {
         ec = asio::error::eof;
         return 0;
       }
@@ -184,33 +186,7 @@ std::size_t TTimedSocket::Read(void* aData, std::size_t aSize, error_code& ec) {
         return 0;
       }
     }
-    if (!Wait(forWriting, ec)) return 0;
-  }
-}
-
-std::size_t TTimedSocket::Write(const void* aData, std::size_t aSize, error_code& ec) {
-  ec.clear();
-  for (;;) {
-    bool forWriting = true;
-    if (fSSL != nullptr) {
-      ERR_clear_error();
-      int written = SSL_write(fSSL, aData, ClampedSize(aSize));
-      if (written > 0) return static_cast<std::size_t>(written);
-      int kind = SSL_get_error(fSSL, written);
-      if (!WantsIO(kind)) {
-        ec = TLSError(kind);
-        return 0;
-      }
-      forWriting = kind == SSL_ERROR_WANT_WRITE;
-    } else {
-      int written = ::send(Native(fSocket), static_cast<const char*>(aData), ClampedSize(aSize), kNoSignal);
-      if (written >= 0) return static_cast<std::size_t>(written);
-      if (int error = LastError(); !WouldBlock(error)) {
-        ec = SystemError(error);
-        return 0;
-      }
-    }
-    if (!Wait(forWriting, ec)) return 0;
+    if (!Wait(waitToWrite, ec)) return 0;
   }
 }
 

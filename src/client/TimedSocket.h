@@ -41,7 +41,7 @@ class TTimedSocket {
   template <typename MutableBuffers>
   std::size_t read_some(const MutableBuffers& buffers, error_code& ec) {
     boost::asio::mutable_buffer first = *boost::asio::buffer_sequence_begin(buffers);
-    return Read(first.data(), first.size(), ec);
+    return Transfer(false, first.data(), first.size(), ec);
   }
   template <typename ConstBuffers>
   std::size_t write_some(const ConstBuffers& buffers, error_code& ec) {
@@ -49,27 +49,27 @@ class TTimedSocket {
     boost::asio::const_buffer first = *boost::asio::buffer_sequence_begin(buffers);
     char gathered[16 * 1024];
     if (first.size() >= sizeof gathered || boost::asio::buffer_size(buffers) == first.size())
-      return Write(first.data(), first.size(), ec);
-    return Write(gathered, boost::asio::buffer_copy(boost::asio::buffer(gathered), buffers), ec);
+      return Transfer(true, const_cast<void*>(first.data()), first.size(), ec);
+    return Transfer(true, gathered, boost::asio::buffer_copy(boost::asio::buffer(gathered), buffers), ec);
   }
   template <typename MutableBuffers>
   std::size_t read_some(const MutableBuffers& buffers) {
     error_code ec;
-    std::size_t read = read_some(buffers, ec);
-    if (ec) throw boost::system::system_error(ec);
-    return read;
+    return Checked(read_some(buffers, ec), ec);
   }
   template <typename ConstBuffers>
   std::size_t write_some(const ConstBuffers& buffers) {
     error_code ec;
-    std::size_t written = write_some(buffers, ec);
-    if (ec) throw boost::system::system_error(ec);
-    return written;
+    return Checked(write_some(buffers, ec), ec);
   }
 
  private:
-  std::size_t Read(void* aData, std::size_t aSize, error_code& ec);
-  std::size_t Write(const void* aData, std::size_t aSize, error_code& ec);
+  // Sends (or receives) at least one byte of aData, waiting as long as the socket asks for.
+  std::size_t Transfer(bool aSending, void* aData, std::size_t aSize, error_code& ec);
+  static std::size_t Checked(std::size_t aCount, const error_code& ec) {
+    if (ec) throw boost::system::system_error(ec);
+    return aCount;
+  }
   // Waits until the socket can be read (or written), the wait's end or a cancellation.
   bool Wait(bool aForWriting, error_code& ec);
   // What a failed TLS call means (aKind from SSL_get_error), as Asio's TLS stream reports it.
