@@ -60,6 +60,9 @@ TNative OpenNonBlocking(int aFamily) { return ::socket(aFamily, SOCK_STREAM | SO
 #endif
 
 constexpr std::uintptr_t kNoSocket = ~std::uintptr_t(0);
+// The longest single poll: a cancellation shuts the socket down, which ends a poll at once on
+// Linux but not on every platform (Windows' WSAPoll sleeps on), so a wait also looks up this often.
+constexpr std::chrono::milliseconds kCancelCheck{200};
 
 TNative Native(std::uintptr_t aSocket) { return static_cast<TNative>(aSocket); }
 error_code SystemError(int anError) { return {anError, asio::error::get_system_category()}; }
@@ -204,7 +207,7 @@ bool TTimedSocket::Wait(bool aForWriting, error_code& ec) {
       ec = boost::beast::error::timeout;
       return false;
     }
-    int ready = Poll(entry, static_cast<int>(std::min<decltype(left)>(left, INT_MAX)));
+    int ready = Poll(entry, static_cast<int>(std::min<decltype(left)>(left, kCancelCheck.count())));
     if (ready > 0 && !fCancelled) return true;
     if (ready < 0 && !Interrupted(LastError())) {
       ec = SystemError(LastError());
