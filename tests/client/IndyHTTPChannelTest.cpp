@@ -520,7 +520,9 @@ TEST(IndyHTTPChannel, ASilentServerRestsAfterItFails) {
   EXPECT_EQ(silentState->failuresInRow, 1);
   EXPECT_NE(silentState->reason.find("Timed out"), std::string::npos) << silentState->reason;
 
-  std::this_thread::sleep_for(silentState->restingUntil - TServerRests::TClock::now());  // the rest itself
+  // The rest itself. The rests keep wall-clock time, which Windows may advance in steps behind a
+  // sleep's own clock, so wait until that clock has passed the end.
+  while (TServerRests::TClock::now() <= silentState->restingUntil) std::this_thread::sleep_for(5ms);
   std::tie(attempts, took) = send();
   EXPECT_EQ(attempts, 2u);
   states = rests.States();
