@@ -17,6 +17,7 @@
 #include "client/HTTPUrl.h"
 #include "client/TimedSocket.h"
 #include "platform/Exceptions.h"
+#include "platform/Fiber.h"
 #include "platform/StopSignal.h"
 #include "platform/StringUtils.h"
 
@@ -94,12 +95,20 @@ bool EndsReplyByClosing(const error_code& ec, TReplyParser& parser) {
   return !eofError;
 }
 
-// Every exchange resolves on its own thread, in place: the asynchronous form would start a
-// thread of its own, and a name lookup cannot be cut short either way.
+// A name lookup cannot be cut short and may take seconds: it runs beside the call's fiber, so that
+// the fiber's thread goes on with the other calls. An address needs no lookup.
 tcp::resolver::results_type Resolve(const THTTPUrl& url, error_code& ec) {
   static auto* context = new asio::io_context;  // never run; never destroyed, as threads may still resolve
   tcp::resolver resolver(*context);
-  return resolver.resolve(url.HostName(), std::to_string(url.port), ec);
+  tcp::resolver::results_type results;
+  auto lookUp = [&] { results = resolver.resolve(url.HostName(), std::to_string(url.port), ec); };
+  error_code notAnAddress;
+  asio::ip::make_address(url.HostName(), notAnAddress);
+  if (notAnAddress)
+    TFiber::RunAside(lookUp);
+  else
+    lookUp();
+  return results;
 }
 
 struct TExchange {

@@ -1,5 +1,7 @@
 #include "client/TimedSocket.h"
 
+#include "platform/Fiber.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -25,6 +27,7 @@ namespace relay {
 namespace {
 
 namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
 #ifdef _WIN32
@@ -124,6 +127,7 @@ void TTimedSocket::Connect(const asio::ip::tcp::endpoint& anEndpoint, error_code
       return;
     }
     fSocket = static_cast<std::uintptr_t>(opened);
+    fProtocol = anEndpoint.protocol();
   }
   if (::connect(Native(fSocket), anEndpoint.data(), static_cast<int>(anEndpoint.size())) == 0) return;
   if (int error = LastError(); !WouldBlock(error)) {
@@ -194,26 +198,67 @@ std::size_t TTimedSocket::Transfer(bool aSending, void* aData, std::size_t aSize
 }
 
 bool TTimedSocket::Wait(bool aForWriting, error_code& ec) {
-  pollfd entry{};
-  entry.fd = Native(fSocket);
-  entry.events = aForWriting ? POLLOUT : POLLIN;
   for (;;) {
     if (fCancelled) {
       ec = asio::error::operation_aborted;
       return false;
     }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(fWaitEnd - TClock::now()).count();
-    if (left <= 0) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(fWaitEnd - TClock::now());
+    if (left.count() <= 0) {
       ec = boost::beast::error::timeout;
       return false;
     }
-    int ready = Poll(entry, static_cast<int>(std::min<decltype(left)>(left, kCancelCheck.count())));
+    int ready = WaitOnce(aForWriting, std::min(left, kCancelCheck));
     if (ready > 0 && !fCancelled) return true;
     if (ready < 0 && !Interrupted(LastError())) {
       ec = SystemError(LastError());
       return false;
     }
   }
+}
+
+int TTimedSocket::WaitOnce(bool aForWriting, std::chrono::milliseconds aLimit) {
+  if (TFiber* fiber = TFiber::Current(); fiber != nullptr && Watch(*fiber)) return WaitOnFiber(*fiber, aForWriting, aLimit);
+  pollfd entry{};
+  entry.fd = Native(fSocket);
+  entry.events = aForWriting ? POLLOUT : POLLIN;
+  return Poll(entry, static_cast<int>(aLimit.count()));
+}
+
+// The fiber goes on once both the socket's wait and the timer have ended, whichever ends first
+// cancelling the other, so that neither can resume it later for a wait that is over.
+int TTimedSocket::WaitOnFiber(TFiber& aFiber, bool aForWriting, std::chrono::milliseconds aLimit) {
+  int pending = 2;
+  bool ready = false;
+  auto ended = [&] {
+    if (--pending == 0) aFiber.Resume();
+  };
+  fWatch->async_wait(aForWriting ? tcp::socket::wait_write : tcp::socket::wait_read, [&](const error_code& ec) {
+    ready = !ec;
+    fWaitTimer->cancel();
+    ended();
+  });
+  fWaitTimer->expires_after(aLimit);
+  fWaitTimer->async_wait([&](const error_code&) {
+    fWatch->cancel();
+    ended();
+  });
+  aFiber.Suspend();
+  return ready ? 1 : 0;
+}
+
+// Hands the socket to the fiber's event loop once, at its first wait there; a socket the loop
+// refuses is polled instead.
+bool TTimedSocket::Watch(TFiber& aFiber) {
+  if (fWatch) return true;
+  error_code ec;
+  fWatch.emplace(aFiber.Executor()).assign(fProtocol, Native(fSocket), ec);
+  if (ec) {
+    fWatch.reset();
+    return false;
+  }
+  fWaitTimer.emplace(aFiber.Executor());
+  return true;
 }
 
 // As the library's reads end: a close-notify is the end of the stream, a connection closed without
@@ -244,7 +289,13 @@ void TTimedSocket::Close() {
   std::lock_guard lock(fLock);
   if (fSocket == kNoSocket) return;
   ::shutdown(Native(fSocket), kShutBoth);
-  CloseNative(Native(fSocket));
+  if (fWatch) {
+    error_code ignored;
+    fWatch->close(ignored);
+    fWatch.reset();
+  } else {
+    CloseNative(Native(fSocket));
+  }
   fSocket = kNoSocket;
 }
 

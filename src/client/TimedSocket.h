@@ -1,19 +1,24 @@
-// One upstream connection whose every wait ends by a set time: the socket is non-blocking and each
-// wait is one poll for the time left, so an exchange runs on the calling thread with no event loop
-// and no timer to arm. With TLS attached, reads and writes go through the TLS connection. Reads and
-// writes meet Beast's synchronous stream requirements, and their errors are the ones Asio gives.
+// One upstream connection whose every wait ends by a set time. The socket is non-blocking and the
+// exchange reads as if it were blocking: on a fiber a wait suspends the fiber until the fiber's
+// event loop sees the socket ready, elsewhere a wait is one poll for the time left. With TLS
+// attached, reads and writes go through the TLS connection. Reads and writes meet Beast's
+// synchronous stream requirements, and their errors are the ones Asio gives.
 #pragma once
 #include <openssl/ssl.h>
 
 #include <atomic>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/system/system_error.hpp>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace relay {
+
+class TFiber;
 
 class TTimedSocket {
  public:
@@ -72,10 +77,18 @@ class TTimedSocket {
   }
   // Waits until the socket can be read (or written), the wait's end or a cancellation.
   bool Wait(bool aForWriting, error_code& ec);
+  // One wait of at most aLimit: 1 when the socket is ready, 0 when the time ran out, -1 on error.
+  int WaitOnce(bool aForWriting, std::chrono::milliseconds aLimit);
+  int WaitOnFiber(TFiber& aFiber, bool aForWriting, std::chrono::milliseconds aLimit);
+  bool Watch(TFiber& aFiber);
   // What a failed TLS call means (aKind from SSL_get_error), as Asio's TLS stream reports it.
   error_code TLSError(int aKind) const;
 
   std::uintptr_t fSocket = ~std::uintptr_t(0);  // the platform's socket handle
+  boost::asio::ip::tcp fProtocol = boost::asio::ip::tcp::v4();
+  // On a fiber: the socket as the fiber's event loop watches it (closing it closes the socket).
+  std::optional<boost::asio::ip::tcp::socket> fWatch;
+  std::optional<boost::asio::steady_timer> fWaitTimer;
   SSL* fSSL = nullptr;
   TClock::time_point fWaitEnd = TClock::time_point::max();
   std::mutex fLock;  // between Cancel and the socket being opened or closed

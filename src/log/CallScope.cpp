@@ -2,20 +2,24 @@
 
 #include "log/CallEvents.h"
 #include "platform/Exceptions.h"
+#include "platform/Fiber.h"
 
 namespace relay {
 namespace {
-thread_local CallScope* tCurrent = nullptr;
-}
+// A call's own: kept per fiber where calls run on fibers.
+const int kCurrentSlot = TFiber::NewLocalSlot();
+CallScope* Current() { return static_cast<CallScope*>(TFiber::Local(kCurrentSlot)); }
+void SetCurrent(CallScope* aScope) { TFiber::Local(kCurrentSlot) = aScope; }
+}  // namespace
 
-CallScope::CallScope(std::string aClient) : fStart(std::chrono::steady_clock::now()), fOuter(tCurrent) {
+CallScope::CallScope(std::string aClient) : fStart(std::chrono::steady_clock::now()), fOuter(Current()) {
   fRecord.started = std::chrono::system_clock::now();
   fRecord.client = std::move(aClient);
-  tCurrent = this;
+  SetCurrent(this);
 }
 
 CallScope::~CallScope() {
-  tCurrent = fOuter;
+  SetCurrent(fOuter);
   fRecord.duration = std::chrono::steady_clock::now() - fStart;
   PublishCall(fRecord);
 }
@@ -27,7 +31,7 @@ void CallScope::Failed(const std::exception& anError) {
   fRecord.faultText = anError.what();
 }
 
-CallRecord* CurrentCall() noexcept { return tCurrent ? &tCurrent->Record() : nullptr; }
+CallRecord* CurrentCall() noexcept { return Current() ? &Current()->Record() : nullptr; }
 
 void RefuseCall(std::string aReason) {
   if (CallRecord* call = CurrentCall()) call->refusal = std::move(aReason);

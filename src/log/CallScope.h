@@ -1,5 +1,5 @@
-// The record of the call in progress. A call runs on one thread from its request to its reply, so
-// the dispatch opens a scope on that thread and the parts further down (the relay service, the
+// The record of the call in progress. A call runs on one thread (or fiber) from its request to its
+// reply, so the dispatch opens a scope there and the parts further down (the relay service, the
 // upstream channel) find the record through CurrentCall() without it being passed through every
 // interface. Outside a call, CurrentCall() is null and nothing is recorded.
 #pragma once

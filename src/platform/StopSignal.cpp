@@ -1,10 +1,15 @@
 #include "platform/StopSignal.h"
 
+#include "platform/Fiber.h"
+
 namespace relay {
 
 namespace {
-thread_local TStopSignal* tCurrent = nullptr;
-}
+// A call's own: kept per fiber where calls run on fibers.
+const int kCurrentSlot = TFiber::NewLocalSlot();
+TStopSignal* CurrentSignal() { return static_cast<TStopSignal*>(TFiber::Local(kCurrentSlot)); }
+void SetCurrentSignal(TStopSignal* aSignal) { TFiber::Local(kCurrentSlot) = aSignal; }
+}  // namespace
 
 void TStopSignal::Stop() {
   std::lock_guard lock(fLock);
@@ -32,10 +37,10 @@ void TStopSignal::Unsubscribe(std::uint64_t aId) {
   fCallbacks.erase(aId);
 }
 
-TStopSignal* TStopSignal::Current() { return tCurrent; }
+TStopSignal* TStopSignal::Current() { return CurrentSignal(); }
 
-TStopSignal::TScope::TScope(TStopSignal& aSignal) : fPrevious(tCurrent) { tCurrent = &aSignal; }
+TStopSignal::TScope::TScope(TStopSignal& aSignal) : fPrevious(CurrentSignal()) { SetCurrentSignal(&aSignal); }
 
-TStopSignal::TScope::~TScope() { tCurrent = fPrevious; }
+TStopSignal::TScope::~TScope() { SetCurrentSignal(fPrevious); }
 
 }  // namespace relay

@@ -143,10 +143,10 @@ void THTTPConnection::HandOver() {
     std::lock_guard lock(fRun->lock);
     ++fRun->callsInFlight;
   }
-  fRun->workers.Submit([self = shared_from_this()]() mutable { Handle(std::move(self)); });
+  fRun->workers.Submit(fStream.get_executor(), [self = shared_from_this()]() mutable { Handle(std::move(self)); });
 }
 
-// On a worker thread: the connection's I/O thread leaves it alone while it is busy.
+// On a fiber of the connection's I/O thread: the connection's own steps leave it alone while it is busy.
 void THTTPConnection::Handle(std::shared_ptr<THTTPConnection> aSelf) {
   THTTPConnection& self = *aSelf;
   TListenerRun& run = *self.fRun;

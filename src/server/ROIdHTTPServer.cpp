@@ -198,7 +198,7 @@ void TROIdHTTPServer::Listen() {
   TCore::TLane& first = *fCore->lanes.front();
   std::vector<std::shared_ptr<tcp::acceptor>> listeners;
   for (TSocketBinding& binding : fBindings) listeners.push_back(OpenListener(first.io, binding));
-  fCore->workers->SetMaxThreads(MaxRequestsHandled);
+  fCore->workers->SetMaxJobs(MaxRequestsHandled);
   fCore->limits.SetCaps(MaxConnections, MaxConnectionsPerSource);
   fCore->limits.SetAllowed(fAllowedSources);
   RaiseOpenFileLimit(MaxConnections + MaxRequestsHandled + kSpareDescriptors);

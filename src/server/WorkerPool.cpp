@@ -1,79 +1,71 @@
 #include "server/WorkerPool.h"
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
 namespace relay {
 
 namespace {
-// Threads kept waiting for work once a burst is over; the rest end.
-constexpr std::size_t kMaxIdleThreads = 128;
+// Stacks kept for the next jobs once a burst is over; the rest are freed.
+constexpr std::size_t kMaxIdleFibers = 128;
 }  // namespace
 
-// Once ending, no thread leaves the list on its own, so it is walked without the lock.
 TWorkerPool::~TWorkerPool() {
   std::unique_lock lock(fLock);
-  fEnding = true;
-  for (TWorker* idle : fIdle) idle->wake.notify_one();
-  fIdle.clear();
-  lock.unlock();
-  for (TWorker& worker : fWorkers) worker.thread.join();
-  lock.lock();
-  JoinFinished(lock);
+  fSettled.wait(lock, [this] { return fRunning == 0 && fWaiting.empty(); });
 }
 
-void TWorkerPool::Submit(TJob aJob) {
+void TWorkerPool::Submit(boost::asio::any_io_executor anExecutor, TJob aJob) {
   std::unique_lock lock(fLock);
-  if (!fFinished.empty()) JoinFinished(lock);
+  if (fRunning >= fMaxJobs) {
+    fWaiting.push_back({std::move(anExecutor), std::move(aJob)});
+    return;
+  }
+  ++fRunning;
+  std::unique_ptr<TFiber> fiber;
   if (!fIdle.empty()) {
-    TWorker* worker = fIdle.back();
+    fiber = std::move(fIdle.back());
     fIdle.pop_back();
-    worker->job = std::move(aJob);
-    worker->wake.notify_one();  // under the lock: the worker, and so its wake, may end once it runs
-  } else if (fWorkers.size() < fMaxThreads) {
-    auto self = fWorkers.emplace(fWorkers.end());
-    self->job = std::move(aJob);
-    self->thread = std::thread(&TWorkerPool::Run, this, self);
-  } else {
-    fJobs.push_back(std::move(aJob));
   }
+  lock.unlock();
+  if (!fiber) fiber = std::make_unique<TFiber>();
+  Run(fiber.release(), std::move(anExecutor), std::move(aJob));
 }
 
-void TWorkerPool::SetMaxThreads(std::size_t aValue) {
+void TWorkerPool::SetMaxJobs(std::size_t aValue) {
   std::lock_guard lock(fLock);
-  fMaxThreads = aValue;
+  fMaxJobs = aValue;
 }
 
-void TWorkerPool::JoinFinished(std::unique_lock<std::mutex>& aLock) {
-  std::vector<std::thread> finished;
-  finished.swap(fFinished);
-  aLock.unlock();
-  for (std::thread& thread : finished) thread.join();
-  aLock.lock();
+// The fiber is handed back from its thread's own stack, once the job is over: it cannot be reused
+// or freed from inside.
+void TWorkerPool::Run(TFiber* aFiber, boost::asio::any_io_executor anExecutor, TJob aJob) {
+  aFiber->Start(
+      [this, aFiber, anExecutor, job = std::move(aJob)]() mutable {
+        job();
+        job = nullptr;  // what the job holds goes before the next job starts
+        boost::asio::post(anExecutor, [this, aFiber] { Finished(aFiber); });
+      },
+      anExecutor);
+  aFiber->Resume();
 }
 
-void TWorkerPool::Run(TWorkers::iterator aSelf) {
-  TWorker& self = *aSelf;
-  std::unique_lock lock(fLock);  // Submit sets the first job and the thread under it
-  TJob job = std::move(self.job);
-  for (;;) {
+// The next waiting job takes over the fiber, on its own I/O thread.
+void TWorkerPool::Finished(TFiber* aFiber) {
+  std::unique_lock lock(fLock);
+  if (!fWaiting.empty()) {
+    TWaiting next = std::move(fWaiting.front());
+    fWaiting.pop_front();
     lock.unlock();
-    job();
-    job = nullptr;  // what the job holds goes before the thread waits again
-    lock.lock();
-    if (!fJobs.empty()) {
-      job = std::move(fJobs.front());
-      fJobs.pop_front();
-      continue;
-    }
-    if (fEnding || fIdle.size() >= kMaxIdleThreads) break;
-    fIdle.push_back(&self);
-    self.wake.wait(lock, [&] { return self.job || fEnding; });
-    if (!self.job) break;
-    job = std::move(self.job);
+    boost::asio::any_io_executor executor = next.executor;
+    boost::asio::dispatch(executor, [this, aFiber, next = std::move(next)]() mutable {
+      Run(aFiber, std::move(next.executor), std::move(next.job));
+    });
+    return;
   }
-  // The destructor joins the threads still listed; one leaving on its own is joined later.
-  if (!fEnding) {
-    fFinished.push_back(std::move(self.thread));
-    fWorkers.erase(aSelf);
-  }
+  std::unique_ptr<TFiber> fiber(aFiber);
+  if (fIdle.size() < kMaxIdleFibers) fIdle.push_back(std::move(fiber));
+  if (--fRunning == 0) fSettled.notify_all();
 }
 
 }  // namespace relay

@@ -1,17 +1,19 @@
-// The threads that handle complete requests: up to a cap at once, each made when no idle one is
-// there and kept for the next request, so a busy listener does not pay for a thread per request.
-// A request goes straight to the thread that went idle last, woken on its own, so that one
-// request wakes one thread and the threads that stay busy are the ones whose memory is warm.
-// Requests beyond the cap wait in order for a free thread.
+// The requests being handled: each runs on a fiber of the I/O thread that read it, up to a cap at
+// once. A request's waits for its upstream suspend its fiber and leave the thread to the others,
+// so a call costs no thread hand-off and a waiting call costs a stack, not a thread. Stacks of
+// finished requests are kept for the next ones. Requests beyond the cap wait in order and start
+// as running ones end.
 #pragma once
+#include <boost/asio/any_io_executor.hpp>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <list>
+#include <memory>
 #include <mutex>
-#include <condition_variable>
-#include <thread>
 #include <vector>
+
+#include "platform/Fiber.h"
 
 namespace relay {
 
@@ -19,33 +21,32 @@ class TWorkerPool {
  public:
   using TJob = std::function<void()>;
 
-  explicit TWorkerPool(std::size_t aMaxThreads) : fMaxThreads(aMaxThreads) {}
-  // Waits for every job taken so far to finish.
+  explicit TWorkerPool(std::size_t aMaxJobs) : fMaxJobs(aMaxJobs) {}
+  // Waits for every job taken so far to finish; their I/O threads must still run.
   ~TWorkerPool();
   TWorkerPool(const TWorkerPool&) = delete;
   TWorkerPool& operator=(const TWorkerPool&) = delete;
 
-  void Submit(TJob aJob);
-  void SetMaxThreads(std::size_t aValue);
+  // On anExecutor's thread, outside any fiber: runs aJob there on a fiber, now or in its turn.
+  void Submit(boost::asio::any_io_executor anExecutor, TJob aJob);
+  void SetMaxJobs(std::size_t aValue);
 
  private:
-  struct TWorker {
-    std::thread thread;
-    TJob job;  // handed over while the thread is idle
-    std::condition_variable wake;
+  struct TWaiting {
+    boost::asio::any_io_executor executor;
+    TJob job;
   };
-  using TWorkers = std::list<TWorker>;
 
-  void Run(TWorkers::iterator aSelf);
-  void JoinFinished(std::unique_lock<std::mutex>& aLock);
+  // A running job's fiber belongs to the pool but is held by the job until the job is over.
+  void Run(TFiber* aFiber, boost::asio::any_io_executor anExecutor, TJob aJob);
+  void Finished(TFiber* aFiber);
 
   std::mutex fLock;  // guards everything below
-  std::size_t fMaxThreads;
-  std::deque<TJob> fJobs;       // waiting for a free thread
-  TWorkers fWorkers;            // every running thread
-  std::vector<TWorker*> fIdle;  // waiting for a job, the latest last
-  std::vector<std::thread> fFinished;  // threads that ended, to be joined
-  bool fEnding = false;
+  std::size_t fMaxJobs;
+  std::size_t fRunning = 0;
+  std::deque<TWaiting> fWaiting;
+  std::vector<std::unique_ptr<TFiber>> fIdle;  // stacks kept for the next jobs
+  std::condition_variable fSettled;           // nothing runs or waits any more
 };
 
 }  // namespace relay

@@ -1,0 +1,144 @@
+#include "platform/Fiber.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <boost/asio/post.hpp>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <thread>
+
+namespace relay {
+
+namespace {
+// Reserved per fiber; only the pages a call touches take memory.
+constexpr std::size_t kStackSize = 1024 * 1024;
+
+thread_local TFiber* tCurrent = nullptr;
+thread_local void* tThreadLocals[TFiber::kLocalSlots] = {};
+std::atomic<int> gNextSlot = 0;
+}  // namespace
+
+#ifdef _WIN32
+struct TFiber::TContext {
+  void* self = nullptr;
+  void* resumedFrom = nullptr;
+
+  static void WINAPI Run(void* aFiber) { RunBodies(*static_cast<TFiber*>(aFiber)); }
+};
+
+TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
+  fContext->self = CreateFiberEx(64 * 1024, kStackSize, FIBER_FLAG_FLOAT_SWITCH, &TContext::Run, this);
+  if (fContext->self == nullptr) throw std::bad_alloc();
+}
+
+TFiber::~TFiber() { DeleteFiber(fContext->self); }
+
+void TFiber::Resume() {
+  if (!IsThreadAFiber()) ConvertThreadToFiber(nullptr);
+  fContext->resumedFrom = GetCurrentFiber();
+  fResumer = tCurrent;
+  tCurrent = this;
+  SwitchToFiber(fContext->self);
+  tCurrent = fResumer;
+}
+
+void TFiber::Suspend() { SwitchToFiber(fContext->resumedFrom); }
+#else
+struct TFiber::TContext {
+  ucontext_t self{};
+  ucontext_t resumedFrom{};
+  void* mapping = MAP_FAILED;
+  std::size_t mapped = 0;
+};
+
+TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
+  TContext& context = *fContext;
+  const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  context.mapped = kStackSize + guard;
+  context.mapping = ::mmap(nullptr, context.mapped, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (context.mapping == MAP_FAILED) throw std::bad_alloc();
+  ::mprotect(context.mapping, guard, PROT_NONE);  // an overflow faults instead of writing past
+  ::getcontext(&context.self);
+  context.self.uc_stack.ss_sp = static_cast<char*>(context.mapping) + guard;
+  context.self.uc_stack.ss_size = kStackSize;
+  context.self.uc_link = nullptr;
+  // makecontext passes int arguments only: the pointer goes in two halves.
+  const auto address = reinterpret_cast<std::uintptr_t>(this);
+  ::makecontext(&context.self, reinterpret_cast<void (*)()>(+[](unsigned aHigh, unsigned aLow) {
+                  RunBodies(*reinterpret_cast<TFiber*>((std::uintptr_t{aHigh} << 32) | aLow));
+                }),
+                2, static_cast<unsigned>(address >> 32), static_cast<unsigned>(address & 0xffffffffu));
+}
+
+TFiber::~TFiber() { ::munmap(fContext->mapping, fContext->mapped); }
+
+void TFiber::Resume() {
+  fResumer = tCurrent;
+  tCurrent = this;
+  ::swapcontext(&fContext->resumedFrom, &fContext->self);
+  tCurrent = fResumer;
+}
+
+void TFiber::Suspend() { ::swapcontext(&fContext->self, &fContext->resumedFrom); }
+#endif
+
+void TFiber::Start(TBody aBody, boost::asio::any_io_executor anExecutor) {
+  fBody = std::move(aBody);
+  fExecutor = std::move(anExecutor);
+  for (void*& local : fLocals) local = nullptr;
+}
+
+// The fiber's whole life: each body in turn, suspending after each until the next is given.
+void TFiber::RunBodies(TFiber& aSelf) {
+  for (;;) {
+    if (aSelf.fBody) {
+      try {
+        aSelf.fBody();
+      } catch (...) {
+        std::terminate();  // as an exception leaving a thread's function would
+      }
+      aSelf.fBody = nullptr;
+      aSelf.fExecutor = {};
+    }
+    aSelf.Suspend();
+  }
+}
+
+TFiber* TFiber::Current() { return tCurrent; }
+
+// The helper's post can only run once the fiber has suspended: until then the fiber holds its thread.
+void TFiber::RunAside(const std::function<void()>& aWork) {
+  TFiber* fiber = tCurrent;
+  if (fiber == nullptr) return aWork();
+  std::exception_ptr failure;
+  std::thread helper([&] {
+    try {
+      aWork();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    boost::asio::post(fiber->fExecutor, [fiber] { fiber->Resume(); });
+  });
+  fiber->Suspend();
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+int TFiber::NewLocalSlot() {
+  int slot = gNextSlot++;
+  if (slot >= kLocalSlots) std::terminate();
+  return slot;
+}
+
+void*& TFiber::Local(int aSlot) { return tCurrent ? tCurrent->fLocals[aSlot] : tThreadLocals[aSlot]; }
+
+}  // namespace relay

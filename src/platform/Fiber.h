@@ -1,0 +1,55 @@
+// A call's own stack on a shared thread: a fiber runs until it suspends itself (to wait for a
+// socket) and goes on when its thread resumes it, so one thread serves many waiting calls and a
+// wait costs a switch of stacks, not a switch of threads.
+#pragma once
+#include <boost/asio/any_io_executor.hpp>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace relay {
+
+class TFiber {
+ public:
+  using TBody = std::function<void()>;
+
+  // Pointers kept per fiber: the running fiber's own, the thread's outside fibers.
+  static constexpr int kLocalSlots = 4;
+
+  TFiber();
+  ~TFiber();
+  TFiber(const TFiber&) = delete;
+  TFiber& operator=(const TFiber&) = delete;
+
+  // Gives an idle fiber its next body and the executor whose thread runs it; Resume starts it.
+  void Start(TBody aBody, boost::asio::any_io_executor anExecutor);
+  // Runs the fiber until it suspends or its body returns. Never from inside a fiber.
+  void Resume();
+  // From inside the fiber: back to where it was resumed from.
+  void Suspend();
+  // The body has returned (or none was given): the fiber may start another.
+  bool Idle() const { return !fBody; }
+  const boost::asio::any_io_executor& Executor() const { return fExecutor; }
+
+  // The fiber running on this thread, or none.
+  static TFiber* Current();
+  // Runs aWork, which may block for long, without blocking the fiber's thread: on a fiber it runs
+  // on a thread of its own while the fiber waits; elsewhere in place.
+  static void RunAside(const std::function<void()>& aWork);
+  // A new slot for Local; a process has kLocalSlots of them.
+  static int NewLocalSlot();
+  static void*& Local(int aSlot);
+
+ private:
+  struct TContext;
+  friend struct TContext;
+  static void RunBodies(TFiber& aSelf);
+
+  std::unique_ptr<TContext> fContext;
+  TBody fBody;
+  boost::asio::any_io_executor fExecutor;
+  TFiber* fResumer = nullptr;  // the fiber that resumed this one, restored on suspend
+  void* fLocals[kLocalSlots] = {};
+};
+
+}  // namespace relay
