@@ -37,6 +37,8 @@ bool WouldBlock(int anError) { return anError == WSAEWOULDBLOCK; }
 bool Interrupted(int anError) { return anError == WSAEINTR; }
 constexpr int kNoSignal = 0;
 constexpr int kShutBoth = SD_BOTH;
+// A connect that fails shows as an error on the socket, never as the socket becoming writable.
+constexpr bool kFailedConnectIsNotWritable = true;
 int Poll(pollfd& anEntry, int aMilliseconds) { return WSAPoll(&anEntry, 1, aMilliseconds); }
 void CloseNative(TNative aSocket) { closesocket(aSocket); }
 TNative OpenNonBlocking(int aFamily) {
@@ -57,6 +59,7 @@ bool WouldBlock(int anError) { return anError == EAGAIN || anError == EWOULDBLOC
 bool Interrupted(int anError) { return anError == EINTR; }
 constexpr int kNoSignal = MSG_NOSIGNAL;  // a peer gone away is an error, not a signal
 constexpr int kShutBoth = SHUT_RDWR;
+constexpr bool kFailedConnectIsNotWritable = false;
 int Poll(pollfd& anEntry, int aMilliseconds) { return ::poll(&anEntry, 1, aMilliseconds); }
 void CloseNative(TNative aSocket) { ::close(aSocket); }
 TNative OpenNonBlocking(int aFamily) { return ::socket(aFamily, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP); }
@@ -225,19 +228,25 @@ int TTimedSocket::WaitOnce(bool aForWriting, std::chrono::milliseconds aLimit) {
   return Poll(entry, static_cast<int>(aLimit.count()));
 }
 
-// The fiber goes on once both the socket's wait and the timer have ended, whichever ends first
-// cancelling the other, so that neither can resume it later for a wait that is over.
+// The fiber goes on once the socket's waits and the timer have all ended, whichever ends first
+// cancelling the others, so that none can resume it later for a wait that is over.
 int TTimedSocket::WaitOnFiber(TFiber& aFiber, bool aForWriting, std::chrono::milliseconds aLimit) {
   int pending = 2;
   bool ready = false;
   auto ended = [&] {
     if (--pending == 0) aFiber.Resume();
   };
-  fWatch->async_wait(aForWriting ? tcp::socket::wait_write : tcp::socket::wait_read, [&](const error_code& ec) {
-    ready = !ec;
+  auto socketReady = [&](const error_code& ec) {
+    ready = ready || !ec;
+    fWatch->cancel();
     fWaitTimer->cancel();
     ended();
-  });
+  };
+  fWatch->async_wait(aForWriting ? tcp::socket::wait_write : tcp::socket::wait_read, socketReady);
+  if (aForWriting && kFailedConnectIsNotWritable) {
+    ++pending;
+    fWatch->async_wait(tcp::socket::wait_error, socketReady);
+  }
   fWaitTimer->expires_after(aLimit);
   fWaitTimer->async_wait([&](const error_code&) {
     fWatch->cancel();

@@ -27,6 +27,15 @@ std::atomic<int> gNextSlot = 0;
 }  // namespace
 
 #ifdef _WIN32
+namespace {
+// The thread's own fiber, made on its first resume: only the thread's own stack resumes fibers.
+void* ThreadFiber() {
+  thread_local void* self = nullptr;
+  if (self == nullptr) self = ConvertThreadToFiber(nullptr);
+  return self;
+}
+}  // namespace
+
 struct TFiber::TContext {
   void* self = nullptr;
   void* resumedFrom = nullptr;
@@ -42,8 +51,7 @@ TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
 TFiber::~TFiber() { DeleteFiber(fContext->self); }
 
 void TFiber::Resume() {
-  if (!IsThreadAFiber()) ConvertThreadToFiber(nullptr);
-  fContext->resumedFrom = GetCurrentFiber();
+  fContext->resumedFrom = ThreadFiber();
   fResumer = tCurrent;
   tCurrent = this;
   SwitchToFiber(fContext->self);
