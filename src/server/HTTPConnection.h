@@ -1,6 +1,6 @@
 // One accepted connection of the listener, read without a thread of its own: its steps run on its
-// I/O thread (read header -> read body -> hand over), only a complete request goes to a worker
-// thread, and the reply is written back on the I/O thread. The object is kept alive by whichever
+// I/O thread (read header -> read body -> hand over), only a complete request goes to a fiber of
+// the worker pool on the same thread, and the reply is written back by the connection's own steps. The object is kept alive by whichever
 // step is pending, so a connection that goes quiet costs a socket and a small buffer.
 #pragma once
 #include <atomic>
@@ -44,7 +44,7 @@ struct TListenerRun {
   std::atomic<bool> stopping = false;
   TConnectionLimits* limits = nullptr;  // the listener's, across its runs
 
-  // Requests handed to a worker whose reply is not yet written.
+  // Requests handed to the worker pool whose reply is not yet written.
   std::mutex lock;
   std::condition_variable settled;
   std::size_t callsInFlight = 0;

@@ -104,7 +104,7 @@ struct TROIdHTTPServer::TCore {
     }
   }
 
-  // The workers go first: the replies they hand back are written on the lanes.
+  // The workers go first: their requests run and answer on the lanes.
   ~TCore() {
     workers.reset();
     for (auto& lane : lanes) {

@@ -1,6 +1,7 @@
 // The platform HTTP listener under the endpoint. Connections are accepted and read on a few I/O
-// threads without a thread each; a complete request is handled on a worker thread (OnCommand)
-// and its reply written back on the I/O thread.
+// threads without a thread each; a complete request is handled on a fiber of its I/O thread
+// (OnCommand), which its waits for the upstream leave to the other requests, and its reply written
+// back on that thread.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -30,7 +31,7 @@ class TROIdHTTPServer {
   TROIdHTTPServer(const TROIdHTTPServer&) = delete;
   TROIdHTTPServer& operator=(const TROIdHTTPServer&) = delete;
 
-  // Runs on a worker thread for GET, HEAD and POST; other methods get the default page.
+  // Runs on a request's fiber for GET, HEAD and POST; other methods get the default page.
   TCommandEvent OnCommand;  // OnCommandGet
 
   std::vector<TSocketBinding>& Bindings() { return fBindings; }
@@ -44,7 +45,7 @@ class TROIdHTTPServer {
   // as soon as it is accepted.
   std::size_t MaxConnections = build::kMaxConnections;
   std::size_t MaxConnectionsPerSource = build::kMaxConnectionsPerSource;
-  // Requests handled at once; complete requests beyond them wait for a free worker.
+  // Requests handled at once; complete requests beyond them wait their turn.
   std::size_t MaxRequestsHandled = build::kMaxRequestsHandled;
   // Time a client has to deliver one whole request (header and body), and to take the reply.
   std::chrono::milliseconds RequestTimeout = std::chrono::seconds(build::kRequestTimeoutSeconds);

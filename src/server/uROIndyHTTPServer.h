@@ -34,7 +34,7 @@ class TROCustomIndyTCPServer : public TROServer {
 class TROIndyHTTPServer : public TROCustomIndyTCPServer {
  public:
   TROIndyHTTPServer();
-  // Stops the listener and its threads first: its worker threads call back into this object.
+  // Stops the listener and its threads first: the requests it handles call back into this object.
   ~TROIndyHTTPServer() override;
 
   TROHTTPMessageDispatchers& Dispatchers() { return static_cast<TROHTTPMessageDispatchers&>(TROServer::Dispatchers()); }
@@ -48,7 +48,7 @@ class TROIndyHTTPServer : public TROCustomIndyTCPServer {
   bool KeepAlive() const { return fIndyServer.KeepAlive; }
   void SetKeepAlive(bool aValue) { fIndyServer.KeepAlive = aValue; }
 
-  // The handling step of one GET, HEAD or POST request, on a worker thread of the listener.
+  // The handling step of one GET, HEAD or POST request, on its fiber in the listener.
   void HandleRequest(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply);
   // POST requests being handled now.
   std::int64_t CallsInFlight() const { return fCallsInFlight; }
