@@ -1,7 +1,8 @@
 // One accepted connection of the listener, read without a thread of its own: its steps run on its
 // I/O thread (read header -> read body -> hand over), only a complete request goes to a fiber of
-// the worker pool on the same thread, and the reply is written back by the connection's own steps. The object is kept alive by whichever
-// step is pending, so a connection that goes quiet costs a socket and a small buffer.
+// the worker pool on that thread, and the reply is written back by the connection's own steps.
+// The object is kept alive by whichever step is pending, so a connection that goes quiet costs a
+// socket and a small buffer.
 #pragma once
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
