@@ -66,9 +66,14 @@ TNative OpenNonBlocking(int aFamily) { return ::socket(aFamily, SOCK_STREAM | SO
 #endif
 
 constexpr std::uintptr_t kNoSocket = ~std::uintptr_t(0);
-// The longest single poll: a cancellation shuts the socket down, which ends a poll at once on
-// Linux but not on every platform (Windows' WSAPoll sleeps on), so a wait also looks up this often.
-constexpr std::chrono::milliseconds kCancelCheck{200};
+// The longest single wait. A cancellation shuts the socket down, which on Linux ends a wait at once
+// (connecting or connected); Windows' waits sleep on, so there a wait also looks up this often.
+// A waiting call then costs no wake-ups on Linux, however long its upstream stays silent.
+#ifdef _WIN32
+constexpr std::chrono::milliseconds kLongestWait{200};
+#else
+constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(1);
+#endif
 
 TNative Native(std::uintptr_t aSocket) { return static_cast<TNative>(aSocket); }
 error_code SystemError(int anError) { return {anError, asio::error::get_system_category()}; }
@@ -211,7 +216,7 @@ bool TTimedSocket::Wait(bool aForWriting, error_code& ec) {
       ec = boost::beast::error::timeout;
       return false;
     }
-    int ready = WaitOnce(aForWriting, std::min(left, kCancelCheck));
+    int ready = WaitOnce(aForWriting, std::min(left, kLongestWait));
     if (ready > 0 && !fCancelled) return true;
     if (ready < 0 && !Interrupted(LastError())) {
       ec = SystemError(LastError());

@@ -14,6 +14,7 @@
 #include "client/CertificateDates.h"
 #include "client/RelayChannel.h"
 #include "platform/Exceptions.h"
+#include "support/SilentListener.h"
 #include "support/UpstreamServer.h"
 
 using namespace relay;
@@ -311,24 +312,6 @@ TEST(IndyHTTPChannel, StalledCallsHoldUpNoOtherCall) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   for (std::thread& caller : callers) caller.join();
 }
-
-// A listener whose accept queue is full: connection attempts to it are left unanswered.
-class SilentListener {
- public:
-  SilentListener() {
-    boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"), 0);
-    fAcceptor.open(endpoint.protocol());
-    fAcceptor.bind(endpoint);
-    fAcceptor.listen(0);
-    fFiller.connect(fAcceptor.local_endpoint());
-  }
-  std::string Url() const { return "https://127.0.0.1:" + std::to_string(fAcceptor.local_endpoint().port()) + "/soap"; }
-
- private:
-  boost::asio::io_context fIoc;
-  boost::asio::ip::tcp::acceptor fAcceptor{fIoc};
-  boost::asio::ip::tcp::socket fFiller{fIoc};
-};
 
 // A server that never completes the connection fails over after the connect limit.
 TEST(IndyHTTPChannel, FailsOverFromAnUnreachableServerAfterTheConnectLimit) {

@@ -11,6 +11,7 @@
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/RelaySettings.h"
 #include "support/HttpRelayServer.h"
+#include "support/SilentListener.h"
 #include "support/UpstreamServer.h"
 
 using namespace relay;
@@ -304,22 +305,34 @@ TEST_F(RelayServiceUpstream, RefusesReferencesToCharactersXmlForbids) {
   EXPECT_EQ(ElementText(reply.body, "faultstring").rfind("Cannot parse SOAP error: ", 0), 0u) << reply.body;
 }
 
-// Switching the listener off while an upstream hangs returns after the grace, not after the
-// upstream's limits, and the caller gets a fault saying the relay is stopping.
+// Switching the listener off while a call waits upstream returns after the grace, not after the
+// upstream's limits, and the caller gets a fault saying the relay is stopping: whether the
+// upstream took the request and stalls, or never completes the connection.
 TEST_F(RelayServiceUpstream, StopCancelsACallHangingUpstream) {
+  SilentListener unreachable;
+  const struct {
+    const char* what;
+    std::string server;
+  } cases[] = {{"stalled after the request", upstream.Url()}, {"never connected", unreachable.Url()}};
   upstream.SetReply(UpstreamReply::Stall());
-  THttpReply reply;
-  std::thread caller([&] {
-    reply = PostSoap(relay.Port(), "QovixUpload",
-                     {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}});
-  });
-  EXPECT_TRUE(upstream.WaitForRequests(1));
-  auto started = std::chrono::steady_clock::now();
-  relay.Server().SetActive(false);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-  caller.join();
-  EXPECT_EQ(reply.status, 500);
-  EXPECT_NE(reply.body.find("The relay is stopping"), std::string::npos) << reply.body;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    THttpRelayServer stopping{TUpstreamFactory{}};
+    stopping.Relay().Apply({{{c.server}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")}, kCode});
+    THttpReply reply;
+    std::thread caller([&] {
+      reply = PostSoap(stopping.Port(), "QovixUpload",
+                       {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}});
+    });
+    if (c.server == upstream.Url()) EXPECT_TRUE(upstream.WaitForRequests(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the call is waiting upstream
+    auto started = std::chrono::steady_clock::now();
+    stopping.Server().SetActive(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    caller.join();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_NE(reply.body.find("The relay is stopping"), std::string::npos) << reply.body;
+  }
 }
 
 namespace {
