@@ -95,6 +95,12 @@ bool EndsReplyByClosing(const error_code& ec, TReplyParser& parser) {
   return !eofError;
 }
 
+bool IsAddress(const std::string& host) {
+  error_code notAnAddress;
+  asio::ip::make_address(host, notAnAddress);
+  return !notAnAddress;
+}
+
 // A name lookup cannot be cut short and may take seconds: it runs beside the call's fiber, so that
 // the fiber's thread goes on with the other calls. An address needs no lookup.
 tcp::resolver::results_type Resolve(const THTTPUrl& url, error_code& ec) {
@@ -102,12 +108,10 @@ tcp::resolver::results_type Resolve(const THTTPUrl& url, error_code& ec) {
   tcp::resolver resolver(*context);
   tcp::resolver::results_type results;
   auto lookUp = [&] { results = resolver.resolve(url.HostName(), std::to_string(url.port), ec); };
-  error_code notAnAddress;
-  asio::ip::make_address(url.HostName(), notAnAddress);
-  if (notAnAddress)
-    TFiber::RunAside(lookUp);
-  else
+  if (IsAddress(url.HostName()))
     lookUp();
+  else
+    TFiber::RunAside(lookUp);
   return results;
 }
 
@@ -185,9 +189,7 @@ struct TExchange {
   // there is one; a server that declines it gets a full handshake in the same connection.
   void Handshake() {
     std::string host = url.HostName();
-    error_code parsed;
-    asio::ip::make_address(host, parsed);
-    bool isAddress = !parsed;
+    const bool isAddress = IsAddress(host);
     if ((!isAddress && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) || SSL_set1_host(ssl, host.c_str()) != 1)
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     if (offered && SSL_set_session(ssl, offered.get()) != 1)

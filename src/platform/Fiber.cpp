@@ -52,10 +52,9 @@ TFiber::~TFiber() { DeleteFiber(fContext->self); }
 
 void TFiber::Resume() {
   fContext->resumedFrom = ThreadFiber();
-  fResumer = tCurrent;
   tCurrent = this;
   SwitchToFiber(fContext->self);
-  tCurrent = fResumer;
+  tCurrent = nullptr;
 }
 
 void TFiber::Suspend() { SwitchToFiber(fContext->resumedFrom); }
@@ -90,10 +89,9 @@ TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
 TFiber::~TFiber() { ::munmap(fContext->mapping, fContext->mapped); }
 
 void TFiber::Resume() {
-  fResumer = tCurrent;
   tCurrent = this;
   ::swapcontext(&fContext->resumedFrom, &fContext->self);
-  tCurrent = fResumer;
+  tCurrent = nullptr;
 }
 
 void TFiber::Suspend() { ::swapcontext(&fContext->self, &fContext->resumedFrom); }

@@ -27,8 +27,6 @@ class TFiber {
   void Resume();
   // From inside the fiber: back to where it was resumed from.
   void Suspend();
-  // The body has returned (or none was given): the fiber may start another.
-  bool Idle() const { return !fBody; }
   const boost::asio::any_io_executor& Executor() const { return fExecutor; }
 
   // The fiber running on this thread, or none.
@@ -48,7 +46,6 @@ class TFiber {
   std::unique_ptr<TContext> fContext;
   TBody fBody;
   boost::asio::any_io_executor fExecutor;
-  TFiber* fResumer = nullptr;  // the fiber that resumed this one, restored on suspend
   void* fLocals[kLocalSlots] = {};
 };
 

@@ -324,7 +324,9 @@ TEST_F(RelayServiceUpstream, StopCancelsACallHangingUpstream) {
       reply = PostSoap(stopping.Port(), "QovixUpload",
                        {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}});
     });
-    if (c.server == upstream.Url()) EXPECT_TRUE(upstream.WaitForRequests(1));
+    if (c.server == upstream.Url()) {
+      EXPECT_TRUE(upstream.WaitForRequests(1));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the call is waiting upstream
     auto started = std::chrono::steady_clock::now();
     stopping.Server().SetActive(false);
