@@ -130,12 +130,15 @@ struct TROIdHTTPServer::TCore {
     done.wait(guard, [&] { return pending == 0; });
   }
 
+  // The peer's address comes with the accept itself.
   void Accept(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun) {
     TLane& lane = *lanes[nextLane++ % lanes.size()];
-    anAcceptor->async_accept(lane.io, [=, this, &lane](error_code ec, tcp::socket socket) {
+    auto peer = std::make_unique<tcp::endpoint>();
+    tcp::endpoint& into = *peer;
+    anAcceptor->async_accept(lane.io, into, [=, this, &lane, peer = std::move(peer)](error_code ec, tcp::socket socket) {
       if (!anAcceptor->is_open()) return;
       if (IsOutOfResources(ec)) return AcceptLater(anAcceptor, aRun);
-      if (!ec) Admit(lane, std::move(socket), aRun);
+      if (!ec) Admit(lane, std::move(socket), peer->address(), aRun);
       Accept(anAcceptor, aRun);
     });
   }
@@ -148,13 +151,12 @@ struct TROIdHTTPServer::TCore {
   }
 
   // A connection beyond the limits is closed at once rather than left waiting unread.
-  void Admit(TLane& aLane, tcp::socket aSocket, const std::shared_ptr<TListenerRun>& aRun) {
-    error_code ec;
-    const asio::ip::address source = aSocket.remote_endpoint(ec).address();
-    if (ec || !limits.Admit(source)) return;
+  void Admit(TLane& aLane, tcp::socket aSocket, const asio::ip::address& aSource,
+             const std::shared_ptr<TListenerRun>& aRun) {
+    if (!limits.Admit(aSource)) return;
     // Switching off closes the connections each lane holds when its turn comes; one accepted
     // just before but reaching its lane after that turn is closed here instead.
-    asio::post(aLane.io, [this, &aLane, aRun, source, socket = std::move(aSocket)]() mutable {
+    asio::post(aLane.io, [this, &aLane, aRun, source = aSource, socket = std::move(aSocket)]() mutable {
       if (aRun->stopping) return limits.Release(source);
       std::make_shared<THTTPConnection>(std::move(socket), source, aRun, aLane.connections)->Start();
     });
