@@ -3,14 +3,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/mman.h>
-#include <ucontext.h>
-#include <unistd.h>
+#include <boost/context/fiber.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
 #endif
 
 #include <atomic>
 #include <boost/asio/post.hpp>
-#include <cstdint>
 #include <exception>
 #include <new>
 #include <thread>
@@ -59,42 +57,31 @@ void TFiber::Resume() {
 
 void TFiber::Suspend() { SwitchToFiber(fContext->resumedFrom); }
 #else
+// Boost.Context switches stacks without a system call (ucontext's switch sets the signal mask).
 struct TFiber::TContext {
-  ucontext_t self{};
-  ucontext_t resumedFrom{};
-  void* mapping = MAP_FAILED;
-  std::size_t mapped = 0;
+  boost::context::fiber self;
+  boost::context::fiber resumedFrom;
 };
 
+// The stack is reserved with a guard page below it, so an overflow faults instead of writing past.
 TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
-  TContext& context = *fContext;
-  const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  context.mapped = kStackSize + guard;
-  context.mapping = ::mmap(nullptr, context.mapped, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (context.mapping == MAP_FAILED) throw std::bad_alloc();
-  ::mprotect(context.mapping, guard, PROT_NONE);  // an overflow faults instead of writing past
-  ::getcontext(&context.self);
-  context.self.uc_stack.ss_sp = static_cast<char*>(context.mapping) + guard;
-  context.self.uc_stack.ss_size = kStackSize;
-  context.self.uc_link = nullptr;
-  // makecontext passes int arguments only: the pointer goes in two halves.
-  const auto address = reinterpret_cast<std::uintptr_t>(this);
-  ::makecontext(&context.self, reinterpret_cast<void (*)()>(+[](unsigned aHigh, unsigned aLow) {
-                  RunBodies(*reinterpret_cast<TFiber*>((std::uintptr_t{aHigh} << 32) | aLow));
-                }),
-                2, static_cast<unsigned>(address >> 32), static_cast<unsigned>(address & 0xffffffffu));
+  fContext->self = boost::context::fiber(std::allocator_arg, boost::context::protected_fixedsize_stack(kStackSize),
+                                         [this](boost::context::fiber&& aResumer) {
+                                           fContext->resumedFrom = std::move(aResumer);
+                                           RunBodies(*this);
+                                           return std::move(fContext->resumedFrom);
+                                         });
 }
 
-TFiber::~TFiber() { ::munmap(fContext->mapping, fContext->mapped); }
+TFiber::~TFiber() = default;
 
 void TFiber::Resume() {
   tCurrent = this;
-  ::swapcontext(&fContext->resumedFrom, &fContext->self);
+  fContext->self = std::move(fContext->self).resume();
   tCurrent = nullptr;
 }
 
-void TFiber::Suspend() { ::swapcontext(&fContext->self, &fContext->resumedFrom); }
+void TFiber::Suspend() { fContext->resumedFrom = std::move(fContext->resumedFrom).resume(); }
 #endif
 
 void TFiber::Start(TBody aBody, boost::asio::any_io_executor anExecutor) {
