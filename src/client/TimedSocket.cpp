@@ -302,7 +302,6 @@ void TTimedSocket::Cancel() {
 void TTimedSocket::Close() {
   std::lock_guard lock(fLock);
   if (fSocket == kNoSocket) return;
-  ::shutdown(Native(fSocket), kShutBoth);
   if (fWatch) {
     error_code ignored;
     fWatch->close(ignored);
