@@ -42,7 +42,8 @@ using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
 const std::string kCode = "H12345678";
-// Above the build's default cap of open connections, which the load here passes on purpose.
+// Above the build's default caps of open connections, in all and from one address, which the load
+// here passes on purpose.
 constexpr std::size_t kRelayConnectionCap = 12000;
 
 double Milliseconds(TClock::duration aTime) { return std::chrono::duration<double, std::milli>(aTime).count(); }
@@ -65,6 +66,7 @@ std::size_t OpenDescriptors(pid_t aPid) {
   TROIndyHTTPServer& server = relay.Server();
   server.SetActive(false);
   server.IndyServer().MaxConnections = kRelayConnectionCap;
+  server.IndyServer().MaxConnectionsPerSource = kRelayConnectionCap;  // every connection here is from 127.0.0.1
   server.SetActive(true);
   std::string port = std::to_string(server.Port()) + "\n";
   if (::write(aReport, port.data(), port.size()) < 0) std::_Exit(1);

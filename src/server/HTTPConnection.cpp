@@ -17,9 +17,7 @@ namespace http = beast::http;
 using boost::system::error_code;
 
 namespace {
-// Read size for a request's head: an ordinary call arrives whole in one read of it.
-constexpr std::size_t kHeadReadBuffer = 4 * 1024;
-// Read size once more body follows: large enough that a big upload is not read in crumbs.
+// Read size once a body follows: large enough that a big upload is not read in crumbs.
 constexpr std::size_t kBodyReadBuffer = 64 * 1024;
 // How long a closing connection keeps reading and dropping what the client still sends, so that
 // a client busy sending a body we refused gets to read our reply instead of a reset: at most
@@ -97,15 +95,13 @@ void THTTPConnection::ReadHeader() {
   fParser.emplace();
   LimitRequestParser(*fParser, fRun->maxRequestBody);
   fStream.expires_at(fDeadline);
-  fBuffer.reserve(kHeadReadBuffer);
   http::async_read_header(fStream, fBuffer, *fParser,
                           [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });
 }
 
 void THTTPConnection::OnHeader(const error_code& ec) {
   if (ec) return AnswerReadError(ec);
-  const auto declared = fParser->content_length();
-  if (!fParser->is_done() && (!declared || *declared > fBuffer.size())) fBuffer.reserve(kBodyReadBuffer);
+  if (!fParser->is_done()) fBuffer.reserve(kBodyReadBuffer);
   if (!SameText(ToStringView(fParser->get()[http::field::expect]), "100-continue")) return ReadBody();
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
   fStream.expires_at(fDeadline);
