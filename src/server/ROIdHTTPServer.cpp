@@ -133,9 +133,8 @@ struct TROIdHTTPServer::TCore {
   // The peer's address comes with the accept itself.
   void Accept(const TAcceptor& anAcceptor, const std::shared_ptr<TListenerRun>& aRun) {
     TLane& lane = *lanes[nextLane++ % lanes.size()];
-    auto peer = std::make_unique<tcp::endpoint>();
-    tcp::endpoint& into = *peer;
-    anAcceptor->async_accept(lane.io, into, [=, this, &lane, peer = std::move(peer)](error_code ec, tcp::socket socket) {
+    auto peer = std::make_shared<tcp::endpoint>();
+    anAcceptor->async_accept(lane.io, *peer, [=, this, &lane](error_code ec, tcp::socket socket) {
       if (!anAcceptor->is_open()) return;
       if (IsOutOfResources(ec)) return AcceptLater(anAcceptor, aRun);
       if (!ec) Admit(lane, std::move(socket), peer->address(), aRun);
