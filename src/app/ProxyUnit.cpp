@@ -285,7 +285,7 @@ void TProxyFormMain::StartStopClick() {
     lblCertSubject->setText(FromStd(identity.commonName));
     ShowCertificateExpiry(identity);
     ShowSessionReuse(settings.sessionReuse);
-    fRelay->Apply({std::move(settings), identity.hospitalCode});
+    fRelay->Apply(std::move(settings), identity);
     ROIndyHTTPServer->SetActive(true);
   } catch (const std::exception& error) {
     if (starting) LogStartRefused(error.what());
@@ -300,6 +300,7 @@ void TProxyFormMain::ShowSessionReuse(bool aReuse) {
 
 // Within the warning days the operator sees, beside whom the certificate names, how long it has.
 void TProxyFormMain::ShowCertificateExpiry(const TRelayIdentity& anIdentity) {
+  fShownCertificateEnd = anIdentity.clientNotAfter;
   const int days = DaysLeft(anIdentity.clientNotAfter);
   if (days >= kCertificateWarningDays) return;
   lblCertExpiry->setText(QString("The certificate expires in %1 day%2, on %3: install its successor before then.")
@@ -360,6 +361,20 @@ void TProxyFormMain::ShowRecentCalls() {
     for (int column = 0; column < 4; ++column) lvRecentCalls->resizeColumnToContents(column);
   }
   ShowServerStates();
+  ShowCertificateInUse();
+}
+
+// A renewal put in place while listening is what calls present from then on; show it.
+void TProxyFormMain::ShowCertificateInUse() {
+  const auto& certificate = fRelay->Config()->certificate;
+  if (!ROIndyHTTPServer->Active() || !certificate) return;
+  const TClientCertificateWatch::TShown shown = certificate->Shown();
+  if (FromStd(shown.commonName) == lblCertSubject->text() && shown.notAfter == fShownCertificateEnd) return;
+  lblCertSubject->setText(FromStd(shown.commonName));
+  lblCertExpiry->hide();
+  TRelayIdentity identity;
+  identity.clientNotAfter = fShownCertificateEnd = shown.notAfter;
+  ShowCertificateExpiry(identity);
 }
 
 // One row per configured server, in list order; a line given twice is one server. Redrawn only

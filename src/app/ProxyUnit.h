@@ -70,6 +70,7 @@ class TProxyFormMain : public QWidget {
   void CreateCallControls(QGridLayout& grid, int& row);
   // Redraw from the bounded record of calls, when it changed since the last look.
   void ShowRecentCalls();
+  void ShowCertificateInUse();
   void ShowServerStates();
 
   std::string fErrorBoxTitle;
@@ -98,6 +99,7 @@ class TProxyFormMain : public QWidget {
   QTreeWidget* lvServers = nullptr;
   TRecentCalls fRecentCalls;
   TRecentCalls::TSnapshot fShown;            // what the calls table shows
+  std::chrono::system_clock::time_point fShownCertificateEnd{};  // the end the expiry line was shown for
   std::vector<QStringList> fShownServerRows;  // what the servers table shows
 
   TElX509Certificate ElX509Certificate1;

@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <chrono>
+#include <string>
 
 namespace relay {
 
@@ -14,5 +15,8 @@ inline std::chrono::system_clock::time_point NotBefore(const X509* aCertificate)
 inline std::chrono::system_clock::time_point NotAfter(const X509* aCertificate) {
   return CertificateTime(X509_get0_notAfter(aCertificate));
 }
+
+// The date (UTC) as 2026-12-31.
+std::string DateText(std::chrono::system_clock::time_point aTime);
 
 }  // namespace relay

@@ -54,7 +54,7 @@ void THalcyraService::CheckRegistered() const {
   throw HalcyraException(kNotRegistered, 0, kNotRegistered);
 }
 
-void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) const {
+void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
   if (CallRecord* call = CurrentCall()) call->hospitalCode = pHospitalCode;
   CheckRegistered();
   // Exact: letter case counts and nothing is trimmed, so a near miss never passes.
@@ -62,6 +62,15 @@ void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) const 
     RefuseCall("hospital code is not the registered one");
     throw HalcyraException("Unauthorized use of certificate", 0, "Unauthorized use of certificate");
   }
+  CheckClientCertificate();
+}
+
+void THalcyraService::CheckClientCertificate() {
+  if (!fConfig->certificate) return;
+  const std::string refusal = fConfig->certificate->Refusal(IdSSLIOHandlerSocketOpenSSL, fConfig->registeredHospitalCode);
+  if (refusal.empty()) return;
+  RefuseCall("the client certificate file cannot be used now");
+  throw HalcyraException(refusal, 0, refusal);
 }
 
 IHalcyraService& THalcyraService::Upstream() const {
@@ -71,6 +80,7 @@ IHalcyraService& THalcyraService::Upstream() const {
 
 std::string THalcyraService::GetServerDateTime() {
   CheckRegistered();
+  CheckClientCertificate();
   return Upstream().GetServerDateTime();
 }
 

@@ -49,7 +49,10 @@ class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
   void RORemoteDataModuleDeactivate(const TGUID& aClientID);
   // Raise HalcyraException while no code is registered, or unless the code is exactly it.
   void CheckRegistered() const;
-  void CheckHospitalCode(const std::string& pHospitalCode) const;
+  void CheckHospitalCode(const std::string& pHospitalCode);
+  // Raise HalcyraException unless the certificate the call will present is the registered
+  // hospital's and valid today; no server is tried then, so none is put to rest for it.
+  void CheckClientCertificate();
   IHalcyraService& Upstream() const;
 
   const TRelayConfigPtr fConfig;

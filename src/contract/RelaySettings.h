@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ClientCertificateWatch.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "client/TLSSessions.h"
 
@@ -26,6 +27,8 @@ struct TRelayConfig {
   std::string registeredHospitalCode;  // empty: every call is refused
   // Where this configuration's calls keep TLS sessions; none without session reuse.
   std::shared_ptr<TTLSSessions> sessions{};
+  // The client certificate every call checks before it goes upstream; none: calls are not checked.
+  std::shared_ptr<TClientCertificateWatch> certificate{};
 };
 using TRelayConfigPtr = std::shared_ptr<const TRelayConfig>;
 // Hands out the configuration new calls take.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/CertificateNames.h"
 #include "platform/Exceptions.h"
 
 namespace relay {
@@ -33,9 +34,5 @@ class TElX509Certificate {
  private:
   TSubjectName fSubjectName;
 };
-
-// The text of the common name up to and including its first blank, trimmed of blanks and control
-// characters; empty when the name has no blank.
-std::string HospitalCodeFromCommonName(std::string_view commonName);
 
 }  // namespace relay

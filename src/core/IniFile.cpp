@@ -36,21 +36,12 @@ TIniLine ParseLine(std::string_view line) {
   return {TIniLine::kEntry, std::string(TrimBlanks(text.substr(0, equals))), std::string(text.substr(equals + 1))};
 }
 
-// Cuts after count UTF-8 characters (a continuation byte never starts one).
-std::string_view FirstCharacters(std::string_view text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
-  }
-  return text;
-}
-
 std::string DecodeValue(std::string_view raw) {
   std::string_view value = TrimBlanks(raw);
   if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'')) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(FirstCharacters(value, TIniFile::kMaxValueLength));
+  return std::string(value);
 }
 
 struct TIniText {
@@ -97,10 +88,14 @@ std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
-  for (const auto& [name, value] : ReadSectionEntries(section)) {
-    if (SameText(name, key)) return value;
+  return ReadValue(section, key).value_or(std::string(defaultValue));
+}
+
+std::optional<std::string> TIniFile::ReadValue(std::string_view section, std::string_view key) const {
+  for (auto& [name, value] : ReadSectionEntries(section)) {
+    if (SameText(name, key)) return std::move(value);
   }
-  return std::string(defaultValue);
+  return std::nullopt;
 }
 
 std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionEntries(std::string_view section) const {

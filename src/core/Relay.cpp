@@ -16,4 +16,10 @@ void TRelay::Apply(TRelayConfig aConfig) {
   fConfig.store(std::make_shared<const TRelayConfig>(std::move(aConfig)));
 }
 
+void TRelay::Apply(TRelaySettings aSettings, const TRelayIdentity& anIdentity) {
+  auto certificate =
+      std::make_shared<TClientCertificateWatch>(TClientCertificateWatch::TShown{anIdentity.commonName, anIdentity.clientNotAfter});
+  Apply({std::move(aSettings), anIdentity.hospitalCode, nullptr, std::move(certificate)});
+}
+
 }  // namespace relay

@@ -9,6 +9,7 @@
 
 #include "contract/HalcyraService_Impl.h"
 #include "contract/RelaySettings.h"
+#include "core/StartCheck.h"
 #include "server/RelayListener.h"
 
 namespace relay {
@@ -28,6 +29,9 @@ class TRelay {
   // Calls that start from now on relay with aConfig, with a fresh store of TLS sessions when its
   // settings ask for session reuse.
   void Apply(TRelayConfig aConfig);
+  // Calls that start from now on relay with these settings for the identity the start checks
+  // found, each checking that the certificate it presents is still that hospital's.
+  void Apply(TRelaySettings aSettings, const TRelayIdentity& anIdentity);
   // Applies the configuration in use changed by anEdit, for a change of a field or two.
   template <typename Edit>
   void Update(Edit&& anEdit) {

@@ -19,7 +19,7 @@ TStoredSettings TSettingsFile::Load() const {
   settings.rootCertFile = fIni.ReadString(kCertificates, "ROOT", fFolder + "Cert/publicrootca.pem");
   // Hand-edited keys are not interpreted: the list is every value in file order.
   for (auto& entry : fIni.ReadSectionEntries(kServers)) settings.servers.push_back(std::move(entry.second));
-  settings.allowedSources = fIni.ReadString(kListener, "ALLOW", "");
+  settings.allowedSources = fIni.ReadValue(kListener, "ALLOW");
   settings.sessionReuse = fIni.ReadString(kUpstream, "SESSIONREUSE", "");
   return settings;
 }

@@ -3,6 +3,7 @@
 // upstream TLS sessions are resumed. The pass phrase
 // is never stored.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct TStoredSettings {
   std::string keyFile;
   std::string rootCertFile;
   std::vector<std::string> servers;
-  std::string allowedSources{};  // [LISTENER] ALLOW=: addresses and networks; empty: everyone
+  std::optional<std::string> allowedSources{};  // [LISTENER] ALLOW=: addresses and networks; absent: everyone
   std::string sessionReuse{};  // [UPSTREAM] SESSIONREUSE=: "1" resumes TLS sessions; empty or "0": never
 };
 

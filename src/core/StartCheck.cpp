@@ -157,14 +157,6 @@ bool CheckServerLine(const std::string& line) {
   return !StartsText("https://", address);
 }
 
-std::string DateText(std::chrono::system_clock::time_point aTime) {
-  const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
-  const std::tm parts = UtcCalendar(time);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-  return text;
-}
-
 int DaysLeft(std::chrono::system_clock::time_point aNotAfter) {
   const auto left = std::chrono::duration_cast<std::chrono::seconds>(aNotAfter - std::chrono::system_clock::now());
   return static_cast<int>((left.count() + 86399) / 86400);
@@ -179,12 +171,25 @@ void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
                  .Add("not-after", DateText(anIdentity.clientNotAfter)));
 }
 
-std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList) {
+std::vector<TSourceNetwork> CheckAllowedSources(const std::optional<std::string>& aList) {
+  if (!aList) return {};
+  std::vector<TSourceNetwork> sources;
   try {
-    return ParseSourceNetworks(aList);
+    sources = ParseSourceNetworks(*aList);
   } catch (const EConvertError& error) {
     Refuse(Format("The sources allowed to connect ([LISTENER] ALLOW) hold %s.", error.Message()));
   }
+  if (sources.empty()) Refuse("The [LISTENER] ALLOW line allows no source; remove the line to allow every source.");
+  return sources;
+}
+
+std::string AllowedSourcesText(const std::vector<TSourceNetwork>& aSources) {
+  if (aSources.empty()) return "every source";
+  constexpr std::size_t kNamed = 3;
+  std::string text = std::to_string(aSources.size()) + ": ";
+  for (std::size_t i = 0; i < std::min(aSources.size(), kNamed); ++i) text += (i ? ", " : "") + aSources[i].Text();
+  if (aSources.size() > kNamed) text += ", ...";
+  return text;
 }
 
 bool CheckSessionReuse(const std::string& aValue) {

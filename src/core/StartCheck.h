@@ -4,9 +4,11 @@
 // The window and the service mode both run them, so they know nothing of either.
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/CertificateDates.h"
 #include "contract/RelaySettings.h"
 #include "platform/Exceptions.h"
 #include "server/ConnectionLimits.h"
@@ -27,9 +29,8 @@ struct TRelayIdentity {
 // Days a certificate has left before the operator is warned of its end.
 inline constexpr int kCertificateWarningDays = 30;
 
-// Begun days from now to aNotAfter, and its date (UTC) as 2026-12-31.
+// Begun days from now to aNotAfter.
 int DaysLeft(std::chrono::system_clock::time_point aNotAfter);
-std::string DateText(std::chrono::system_clock::time_point aTime);
 
 // Logs certificate-expiring for the client certificate when it ends within the warning days.
 void LogCertificateExpiry(const TRelayIdentity& anIdentity);
@@ -38,9 +39,13 @@ void LogCertificateExpiry(const TRelayIdentity& anIdentity);
 // blanks around it ignored). Returns true when it is plain http; a blank line is not checked.
 bool CheckServerLine(const std::string& line);
 
-// The sources allowed to connect, from the settings file's list; raises ERelaySettingsError
-// naming the entry that is neither an address nor a network.
-std::vector<TSourceNetwork> CheckAllowedSources(const std::string& aList);
+// The sources allowed to connect, from the settings file's list (absent: every source); raises
+// ERelaySettingsError naming the entry that is neither an address nor a network, and for a list
+// present but empty, which would otherwise read as "everyone".
+std::vector<TSourceNetwork> CheckAllowedSources(const std::optional<std::string>& aList);
+
+// For the log: "every source", or how many are allowed and the first few.
+std::string AllowedSourcesText(const std::vector<TSourceNetwork>& aSources);
 
 // Whether upstream TLS sessions are resumed, from the settings file's value: "1" yes, empty or "0"
 // no; anything else raises ERelaySettingsError.

@@ -20,6 +20,16 @@ ip::address Plain(const ip::address& anAddress) {
   return anAddress;
 }
 
+// Sources are compared in their plain form, so an IPv4-mapped entry must become the IPv4 network
+// it names; one that reaches beyond the mapped range names no IPv4 network at all.
+TSourceNetwork Plain(TSourceNetwork aNetwork, const std::string& anEntry) {
+  if (!aNetwork.address.is_v6() || !aNetwork.address.to_v6().is_v4_mapped()) return aNetwork;
+  constexpr unsigned kMappedBits = 96;
+  if (aNetwork.prefixLength < kMappedBits)
+    throw EConvertError(Format("\"%s\", an IPv4-mapped network wider than the IPv4 addresses it maps", anEntry));
+  return {Plain(aNetwork.address), aNetwork.prefixLength - kMappedBits};
+}
+
 template <typename Bytes>
 bool SamePrefix(const Bytes& a, const Bytes& b, unsigned aBits) {
   for (std::size_t i = 0; aBits > 0; ++i, aBits -= std::min(aBits, 8u)) {
@@ -42,7 +52,7 @@ TSourceNetwork ParseSourceNetwork(const std::string& anEntry) {
   }
   if (ec || network.prefixLength > maxBits)
     throw EConvertError(Format("\"%s\" is neither an address nor a network such as 192.168.10.0/24", anEntry));
-  return network;
+  return Plain(network, anEntry);
 }
 
 }  // namespace
@@ -52,6 +62,13 @@ bool TSourceNetwork::Contains(const ip::address& aSource) const {
   if (source.is_v4() != address.is_v4()) return false;
   if (source.is_v4()) return SamePrefix(source.to_v4().to_bytes(), address.to_v4().to_bytes(), prefixLength);
   return SamePrefix(source.to_v6().to_bytes(), address.to_v6().to_bytes(), prefixLength);
+}
+
+std::string TSourceNetwork::Text() const {
+  const unsigned maxBits = address.is_v4() ? 32 : 128;
+  std::string text = address.to_string();
+  if (prefixLength != maxBits) text += "/" + std::to_string(prefixLength);
+  return text;
 }
 
 std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <map>
 #include <vector>
@@ -18,10 +19,13 @@ struct TSourceNetwork {
   unsigned prefixLength = 0;
 
   bool Contains(const boost::asio::ip::address& aSource) const;
+  // As written in the settings: the address, and "/bits" for a network.
+  std::string Text() const;
 };
 
 // A list of addresses and networks ("192.168.10.0/24, 10.1.2.3", blanks or commas between them);
-// raises EConvertError naming the entry that is neither.
+// raises EConvertError naming the entry that is neither. IPv4-mapped IPv6 entries become the IPv4
+// addresses they map.
 std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList);
 
 class TConnectionLimits {

@@ -54,19 +54,15 @@ std::string ServiceLogFile(const TServiceOptions& options, const std::string& ex
 
 void ApplyServiceConfiguration(TRelay& aRelay, const TServiceConfiguration& configuration) {
   ServerRests().Reset();
-  aRelay.Apply({configuration.settings, configuration.identity.hospitalCode});
+  aRelay.Apply(configuration.settings, configuration.identity);
 }
 
 bool UpstreamTLSUsable(const TRelay& aRelay) {
-  try {
-    const TSSLContextPtr context = UpstreamTLS(aRelay.Config()->settings).Context();
-    // Calls present the certificate the files hold now, which may have been replaced since.
-    const X509* certificate = context ? SSL_CTX_get0_certificate(context.get()) : nullptr;
-    const auto now = std::chrono::system_clock::now();
-    return certificate != nullptr && NotBefore(certificate) <= now && now < NotAfter(certificate);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const TRelayConfigPtr config = aRelay.Config();
+  if (!config->certificate) return false;
+  // Calls present the certificate the files hold now, which may have been replaced since.
+  TIdSSLIOHandlerSocketOpenSSL handler = UpstreamTLS(config->settings);
+  return config->certificate->Refusal(handler, config->registeredHospitalCode).empty();
 }
 
 }  // namespace relay

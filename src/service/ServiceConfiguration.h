@@ -27,8 +27,8 @@ std::string ServiceLogFile(const TServiceOptions& options, const std::string& ex
 // Relayed calls that start from now on use this configuration; every server starts afresh.
 void ApplyServiceConfiguration(TRelay& aRelay, const TServiceConfiguration& configuration);
 
-// Whether an upstream TLS context can be had for the settings in use now (a kept one, or a fresh
-// build when a certificate file changed), with a client certificate inside its validity.
+// Whether calls can go upstream now: the certificate files, as they are now, give a context whose
+// client certificate is the registered hospital's and valid today.
 bool UpstreamTLSUsable(const TRelay& aRelay);
 
 }  // namespace relay

@@ -53,10 +53,9 @@ class TServiceState {
     std::lock_guard lock(fLock);
     return fIdentity;
   }
-  std::string MetricsText() const {
+  std::string MetricsText(const TRelayIdentity& aShown) const {
     std::lock_guard lock(fLock);
-    return CertificateMetricsText(SecondsSinceEpoch(fIdentity.clientNotAfter),
-                                  SecondsSinceEpoch(fIdentity.rootNotAfter)) +
+    return CertificateMetricsText(SecondsSinceEpoch(aShown.clientNotAfter), SecondsSinceEpoch(aShown.rootNotAfter)) +
            ReloadMetricsText(fReloadSucceeded, SecondsSinceEpoch(fLastSuccess));
   }
 
@@ -67,8 +66,19 @@ class TServiceState {
   std::chrono::system_clock::time_point fLastSuccess{};
 };
 
+// What is shown follows a renewed client certificate once calls present it.
+TRelayIdentity ShownIdentity(const TRelay& aRelay, const TServiceState& aState) {
+  TRelayIdentity identity = aState.Identity();
+  if (const auto& certificate = aRelay.Config()->certificate) {
+    const TClientCertificateWatch::TShown shown = certificate->Shown();
+    identity.commonName = shown.commonName;
+    identity.clientNotAfter = shown.notAfter;
+  }
+  return identity;
+}
+
 TStatusReport StatusReport(const TRelay& aRelay, const TServiceState& aState, const TRecentCalls& aCalls) {
-  const TRelayIdentity identity = aState.Identity();
+  const TRelayIdentity identity = ShownIdentity(aRelay, aState);
   TRecentCalls::TSnapshot calls = aCalls.Snapshot();
   TStatusReport report{kVersion, identity.commonName, identity.clientNotAfter, identity.rootNotAfter, {},
                        std::move(calls.calls)};
@@ -82,7 +92,8 @@ void LogConfiguration(const char* anEvent, const TServiceConfiguration& configur
   LogNotice(LogLine(anEvent)
                 .Add("registered", configuration.identity.commonName)
                 .Add("servers", std::to_string(configuration.settings.servers.size()))
-                .Add("session-reuse", configuration.settings.sessionReuse ? "on" : "off"));
+                .Add("session-reuse", configuration.settings.sessionReuse ? "on" : "off")
+                .Add("allowed-sources", AllowedSourcesText(configuration.allowedSources)));
   if (configuration.identity.sendsUnencrypted)
     LogWarning(LogLine("unencrypted-upstream").Add("why", "a server line is a plain http:// address"));
   LogCertificateExpiry(configuration.identity);
@@ -127,7 +138,10 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
       status.emplace(
           *options.status,
           [&] { return !stopping && server.Active() && UpstreamTLSUsable(relay); },
-          [&] { return metrics.Text(ListenerFigures(server), ServerStates(relay)) + state.MetricsText(); },
+          [&] {
+            return metrics.Text(ListenerFigures(server), ServerStates(relay)) +
+                   state.MetricsText(ShownIdentity(relay, state));
+          },
           [&] { return StatusReport(relay, state, recentCalls); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
@@ -144,7 +158,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
     if (event == TServiceEvent::kReload)
       Reload(options, executablePath, relay, state);
     else
-      LogCertificateExpiry(state.Identity());
+      LogCertificateExpiry(ShownIdentity(relay, state));
   }
   stopping = true;
   NotifyStopping(std::chrono::seconds(options.stopGraceSeconds));

@@ -47,16 +47,19 @@ TEST_F(IniFileTest, ReadsValuesByTheReadRules) {
   EXPECT_EQ(ini.ReadString("missing", "plain", "default"), "default");
 }
 
-// A long value is cut at 2047 characters, counted as characters rather than bytes.
-TEST_F(IniFileTest, CutsLongValues) {
+// A long value is read whole: cut short, a list of networks would end in a wider one.
+TEST_F(IniFileTest, ReadsLongValuesWhole) {
   const std::string euro = "\xE2\x82\xAC";
   std::string accented;
   for (int i = 0; i < 2100; ++i) accented += euro;
-  folder.Write("test.ini", "[S]\nascii=" + std::string(3000, 'x') + "\nexact=" + std::string(2047, 'y') +
-                               "\nwide=" + accented + "\n");
-  EXPECT_EQ(ini.ReadString("S", "ascii", ""), std::string(2047, 'x'));
-  EXPECT_EQ(ini.ReadString("S", "exact", ""), std::string(2047, 'y'));
-  EXPECT_EQ(ini.ReadString("S", "wide", ""), accented.substr(0, 2047 * euro.size()));
+  std::string networks;
+  while (networks.size() < 3000) networks += "10.1.2.3, ";
+  networks += "127.255.0.0/16";
+  folder.Write("test.ini", "[S]\nascii=" + std::string(3000, 'x') + "\nwide=" + accented + "\nallow=" + networks +
+                               "\n");
+  EXPECT_EQ(ini.ReadString("S", "ascii", ""), std::string(3000, 'x'));
+  EXPECT_EQ(ini.ReadString("S", "wide", ""), accented);
+  EXPECT_EQ(ini.ReadString("S", "allow", ""), networks);
 }
 
 TEST_F(IniFileTest, MissingFileReadsAsEmpty) {

@@ -1,8 +1,10 @@
 // The start checks of certificate dates, with certificates made for the purpose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
+#include "core/SettingsFile.h"
 #include "core/StartCheck.h"
 #include "support/TempFolder.h"
 #include "log/RelayLog.h"
@@ -95,6 +97,39 @@ TEST(StartCheckTest, SessionReuseIsZeroOrOne) {
                                      "\"; it may be 0 or 1.");
     }
   }
+}
+
+
+// An ALLOW line lets in what it names and nothing else: a line with no source in it refuses the
+// start rather than letting everyone in, a long line is read whole (cut short, its last network
+// would widen), and the log names how many are allowed and the first few.
+TEST(StartCheckTest, AllowedSourcesAreReadWholeOrRefused) {
+  EXPECT_TRUE(CheckAllowedSources(std::nullopt).empty());
+  EXPECT_EQ(AllowedSourcesText({}), "every source");
+  for (const char* none : {"", " ", ",, ,"}) {
+    try {
+      CheckAllowedSources(std::string(none));
+      ADD_FAILURE() << '"' << none << '"';
+    } catch (const ERelaySettingsError& error) {
+      EXPECT_EQ(error.Message(), "The [LISTENER] ALLOW line allows no source; remove the line to allow every source.");
+    }
+  }
+
+  test::TempFolder folder;
+  std::string list;
+  while (list.size() < 3000) list += "10.1.2.3, ";
+  list += "127.255.0.0/16";
+  folder.Write("ProxyServer.ini", "[LISTENER]\nALLOW=" + list + "\n");
+  const auto sources = CheckAllowedSources(TSettingsFile(folder.Folder()).Load().allowedSources);
+  const auto allowed = [&](const char* anAddress) {
+    const auto address = boost::asio::ip::make_address(anAddress);
+    return std::any_of(sources.begin(), sources.end(), [&](const TSourceNetwork& n) { return n.Contains(address); });
+  };
+  EXPECT_TRUE(allowed("127.255.9.9"));
+  EXPECT_FALSE(allowed("127.0.0.1"));
+  EXPECT_EQ(AllowedSourcesText(sources), std::to_string(sources.size()) + ": 10.1.2.3, 10.1.2.3, 10.1.2.3, ...");
+  EXPECT_EQ(AllowedSourcesText(CheckAllowedSources(std::string("10.0.0.0/8 ::ffff:127.0.0.1"))),
+            "2: 10.0.0.0/8, 127.0.0.1");
 }
 
 }  // namespace

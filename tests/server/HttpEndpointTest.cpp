@@ -340,15 +340,18 @@ TEST_F(HttpEndpointTest, OnlyAllowedSourcesConnect) {
   EXPECT_EQ(server.IndyServer().RefusedConnections().notAllowed, 1u);
 }
 
-// Allowed sources are addresses or networks of either family; anything else is refused by name.
+// Allowed sources are addresses or networks of either family, an IPv4-mapped entry matching the IPv4
+// addresses it maps; anything else is refused by name.
 TEST(SourceNetworks, ParseAndMatch) {
-  const auto networks = ParseSourceNetworks(" 192.168.10.0/24,10.1.2.3  fd00::/8 ");
-  ASSERT_EQ(networks.size(), 3u);
+  const auto networks = ParseSourceNetworks(" 192.168.10.0/24,10.1.2.3  fd00::/8 ::ffff:127.0.0.1 ::ffff:172.16.0.0/108");
+  ASSERT_EQ(networks.size(), 5u);
   const struct {
     const char* source;
     bool allowed;
   } cases[] = {{"192.168.10.77", true}, {"192.168.11.1", false}, {"10.1.2.3", true},  {"10.1.2.4", false},
-               {"fd12::1", true},       {"fe80::1", false},     {"::ffff:10.1.2.3", true}};
+               {"fd12::1", true},       {"fe80::1", false},     {"::ffff:10.1.2.3", true},
+               {"127.0.0.1", true},     {"::ffff:127.0.0.1", true}, {"127.0.0.2", false},
+               {"172.31.1.1", true},    {"172.32.0.1", false}};
   for (const auto& c : cases) {
     const auto source = boost::asio::ip::make_address(c.source);
     EXPECT_EQ(std::any_of(networks.begin(), networks.end(), [&](const auto& n) { return n.Contains(source); }),
@@ -356,7 +359,7 @@ TEST(SourceNetworks, ParseAndMatch) {
         << c.source;
   }
   EXPECT_TRUE(ParseSourceNetworks("").empty());
-  for (const char* bad : {"10.0.0.0/33", "hospital.lan", "10.0.0.0/", "10.0.0.0/x", "::/129"})
+  for (const char* bad : {"10.0.0.0/33", "hospital.lan", "10.0.0.0/", "10.0.0.0/x", "::/129", "::ffff:0.0.0.0/95"})
     EXPECT_THROW(ParseSourceNetworks(bad), EConvertError) << bad;
 }
 

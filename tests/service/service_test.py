@@ -425,6 +425,46 @@ class StatusTest(ServiceTest):
         time.sleep(max(0.0, (client_end - datetime.now(timezone.utc)).total_seconds()) + 1)
         self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
 
+    # A client certificate file overwritten in place without a reload: another hospital's certificate,
+    # or one outside its dates, never reaches an insurer (the caller gets the relay's fault and the
+    # health check fails); a renewal for the same hospital is presented from the next call on, and
+    # what the relay shows follows it.
+    def test_a_certificate_file_replaced_in_place(self):
+        now = utc_now()
+        in_use_until, renewed_until = now + timedelta(days=300), now + timedelta(days=700)
+        client = self.path("client.pem")
+        write_file(client, certificate(now - timedelta(days=1), in_use_until))
+        service = self.start(settings=self.settings_naming("in-place.ini", client=client))
+        self.assertEqual(upload(service.port)[0], 200)
+        self.sandbox.wait_for_requests(1)
+        ended = late_on(now.date() - timedelta(days=2))
+        refused = [(certificate(now - timedelta(days=1), in_use_until, "H99999999 OTHER HOSPITAL"),
+                    "The client certificate file now names H99999999 OTHER HOSPITAL; reload to use it"),
+                   (certificate(ended - timedelta(days=30), ended),
+                    "The client certificate file now holds a certificate that expired on %s" % ended.date()),
+                   ("not a certificate", "The client certificate or its key cannot be used now")]
+        for text, fault in refused:
+            with self.subTest(fault=fault):
+                write_file(client, text)
+                status, body = upload(service.port)
+                self.assertEqual(status, 500, body)
+                self.assertIn(fault, body)
+                self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
+                self.assertEqual(len(self.sandbox.requests), 1, "an insurer received a refused call")
+                self.assertNotIn("resting", get(service.status_port, "/status")[1])
+        service.wait_for_line(r'certificate-refused certificate=client why="The client certificate file now names')
+
+        write_file(client, certificate(now - timedelta(days=1), renewed_until, HOSPITAL + " RENEWED"))
+        status, body = upload(service.port)
+        self.assertEqual(status, 200, body)
+        self.assertTrue(self.sandbox.wait_for_requests(2)[-1].endswith("from %s RENEWED" % HOSPITAL))
+        self.assertEqual(get(service.status_port, "/healthz"), (200, "ok\n"))
+        service.wait_for_line(re.escape('certificate-changed certificate=client subject="%s RENEWED" '
+                                        "old-not-after=%s new-not-after=%s"
+                                        % (HOSPITAL, in_use_until.date(), renewed_until.date())))
+        self.assertEqual(certificate_ends(checked_metrics(service.status_port))["client"], renewed_until.timestamp())
+        self.assertIn("Registered to %s RENEWED" % HOSPITAL, get(service.status_port, "/")[1])
+
     # The status page and /status show the version, the registered hospital, the certificates, each
     # server's state and the last calls, and never a parameter's content.
     def test_status_page_after_a_few_calls(self):
