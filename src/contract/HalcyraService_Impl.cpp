@@ -134,10 +134,10 @@ std::string THalcyraService::QovixUpload(const std::string& pUserName, const std
   const std::vector<TUpstreamAttempt>& attempts = ROIndyHTTPChannel.Attempts();
   try {
     std::string receipt = Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);
-    if (!attempts.empty()) CheckUploadAnswer(ROSOAPMessage);
+    if (!attempts.empty()) CheckUploadAnswer(ROSOAPMessage);  // the reply came from a server, through this channel
     return receipt;
   } catch (const Exception& error) {
-    // A server that answered 200 has most likely stored the claim, even when its reply is unreadable.
+    // A server that answered 2xx has most likely stored the claim, even when its reply is unreadable.
     const bool unreadable = ReplyUnreadable(attempts, ROSOAPMessage);
     if (!unreadable && (attempts.empty() || !attempts.back().OutcomeUnknown())) throw;
     if (unreadable) RecordBrokenReply(error.Message());
