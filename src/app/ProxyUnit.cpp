@@ -282,6 +282,7 @@ void TProxyFormMain::StartStopClick() {
     ROIndyHTTPServer->IndyServer().SetAllowedSources(CheckAllowedSources(stored.allowedSources));
     ServerRests().Reset();
     LogCertificateExpiry(identity);
+    LogEndedRoots(identity);
     lblCertSubject->setText(FromStd(identity.commonName));
     ShowCertificateExpiry(identity);
     ShowSessionReuse(settings.sessionReuse);

@@ -108,16 +108,49 @@ std::string THalcyraService::isClaimEligible(
   }
 }
 
+namespace {
+
+// Only the upload's own response with its Result says what became of the claim: any other reply,
+// however well formed, would hand the caller an empty receipt.
+void CheckUploadAnswer(const TROSOAPMessage& aReply) {
+  const TXMLNode response = aReply.MessageNode();
+  if (response.LocalName() == "QovixUploadResponse")
+    for (TXMLNode part = response.FirstChild(); part; part = part.NextSibling())
+      if (part.IsElement() && SameText(part.LocalName(), "Result")) return;
+  throw EROException("the reply is no QovixUploadResponse with a Result");
+}
+
+// The last attempt wrote the whole request and read a whole reply, and that reply is no fault:
+// whatever then failed was the reading of the server's reply.
+bool ReplyUnreadable(const std::vector<TUpstreamAttempt>& someAttempts, const TROSOAPMessage& aReply) {
+  return !someAttempts.empty() && !someAttempts.back().Failed() && !aReply.FaultNode();
+}
+
+// The call's log line shows the reply as broken, not as an answer.
+void RecordBrokenReply(const std::string& aReason) {
+  CallRecord* call = CurrentCall();
+  if (!call || call->attempts.empty() || call->attempts.back().outcome != AttemptOutcome::Answered) return;
+  call->attempts.back().outcome = AttemptOutcome::BrokenReply;
+  call->attempts.back().reason = aReason;
+}
+
+}  // namespace
+
 std::string THalcyraService::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
                                          const std::string& pHospitalCode, const std::string& pXML) {
   CheckHospitalCode(pHospitalCode);
   // An upload the insurer may have stored must not be stored a second time by another server.
   ROIndyHTTPChannel.FailOverAfterSending = false;
+  const std::vector<TUpstreamAttempt>& attempts = ROIndyHTTPChannel.Attempts();
   try {
-    return Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);
+    std::string receipt = Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);
+    if (!attempts.empty()) CheckUploadAnswer(ROSOAPMessage);  // the reply came from a server, through this channel
+    return receipt;
   } catch (const Exception& error) {
-    const auto& attempts = ROIndyHTTPChannel.Attempts();
-    if (attempts.empty() || !attempts.back().OutcomeUnknown()) throw;
+    // A server that answered 2xx has most likely stored the claim, even when its reply is unreadable.
+    const bool unreadable = ReplyUnreadable(attempts, ROSOAPMessage);
+    if (!unreadable && (attempts.empty() || !attempts.back().OutcomeUnknown())) throw;
+    if (unreadable) RecordBrokenReply(error.Message());
     std::string text = Format(kUploadOutcomeUnknown, attempts.back().url, error.Message());
     throw HalcyraException(text, 0, text);
   }

@@ -113,7 +113,17 @@ void CheckKey(const TRelaySettings& settings, TRelayIdentity& identity) {
   CheckClientDates(certificate.get(), identity);
 }
 
-// An empty root file name leaves only the system's trusted roots, which is a valid choice.
+// The subject in RFC 2253 form, its UTF-8 kept as it is.
+std::string SubjectText(X509* aCertificate) {
+  TBio text(BIO_new(BIO_s_mem()), BIO_free);
+  X509_NAME_print_ex(text.get(), X509_get_subject_name(aCertificate), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  char* bytes = nullptr;
+  const long length = BIO_get_mem_data(text.get(), &bytes);
+  return std::string(bytes, static_cast<std::size_t>(length));
+}
+
+// An empty root file name leaves only the system's trusted roots, which is a valid choice. A root
+// that has not begun or has ended trusts nothing today, so only the others give the roots' end.
 void CheckRoot(const TRelaySettings& settings, TRelayIdentity& identity) {
   if (settings.rootCertFile.empty()) return;
   const std::string rootPem = ReadSetting("Root certificate file", settings.rootCertFile);
@@ -121,10 +131,12 @@ void CheckRoot(const TRelaySettings& settings, TRelayIdentity& identity) {
   const TTime now = std::chrono::system_clock::now();
   bool any = false, validToday = false;
   while (TX509 root{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free}) {
-    const TTime notBefore = NotBefore(root.get()), notAfter = NotAfter(root.get());
-    identity.rootNotAfter = any ? std::min(identity.rootNotAfter, notAfter) : notAfter;
-    validToday = validToday || (notBefore <= now && now < notAfter);
     any = true;
+    const TTime notBefore = NotBefore(root.get()), notAfter = NotAfter(root.get());
+    if (now >= notAfter) identity.endedRoots.push_back({SubjectText(root.get()), notAfter});
+    if (now < notBefore || now >= notAfter) continue;
+    identity.rootNotAfter = validToday ? std::min(identity.rootNotAfter, notAfter) : notAfter;
+    validToday = true;
   }
   ERR_clear_error();
   if (!any)
@@ -169,6 +181,14 @@ void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
                  .Add("certificate", "client")
                  .Add("days", std::to_string(days))
                  .Add("not-after", DateText(anIdentity.clientNotAfter)));
+}
+
+void LogEndedRoots(const TRelayIdentity& anIdentity) {
+  for (const TEndedCertificate& root : anIdentity.endedRoots)
+    LogWarning(LogLine("certificate-expired")
+                   .Add("certificate", "root")
+                   .Add("subject", root.subject)
+                   .Add("not-after", DateText(root.notAfter)));
 }
 
 std::vector<TSourceNetwork> CheckAllowedSources(const std::optional<std::string>& aList) {

@@ -18,12 +18,19 @@ namespace relay {
 // A relay setting that cannot work; the message names the setting and why, in plain words.
 RELAY_EXCEPTION_CLASS(ERelaySettingsError, Exception)
 
+// A certificate past its end, as the log names it.
+struct TEndedCertificate {
+  std::string subject;  // one line, e.g. CN=Old Root,O=Example
+  std::chrono::system_clock::time_point notAfter{};
+};
+
 struct TRelayIdentity {
   std::string commonName;    // of the client certificate's subject
   std::string hospitalCode;  // never empty
   bool sendsUnencrypted = false;  // a server line is a plain http address
   std::chrono::system_clock::time_point clientNotAfter{};  // the client certificate's end
-  std::chrono::system_clock::time_point rootNotAfter{};    // the earliest end in the root file; none: 0
+  std::chrono::system_clock::time_point rootNotAfter{};  // the earliest end of the roots valid today; none: 0
+  std::vector<TEndedCertificate> endedRoots;  // of the root file, in its order
 };
 
 // Days a certificate has left before the operator is warned of its end.
@@ -34,6 +41,10 @@ int DaysLeft(std::chrono::system_clock::time_point aNotAfter);
 
 // Logs certificate-expiring for the client certificate when it ends within the warning days.
 void LogCertificateExpiry(const TRelayIdentity& anIdentity);
+
+// Logs certificate-expired for each ended root of the root file. Meant for Start and reload only:
+// a harmless old root left in the bundle is named then, not in every daily reminder.
+void LogEndedRoots(const TRelayIdentity& anIdentity);
 
 // Refuses a server line that is not an https or http address (scheme letters in any case,
 // blanks around it ignored). Returns true when it is plain http; a blank line is not checked.

@@ -97,6 +97,7 @@ void LogConfiguration(const char* anEvent, const TServiceConfiguration& configur
   if (configuration.identity.sendsUnencrypted)
     LogWarning(LogLine("unencrypted-upstream").Add("why", "a server line is a plain http:// address"));
   LogCertificateExpiry(configuration.identity);
+  LogEndedRoots(configuration.identity);
 }
 
 // A bad new setting must not take the relay down: the old configuration stays in use.

@@ -10,8 +10,10 @@
 #include "client/RelayChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/RelaySettings.h"
+#include "log/RelayLog.h"
 #include "support/HttpRelayServer.h"
 #include "support/SilentListener.h"
+#include "support/TempFolder.h"
 #include "support/UpstreamServer.h"
 
 using namespace relay;
@@ -267,6 +269,72 @@ TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt)
     EXPECT_EQ(ElementText(reply.body, "Result") == "spare", c.readingFailsOver) << reply.body;
   }
   SetDefaultHTTPTimeouts(saved);
+}
+
+// An upload that went out whole and got a reply that cannot be read as its answer may well be
+// stored: the caller hears that its outcome is unknown, naming the server, the call's log line
+// shows the broken reply, and the server behind it receives nothing. A reading call keeps
+// today's result for the same reply, and a SOAP fault stays the insurer's answer.
+TEST_F(RelayServiceUpstream, AnUploadsUnreadableReplyIsAnUnknownOutcome) {
+  const std::string answer = SoapStringResult("QovixUpload", "RECEIPT 1");
+  UpstreamReply cutOff = UpstreamReply::Soap(answer.substr(0, answer.find("RECEIPT")));
+  cutOff.sendContentLength = false;  // the reply ends where the connection closes
+  const std::size_t resultStart = answer.find("<Result"), resultEnd = answer.find("</Result>") + 9;
+  const std::string withoutResult = answer.substr(0, resultStart) + answer.substr(resultEnd);
+  struct Case {
+    const char* name;
+    UpstreamReply reply;
+    int readingStatus;
+    std::string reading;  // the start of the reading call's fault, or its Result when answered
+  };
+  const Case cases[] = {
+      {"not XML", UpstreamReply::Soap("not xml!!"), 500, "Cannot parse SOAP error: "},
+      {"an empty body", UpstreamReply::Soap(""), 500, "Cannot parse SOAP error: "},
+      {"XML cut off by the closed connection", cutOff, 500, "Cannot parse SOAP error: "},
+      {"XML that is no envelope", UpstreamReply::Soap("<html><body>busy</body></html>"), 500,
+       "Invalid SOAP Envelope. SOAP Envelope node missing or not root."},
+      {"another operation's response", UpstreamReply::Soap(SoapStringResult("GetServerDateTime", "2026-12-18")), 200,
+       "2026-12-18"},
+      {"the response without its Result", UpstreamReply::Soap(withoutResult), 200, ""},
+  };
+  const TParameters upload = {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}};
+  const TParameters claimsMap = {
+      {"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pReceiptTicketNumber", "T1"}};
+  TempFolder folder;
+  RelayLog log({folder.File("ProxyServer.log")});
+  UpstreamServer spare;
+  spare.SetHandler([](const UpstreamRequest& request) {
+    return UpstreamReply::Soap(SoapStringResult(request.Operation(), "spare"));
+  });
+  UseSettings({upstream.Url(), spare.Url()}, "client.key", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    upstream.SetReply(c.reply);
+    THttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(ElementText(reply.body, "faultcode"), "HalcyraException");
+    const std::string unknown = "The upload's outcome is unknown: " + upstream.Url() + " received it";
+    EXPECT_EQ(ElementText(reply.body, "faultstring").rfind(unknown, 0), 0u) << reply.body;
+    const std::string logged = folder.Read("ProxyServer.log");
+    const std::string line = logged.substr(logged.rfind(" call from="));
+    for (const std::string& part : {std::string(" op=QovixUpload "), std::string(" result=fault "), " fault.text=\"" + unknown,
+                                    " attempts=1 attempt1.server=" + upstream.Url() + " attempt1.outcome=broken-reply "})
+      EXPECT_NE(line.find(part), std::string::npos) << part << " not in\n" << line;
+
+    reply = PostSoap(relay.Port(), "GetUploadedClaimsMap", claimsMap);
+    EXPECT_EQ(reply.status, c.readingStatus);
+    if (c.readingStatus == 200)
+      EXPECT_EQ(ElementText(reply.body, "Result"), c.reading) << reply.body;
+    else
+      EXPECT_EQ(ElementText(reply.body, "faultstring").rfind(c.reading, 0), 0u) << reply.body;
+  }
+  EXPECT_EQ(spare.RequestCount(), 0u);
+
+  upstream.SetReply(UpstreamReply::Soap(SoapFaultEnvelope("HalcyraException", "Claim refused", 7, "refused")));
+  THttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(ElementText(reply.body, "faultstring"), "An exception was raised on the server: Claim refused");
+  EXPECT_EQ(ElementText(reply.body, "CODE"), "7");
 }
 
 // A reference to a character XML does not allow makes a document unreadable, as the raw

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/CertificateIdentity.h"
 #include "core/SettingsFile.h"
 #include "core/StartCheck.h"
 #include "support/TempFolder.h"
@@ -76,6 +77,28 @@ TEST(StartCheckTest, WarnsOfACertificateNearItsEnd) {
   LogCertificateExpiry(lasting);
   const std::string text = folder.Read("ProxyServer.log");
   EXPECT_EQ(text.find("certificate-expiring"), text.rfind("certificate-expiring"));  // the near one only
+}
+
+// Only the roots valid today give the root file's end, wherever they stand in it, and the start
+// goes on: a root not yet begun is passed over, and an ended one is named in the log, though not
+// by the client certificate's reminder.
+TEST(StartCheckTest, RootsValidTodayGiveTheRootsEnd) {
+  test::TempFolder folder;
+  const long long endedOn =
+      test::WriteDatedCertificate(folder.File("ended.pem"), "Relay Old Root", -400 * kDay, -9 * kDay);
+  test::WriteDatedCertificate(folder.File("early.pem"), "Relay Next Root", 2 * kDay, 60 * kDay);
+  folder.Write("roots.pem",
+               folder.Read("early.pem") + LoadFileToMemory(CertPath("ca.pem")) + folder.Read("ended.pem"));
+  RelayLog log({folder.File("ProxyServer.log")});
+
+  const TRelayIdentity identity = CheckRelayStart(Settings(CertPath("client.pem"), folder.File("roots.pem")));
+  EXPECT_EQ(identity.rootNotAfter, CheckRelayStart(Settings(CertPath("client.pem"))).rootNotAfter);
+  LogEndedRoots(identity);
+  LogCertificateExpiry(identity);
+  const std::string text = folder.Read("ProxyServer.log");
+  const std::string line = "certificate-expired certificate=root subject=\"CN=Relay Old Root\" not-after=" + Date(endedOn);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find("certificate-expired"), text.rfind("certificate-expired")) << text;
 }
 
 }  // namespace

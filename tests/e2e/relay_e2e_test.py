@@ -131,19 +131,20 @@ class FaultsTest(RelayCase):
                 self.assertEqual(fault_detail(fault.detail), detail)
 
     # Upstream failures other than contract faults reach the caller as faults with their text, and
-    # the relay goes on serving afterwards. An upload the server took but never answered has an
-    # unknown outcome, and the fault says so.
+    # the relay goes on serving afterwards. An upload the server took but never answered, or
+    # answered with a reply that cannot be read, has an unknown outcome, and the fault says so.
     def test_upstream_failures_become_faults(self):
         cases = [
-            ("soapfault", "EROUnregisteredServerException", UPSTREAM_PREFIX + "Sandbox plain fault"),
-            ("status:404", "EHTTPProtocolError", "HTTP/1.1 404 Not Found"),
-            ("status:503", "EHTTPProtocolError", "HTTP/1.1 503 Service Unavailable"),
-            ("garbage", "EROException", "Cannot parse SOAP error: Cannot load XML document."),
-            ("stall", "HalcyraException", "The upload's outcome is unknown: "),
+            ("QovixUpload", "soapfault", "EROUnregisteredServerException", UPSTREAM_PREFIX + "Sandbox plain fault"),
+            ("QovixUpload", "status:404", "EHTTPProtocolError", "HTTP/1.1 404 Not Found"),
+            ("QovixUpload", "status:503", "EHTTPProtocolError", "HTTP/1.1 503 Service Unavailable"),
+            ("QovixUpload", "garbage", "HalcyraException", "The upload's outcome is unknown: "),
+            ("GetUploadedClaimsMap", "garbage", "EROException", "Cannot parse SOAP error: Cannot load XML document."),
+            ("QovixUpload", "stall", "HalcyraException", "The upload's outcome is unknown: "),
         ]
-        for user, code, text in cases:
-            with self.subTest(user=user):
-                fault = self.fault_of("QovixUpload", pUserName=user)
+        for operation, user, code, text in cases:
+            with self.subTest(operation=operation, user=user):
+                fault = self.fault_of(operation, pUserName=user)
                 self.assertEqual(fault.code, code)
                 self.assertTrue(fault.message.startswith(text), fault.message)
         params = parameters("QovixUpload")

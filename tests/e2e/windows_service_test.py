@@ -175,7 +175,7 @@ class FaultsTest(e2e.FaultsTest):
         import zeep.exceptions
         for user, code, text in [("soapfault", "EROUnregisteredServerException", e2e.UPSTREAM_PREFIX + "Sandbox plain fault"),
                                  ("status:503", "EHTTPProtocolError", "HTTP/1.1 503 Service Unavailable"),
-                                 ("garbage", "EROException", "Cannot parse SOAP error: Cannot load XML document.")]:
+                                 ("garbage", "HalcyraException", "The upload's outcome is unknown: ")]:
             with self.subTest(user=user):
                 with self.assertRaises(zeep.exceptions.Fault) as raised:
                     self.call("QovixUpload", pUserName=user)

@@ -383,14 +383,17 @@ class StatusTest(ServiceTest):
         self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
 
     # Fewer than 30 days left on the client certificate: a warning at start and at each reload, on
-    # standard error and in the log file, with the days begun and the UTC end date. /metrics gives the
-    # ends to the second, the root's being the earliest in its file, wherever it stands there.
+    # standard error and in the log file, with the days begun and the UTC end date. /metrics and the
+    # status page give the ends, the root's being the earliest of the roots valid today, wherever it
+    # stands in its file; an ended root there is named at start and at each reload.
     def test_tells_of_certificate_ends(self):
         now = utc_now()
         root_end = now + timedelta(days=100)
         roots = self.path("roots.pem")
+        old_root_end = now - timedelta(days=9)
         with open(os.path.join(CERTS, "ca.pem")) as file:
-            write_file(roots, file.read() + certificate(now, root_end, "Relay Spare Root", "other-ca", None)
+            write_file(roots, certificate(now - timedelta(days=400), old_root_end, "Relay Old Root", "ca", None)
+                       + file.read() + certificate(now, root_end, "Relay Spare Root", "other-ca", None)
                        + certificate(now, now + timedelta(days=200), "Relay Later Root", "branch-ca", None))
         cases = [(timedelta(days=5, seconds=-5), 5), (timedelta(days=4, hours=12), 5), (timedelta(days=40), None)]
         for index, (left, days) in enumerate(cases):
@@ -405,15 +408,20 @@ class StatusTest(ServiceTest):
                 self.assertEqual(self.notify.receive(), "READY=1\nSTATUS=Listening")
                 self.assertEqual(certificate_ends(checked_metrics(service.status_port)),
                                  {"client": client_end.timestamp(), "root": root_end.timestamp()})
+                report = json.loads(get(service.status_port, "/status")[1])
+                self.assertEqual(report["certificates"]["root"]["daysLeft"], 100)
                 service.signal(signal.SIGHUP)
                 self.assertEqual([self.notify.receive() for _ in range(2)], ["RELOADING=1", "READY=1\nSTATUS=Listening"])
                 service.stop()
                 self.assertTrue(self.notify.receive().startswith("STOPPING=1"))
                 warning = "certificate-expiring certificate=client days=%s not-after=%s" % (days, client_end.date())
                 expected = [] if days is None else [warning] * 2
+                ended = 'certificate-expired certificate=root subject="CN=Relay Old Root,O=Relay Tests" not-after=%s'
                 with open(log) as file:
                     for where, text in (("standard error", service.output()), ("log file", file.read())):
                         self.assertEqual(re.findall(r"certificate-expiring\b.*", text), expected, where)
+                        self.assertEqual(re.findall(r"certificate-expired\b.*", text),
+                                         [ended % old_root_end.date()] * 2, where)
 
     # Once the client certificate has ended no insurer would take a call, and the health check says so.
     def test_health_fails_once_the_client_certificate_ends(self):
