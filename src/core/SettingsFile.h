@@ -10,7 +10,8 @@
 
 namespace relay {
 
-// The settings file is there but cannot be read: its values would silently give way to the defaults.
+// The settings file is there but is no regular file or cannot be read: taking the defaults instead
+// would start the relay on settings nobody wrote.
 RELAY_EXCEPTION_CLASS(ESettingsFileError, Exception)
 
 struct TStoredSettings {

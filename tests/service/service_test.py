@@ -384,7 +384,6 @@ class SignalTest(ServiceTest):
                 ends = certificate_ends(checked_metrics(service.status_port))
                 self.assertEqual(ends.get("client"), in_use_until.timestamp())
 
-
     # A settings file replaced by a FIFO is refused at SIGHUP without being opened, and SIGTERM
     # still stops the service within its grace.
     def test_sighup_refuses_a_fifo_and_sigterm_still_stops(self):
