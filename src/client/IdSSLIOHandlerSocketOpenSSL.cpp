@@ -7,6 +7,8 @@
 
 #include "client/TLSContextCache.h"
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
+#include "platform/StringUtils.h"
 
 namespace relay {
 namespace {
@@ -93,6 +95,11 @@ TSSLContextPtr TIdSSLIOHandlerSocketOpenSSL::Context() {
 
 TBuiltSSLContext BuildSSLContext(const TIdSSLIOHandlerSocketOpenSSL& handler) {
   const TIdSSLOptions& options = handler.SSLOptions;
+  // Opening a FIFO put in a file's place would hold the call, the health check and the stop.
+  for (const std::string* file : {&options.RootCertFile, &options.CertFile, &options.KeyFile}) {
+    const std::string kind = file->empty() ? std::string() : NonRegularFileKind(*file);
+    if (!kind.empty()) throw ETLSError(Format("\"%s\" is %s, not a regular file.", *file, kind));
+  }
   ERR_clear_error();
   TSSLContextPtr context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
   if (!context) Fail("Error creating SSL context.");

@@ -1,11 +1,31 @@
 #include "core/SettingsFile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/Files.h"
+
 namespace relay {
 namespace {
 constexpr const char* kCertificates = "CERTIFICATES";
 constexpr const char* kServers = "SERVERS";
 constexpr const char* kListener = "LISTENER";
 constexpr const char* kUpstream = "UPSTREAM";
+
+// Checked before the reader opens the file: a FIFO would hold the open until someone writes to it.
+void RefuseNonRegularFile(const std::string& fileName) {
+  const std::string kind = NonRegularFileKind(fileName);
+  if (!kind.empty())
+    throw ESettingsFileError("The settings file " + fileName + " is " + kind + ", not a regular file.");
+}
+
+// The reader takes a file it cannot read for an empty one; a missing file alone means the defaults.
+void RefuseUnreadableFile(const std::string& fileName) {
+  errno = 0;
+  if (std::ifstream(PathFromUtf8(fileName), std::ios::binary) || errno == ENOENT) return;
+  throw ESettingsFileError("Cannot read the settings file " + fileName + ": " + std::strerror(errno ? errno : EIO));
+}
 }  // namespace
 
 TSettingsFile::TSettingsFile(const std::string& folder) : TSettingsFile(folder, folder + "ProxyServer.ini") {}
@@ -13,6 +33,8 @@ TSettingsFile::TSettingsFile(const std::string& folder) : TSettingsFile(folder, 
 TSettingsFile::TSettingsFile(const std::string& folder, const std::string& fileName) : fFolder(folder), fIni(fileName) {}
 
 TStoredSettings TSettingsFile::Load() const {
+  RefuseNonRegularFile(FileName());
+  RefuseUnreadableFile(FileName());
   TStoredSettings settings;
   settings.clientCertFile = fIni.ReadString(kCertificates, "CLIENT", fFolder + "Cert/kovahospitalcert.pem");
   settings.keyFile = fIni.ReadString(kCertificates, "KEY", fFolder + "Cert/kovahospitalkey.pem");
@@ -25,6 +47,7 @@ TStoredSettings TSettingsFile::Load() const {
 }
 
 void TSettingsFile::Save(const TStoredSettings& settings) {
+  RefuseNonRegularFile(FileName());
   fIni.WriteString(kCertificates, "CLIENT", settings.clientCertFile);
   fIni.WriteString(kCertificates, "KEY", settings.keyFile);
   fIni.WriteString(kCertificates, "ROOT", settings.rootCertFile);

@@ -11,6 +11,10 @@
 
 namespace relay {
 
+// The settings file is there but is no regular file or cannot be read: taking the defaults instead
+// would start the relay on settings nobody wrote.
+RELAY_EXCEPTION_CLASS(ESettingsFileError, Exception)
+
 struct TStoredSettings {
   std::string clientCertFile;
   std::string keyFile;
@@ -28,10 +32,12 @@ class TSettingsFile {
   TSettingsFile(const std::string& folder, const std::string& fileName);
   const std::string& FileName() const noexcept { return fIni.FileName(); }
 
-  // A missing or unreadable file gives the defaults and no servers.
+  // A missing file gives the defaults and no servers. One that is no regular file (a FIFO, a folder, a
+  // device) or cannot be read raises ESettingsFileError naming it.
   TStoredSettings Load() const;
   // Writes entry by entry; a failed write throws EIniFileError and keeps the entries written before.
-  // Server entries beyond the list are left in the file.
+  // Server entries beyond the list are left in the file. A file that is there and no regular file
+  // raises ESettingsFileError before anything is read or written.
   void Save(const TStoredSettings& settings);
 
  private:

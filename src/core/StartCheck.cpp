@@ -13,6 +13,7 @@
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "log/RelayLog.h"
 #include "platform/DateTime.h"
+#include "platform/Files.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -41,9 +42,17 @@ TBio Memory(const std::string& bytes) {
   return TBio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), BIO_free);
 }
 
+// Checked before the file is opened: a FIFO would hold the open, and with it the start or the
+// reload, until someone writes to it.
+void RefuseNonRegularFile(const char* setting, const std::string& fileName) {
+  const std::string kind = NonRegularFileKind(fileName);
+  if (!kind.empty()) Refuse(Format("%s \"%s\" is %s, not a regular file.", setting, fileName, kind));
+}
+
 // The file's bytes; a file that cannot be read is refused under the setting's name.
 std::string ReadSetting(const char* setting, const std::string& fileName) {
   if (fileName.empty()) Refuse(Format("%s: no file is named.", setting));
+  RefuseNonRegularFile(setting, fileName);
   try {
     return LoadFileToMemory(fileName);
   } catch (const EFOpenError& error) {
@@ -60,6 +69,7 @@ int GivePassPhrase(char* buffer, int size, int, void* passPhrase) {
 
 TRelayIdentity ReadIdentity(const TRelaySettings& settings) {
   std::string pem;
+  RefuseNonRegularFile("Client certificate file", settings.clientCertFile);
   try {
     pem = LoadFileToMemory(settings.clientCertFile);
   } catch (const EFOpenError& error) {

@@ -1,12 +1,12 @@
 #include "log/RelayLog.h"
 
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
 #include <mutex>
 
+#include "log/LogFileSink.h"
 #include "log/LogLine.h"
 #include "platform/Exceptions.h"
 #include "platform/StringUtils.h"
@@ -58,16 +58,19 @@ RelayLog::RelayLog(const LogOptions& anOptions) {
   const std::filesystem::path folder = std::filesystem::absolute(anOptions.filePath).parent_path();
   if (!std::filesystem::is_directory(folder))
     throw EFOpenError(Format("Cannot write the log in %s: the folder does not exist", folder.string()));
-  std::shared_ptr<spdlog::sinks::sink> file;
+  auto standardError = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+  // The file's trouble goes where the operator still looks: its lines are the ones going missing.
+  auto trouble = [standardError, told = anOptions.onFileTrouble](spdlog::level::level_enum level,
+                                                                 const std::string& line) {
+    standardError->log(spdlog::details::log_msg("relay", level, line));
+    if (told) told(level != spdlog::level::info, line);
+  };
   try {
-    // Older files are numbered before the extension: ProxyServer.1.log, ProxyServer.2.log, ...
-    file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(anOptions.filePath, anOptions.maxFileSize,
-                                                                 anOptions.maxFiles - 1);
+    fFile = std::make_shared<TLogFileSink>(anOptions.filePath, anOptions.maxFileSize, anOptions.maxFiles, trouble);
   } catch (const spdlog::spdlog_ex& error) {
     throw EFOpenError(error.what());
   }
-  auto standardError = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-  fLogger = std::make_shared<spdlog::logger>("relay", spdlog::sinks_init_list{file, standardError});
+  fLogger = std::make_shared<spdlog::logger>("relay", spdlog::sinks_init_list{fFile, standardError});
   fLogger->set_pattern("%Y-%m-%dT%H:%M:%S.%e%z %l %v");
   // Each line reaches the file at once: an operator reads it while the relay runs.
   fLogger->flush_on(spdlog::level::info);
@@ -86,6 +89,16 @@ RelayLog::~RelayLog() {
   std::lock_guard lock(gLogLock);
   if (gLog == fLogger) gLog.reset();
 }
+
+void RelayLog::Reopen() {
+  try {
+    fFile->Reopen();
+  } catch (const spdlog::spdlog_ex& error) {
+    throw EFOpenError(error.what());
+  }
+}
+
+std::uint64_t RelayLog::WriteFailures() const noexcept { return fFile->WriteFailures(); }
 
 void LogListenerStarted(int aPort) {
   LogEvent(spdlog::level::info, [&] { return LogLine("listener-started").Add("port", std::to_string(aPort)); });

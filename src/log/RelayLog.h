@@ -7,6 +7,8 @@
 // content, no password and no pass phrase is ever written.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,10 +21,15 @@ class logger;
 
 namespace relay {
 
+class TLogFileSink;
+
 struct LogOptions {
   std::string filePath;  // the current file; older ones get .1, .2, ... before the extension
   std::size_t maxFileSize = 10 * 1024 * 1024;
   std::size_t maxFiles = 5;  // the current file included
+  // Told, besides standard error, when lines stop reaching the file and when they reach it again:
+  // where standard error is read by nobody, such as a Windows service.
+  std::function<void(bool aFailing, const std::string& aLine)> onFileTrouble{};
 };
 
 class RelayLog {
@@ -33,7 +40,14 @@ class RelayLog {
   RelayLog(const RelayLog&) = delete;
   RelayLog& operator=(const RelayLog&) = delete;
 
+  // Opens the file at its path again, as rotation tools expect: one they moved or deleted is made
+  // anew. Raises EFOpenError when that fails; the file open until then stays in use.
+  void Reopen();
+  // Lines that could not be written to the file; standard error is told once each time that starts.
+  std::uint64_t WriteFailures() const noexcept;
+
  private:
+  std::shared_ptr<TLogFileSink> fFile;
   std::shared_ptr<spdlog::logger> fLogger;
   CallSubscription fCalls;
 };

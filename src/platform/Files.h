@@ -16,6 +16,11 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // last write); nullopt when the file cannot be found.
 std::optional<std::string> FileIdentity(const std::string& fileName);
 
+// What the file is when it is there but no regular file: "a folder", "a FIFO", "a device", "a socket" or
+// "a special file". Found without opening it, since opening a FIFO waits for a writer and a device may
+// never end. Empty for a regular file and for one that cannot be found (the open that follows says why).
+std::string NonRegularFileKind(const std::string& fileName);
+
 // Writes the content beside the file and moves it over the file, so a crash leaves either the old
 // file or the new one. On Linux the new file keeps the old one's mode; on Windows it takes its
 // folder's inherited permissions. False when any step fails (the file is then unchanged) or the

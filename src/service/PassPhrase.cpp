@@ -25,6 +25,13 @@ std::string FirstLine(const std::string& fileName) {
   return line;
 }
 
+// Checked before the file is opened: a FIFO would hold the open until someone writes to it.
+void RefuseNonRegularFile(const std::string& fileName) {
+  const std::string kind = NonRegularFileKind(fileName);
+  if (!kind.empty())
+    throw EPassPhraseError("The pass phrase file " + fileName + " is " + kind + ", not a regular file");
+}
+
 #ifdef _WIN32
 
 std::string AccountName(PSID sid) {
@@ -102,11 +109,10 @@ void RefuseWhenOthersMayUse(const std::string& fileName) {
 
 std::string ReadPassPhraseFile(const std::string& fileName) {
   std::error_code error;
-  const auto status = std::filesystem::status(PathFromUtf8(fileName), error);
-  if (error)
-    throw EPassPhraseError("Cannot read the pass phrase file " + fileName + ": " + error.message());
-  if (!std::filesystem::is_regular_file(status))
-    throw EPassPhraseError("The pass phrase file " + fileName + " is not a regular file");
+  if (!std::filesystem::exists(PathFromUtf8(fileName), error) || error)
+    throw EPassPhraseError("Cannot read the pass phrase file " + fileName + ": " +
+                           (error ? error.message() : std::strerror(ENOENT)));
+  RefuseNonRegularFile(fileName);
   RefuseWhenOthersMayUse(fileName);
   return FirstLine(fileName);
 }
@@ -117,6 +123,7 @@ std::string ServicePassPhrase(const std::string& passPhraseFile, const char* cre
   const std::string credential = std::string(credentialsDirectory) + "/pass-phrase";
   std::error_code error;
   if (!std::filesystem::exists(PathFromUtf8(credential), error)) return {};
+  RefuseNonRegularFile(credential);
   return FirstLine(credential);
 }
 

@@ -72,6 +72,13 @@ std::string CertificateMetricsText(std::int64_t aClientNotAfter, std::int64_t aR
   return out.str();
 }
 
+std::string LogMetricsText(std::uint64_t aWriteFailures) {
+  std::ostringstream out;
+  Header(out, "relay_log_write_failures_total", "counter", "Log lines that could not be written to the log file.");
+  out << "relay_log_write_failures_total " << aWriteFailures << '\n';
+  return out.str();
+}
+
 std::string ReloadMetricsText(bool aLastSucceeded, std::int64_t aLastSuccess) {
   std::ostringstream out;
   Header(out, "relay_build_info", "gauge", "The relay's version and the OpenSSL it runs with.");

@@ -51,6 +51,9 @@ class TRelayMetrics {
 // as gauges; a root of 0 (no root file) is left out.
 std::string CertificateMetricsText(std::int64_t aClientNotAfter, std::int64_t aRootNotAfter);
 
+// Lines the log could not write to its file, as a counter.
+std::string LogMetricsText(std::uint64_t aWriteFailures);
+
 // Whether the last reading of the settings (start or reload) succeeded and when one last did, with
 // the build's version and OpenSSL's, as Prometheus names them.
 std::string ReloadMetricsText(bool aLastSucceeded, std::int64_t aLastSuccess);

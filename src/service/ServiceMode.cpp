@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "client/ServerRests.h"
@@ -11,6 +12,7 @@
 #include "log/RelayLog.h"
 #include "platform/Version.h"
 #include "service/RelayMetrics.h"
+#include "service/ReloadRunner.h"
 #include "service/ServiceConfiguration.h"
 #include "platform/ServiceEvents.h"
 #include "service/ServiceNotify.h"
@@ -100,24 +102,52 @@ void LogConfiguration(const char* anEvent, const TServiceConfiguration& configur
   LogEndedRoots(configuration.identity);
 }
 
-// A bad new setting must not take the relay down: the old configuration stays in use.
-void Reload(const TServiceOptions& options, const std::string& executablePath, TRelay& aRelay,
-            TServiceState& aState) {
-  NotifyReloading();
+// Reads the settings, the pass phrase and the certificates on the reloads' thread. What it returns
+// puts them in use, or keeps the old ones and says why: a bad new setting must not take the relay down.
+TReloadRunner::TApply ReadReload(const TServiceOptions& options, const std::string& executablePath, TRelay& aRelay,
+                                 TServiceState& aState) {
   try {
-    const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
-    ApplyServiceConfiguration(aRelay, configuration);
-    aRelay.Server().IndyServer().SetAllowedSources(configuration.allowedSources);
-    aState.Loaded(configuration.identity);
-    LogConfiguration("settings-reloaded", configuration);
+    auto configuration =
+        std::make_shared<const TServiceConfiguration>(LoadServiceConfiguration(options, executablePath));
+    return [configuration, &aRelay, &aState] {
+      ApplyServiceConfiguration(aRelay, *configuration);
+      aRelay.Server().IndyServer().SetAllowedSources(configuration->allowedSources);
+      aState.Loaded(configuration->identity);
+      LogConfiguration("settings-reloaded", *configuration);
+      NotifyReady("Listening");
+    };
   } catch (const std::exception& error) {
-    LogWarning(LogLine("reload-refused").Add("why", error.what()).Add("kept", "the settings in use"));
-    aState.ReloadFailed();
+    return [why = std::string(error.what()), &aState] {
+      LogWarning(LogLine("reload-refused").Add("why", why).Add("kept", "the settings in use"));
+      aState.ReloadFailed();
+      NotifyReady("Listening");
+    };
   }
-  NotifyReady("Listening");
 }
 
-int Serve(const TServiceOptions& options, const std::string& executablePath, TServiceEvents& events) {
+// A reload request also opens the log file anew, at once, for the rotation tool that sent it.
+void Reload(RelayLog& aLog, TReloadRunner& aReloads) {
+  try {
+    aLog.Reopen();
+  } catch (const std::exception& error) {
+    LogWarning(LogLine("log-reopen-failed").Add("why", error.what()).Add("kept", "the file open until now"));
+  }
+  NotifyReloading();
+  if (!aReloads.Request())
+    LogWarning(LogLine("reload-waiting").Add("why", "the previous reload has not ended; this one runs after it"));
+}
+
+// A reload whose files never answered is left behind at a stop, and said so.
+void LogUnfinishedReload(std::optional<std::chrono::steady_clock::duration> aRunning) {
+  if (!aRunning) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*aRunning).count();
+  LogWarning(LogLine("reload-unfinished")
+                 .Add("seconds", std::to_string(seconds))
+                 .Add("why", "the settings, pass phrase or certificate files did not answer")
+                 .Add("kept", "the settings in use until the stop"));
+}
+
+int Serve(const TServiceOptions& options, const std::string& executablePath, TServiceEvents& events, RelayLog& log) {
   TRelayMetrics metrics;  // outlives the listener, whose calls count into it
   const CallSubscription counting([&metrics](const CallRecord& call) { metrics.CallFinished(call); });
   TRelay relay(options.listen.address, options.listen.port);
@@ -141,7 +171,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
           [&] { return !stopping && server.Active() && UpstreamTLSUsable(relay); },
           [&] {
             return metrics.Text(ListenerFigures(server), ServerStates(relay)) +
-                   state.MetricsText(ShownIdentity(relay, state));
+                   state.MetricsText(ShownIdentity(relay, state)) + LogMetricsText(log.WriteFailures());
           },
           [&] { return StatusReport(relay, state, recentCalls); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
@@ -154,14 +184,19 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
   NotifyReady("Listening");
   WriteSystemLog(TSystemLogKind::kInformation,
                  "The relay listens on " + Address(options.listen.address, server.Port()) + ".");
+  // The reading copies what it needs: it may outlive this function when its files never answer.
+  TReloadRunner reloads([options, executablePath, &relay, &state] {
+    return ReadReload(options, executablePath, relay, state);
+  });
   // A certificate nearing its end is told of once a day, besides at start and at each reload.
   for (TServiceEvent event; (event = events.Wait(std::chrono::hours(24))) != TServiceEvent::kStop;) {
     if (event == TServiceEvent::kReload)
-      Reload(options, executablePath, relay, state);
+      Reload(log, reloads);
     else
       LogCertificateExpiry(ShownIdentity(relay, state));
   }
   stopping = true;
+  LogUnfinishedReload(reloads.Stop());
   NotifyStopping(std::chrono::seconds(options.stopGraceSeconds));
   LogNotice(LogLine("stopping").Add("calls-in-flight", "finishing"));
   server.SetActive(false);
@@ -177,14 +212,18 @@ int RunService(const TServiceOptions& options, const std::string& executablePath
   TServiceEvents events;
   std::optional<RelayLog> log;
   try {
-    log.emplace(LogOptions{ServiceLogFile(options, executablePath)});
+    // A Windows service's standard error is read by nobody: the event log is told instead.
+    log.emplace(LogOptions{.filePath = ServiceLogFile(options, executablePath),
+                           .onFileTrouble = [](bool failing, const std::string& line) {
+                             WriteSystemLog(failing ? TSystemLogKind::kWarning : TSystemLogKind::kInformation, line);
+                           }});
   } catch (const std::exception& error) {
     std::cerr << "ProxyServer: not started: the log cannot be written: " << error.what() << std::endl;
     WriteSystemLog(TSystemLogKind::kError, std::string("The relay did not start: the log cannot be written: ") +
                                                error.what());
     return 1;
   }
-  return Serve(options, executablePath, events);
+  return Serve(options, executablePath, events, *log);
 }
 
 }  // namespace relay

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "support/TempFolder.h"
 
 namespace relay {
@@ -72,6 +77,36 @@ TEST_F(SettingsFileTest, SaveFailureNamesTheFile) {
     FAIL() << "saved into a missing folder";
   } catch (const EIniFileError& e) {
     EXPECT_EQ(e.Message(), "Unable to write to " + folder.File("missing/ProxyServer.ini"));
+  }
+}
+
+// A settings file that is there but no regular file is refused by name, for reading and for saving,
+// and never opened: a FIFO would hold the open until someone writes to it.
+TEST_F(SettingsFileTest, RefusesWhatIsNoRegularFile) {
+  const struct {
+    std::string file, kind;
+  } cases[] = {
+      {folder.File("folder.ini"), "a folder"},
+#ifndef _WIN32
+      {folder.File("fifo.ini"), "a FIFO"},
+#endif
+  };
+  std::filesystem::create_directory(folder.File("folder.ini"));
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(folder.File("fifo.ini").c_str(), 0600), 0);
+#endif
+  for (const auto& c : cases) {
+    TSettingsFile file(folder.Folder(), c.file);
+    const std::string message = "The settings file " + c.file + " is " + c.kind + ", not a regular file.";
+    const std::function<void()> uses[] = {[&] { file.Load(); }, [&] { file.Save(TStoredSettings{}); }};
+    for (const auto& use : uses) {
+      try {
+        use();
+        ADD_FAILURE() << c.file << " was used";
+      } catch (const ESettingsFileError& error) {
+        EXPECT_EQ(error.Message(), message);
+      }
+    }
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <ctime>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "core/CertificateIdentity.h"
 #include "core/SettingsFile.h"
@@ -106,6 +109,38 @@ TEST(StartCheckTest, RootsValidTodayGiveTheRootsEnd) {
 
 namespace relay {
 namespace {
+
+// A certificate, key or root file that is no regular file is refused by name before it is opened:
+// a FIFO would hold the start, or the reload, until someone writes to it.
+TEST(StartCheckTest, RefusesCertificateFilesThatAreNoRegularFiles) {
+  test::TempFolder folder;
+  const std::string fifo = folder.File("key.pem");
+  TRelaySettings fifoKey = Settings(CertPath("client.pem"));
+  fifoKey.keyFile = fifo;
+  const struct {
+    TRelaySettings settings;
+    std::string message;
+  } cases[] = {
+      {Settings(folder.Folder()),
+       "Client certificate file \"" + folder.Folder() + "\" is a folder, not a regular file."},
+#ifndef _WIN32
+      {fifoKey, "Key file \"" + fifo + "\" is a FIFO, not a regular file."},
+      {Settings(CertPath("client.pem"), "/dev/null"),
+       "Root certificate file \"/dev/null\" is a device, not a regular file."},
+#endif
+  };
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
+  for (const auto& c : cases) {
+    try {
+      CheckRelayStart(c.settings);
+      ADD_FAILURE() << c.message;
+    } catch (const ERelaySettingsError& error) {
+      EXPECT_EQ(error.Message(), c.message);
+    }
+  }
+}
 
 // Session reuse is on for "1" only; a value that is neither 0 nor 1 refuses the start, naming it.
 TEST(StartCheckTest, SessionReuseIsZeroOrOne) {

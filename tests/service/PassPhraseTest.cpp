@@ -108,15 +108,39 @@ TEST_F(PassPhraseTest, ReadsTheFirstLine) {
     EXPECT_EQ(ReadPassPhraseFile(WriteSecret(folder, "pass", c.content, 0600)), c.passPhrase) << c.content;
 }
 
+// What is no regular file is refused by name before it is opened: a FIFO would hold the open until
+// someone writes to it. The systemd credential is checked the same way.
 TEST_F(PassPhraseTest, RefusesWhatIsNoReadableFile) {
   TempFolder folder;
   EXPECT_THROW(ReadPassPhraseFile(folder.File("missing")), EPassPhraseError);
   Restrict(folder.Folder(), 0700);
+  const struct {
+    std::string file, kind;
+  } cases[] = {
+      {folder.Folder(), "a folder"},
+#ifndef _WIN32
+      {folder.File("fifo"), "a FIFO"},
+      {"/dev/null", "a device"},
+#endif
+  };
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+#endif
+  for (const auto& c : cases) {
+    try {
+      ReadPassPhraseFile(c.file);
+      ADD_FAILURE() << c.file << " was read as a pass phrase";
+    } catch (const EPassPhraseError& error) {
+      EXPECT_EQ(error.Message(), "The pass phrase file " + c.file + " is " + c.kind + ", not a regular file");
+    }
+  }
+  TempFolder credentials;
+  std::filesystem::create_directory(credentials.File("pass-phrase"));
   try {
-    ReadPassPhraseFile(folder.Folder());
-    ADD_FAILURE() << "a folder was read as a pass phrase";
+    ServicePassPhrase("", credentials.Folder().c_str());
+    ADD_FAILURE() << "a folder was read as the credential";
   } catch (const EPassPhraseError& error) {
-    EXPECT_EQ(error.Message(), "The pass phrase file " + folder.Folder() + " is not a regular file");
+    EXPECT_THAT(error.Message(), testing::EndsWith("pass-phrase is a folder, not a regular file"));
   }
 }
 

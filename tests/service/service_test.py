@@ -3,6 +3,7 @@
 Usage: service_test.py <ProxyServer> <sandbox-insurer> <test certificates> <version> <build folder> <TestClass>
 """
 import ctypes
+import errno
 import json
 import os
 import re
@@ -103,6 +104,18 @@ def refuses_connections(port, timeout=10):
         except OSError:
             pass  # accepted just before the socket closed, then ended by the stopping listener
     return False
+
+
+def open_when_read(fifo, timeout=30):
+    """The writing end of the FIFO, once something has opened it for reading."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError as error:  # ENXIO: no reader yet
+            if error.errno != errno.ENXIO or time.monotonic() > deadline:
+                raise
+        time.sleep(0.01)
 
 
 def attach_and_detach(pid):
@@ -238,7 +251,20 @@ class RefusedStartTest(ServiceTest):
         old_root = certificate(ended - year, ended, name="Relay Test Root", key="ca", issuer=None)
         write_file(self.path("old-root.pem"), old_root)
         write_file(self.path("roots.pem"), old_root + certificate(begins, begins + year, "Relay Next Root", "ca", None))
+        # What is no regular file is refused by name, never opened: a FIFO would hold the start.
+        fifo_settings, fifo_phrase, folder = self.path("fifo.ini"), self.path("fifo-phrase"), self.path("folder.pem")
+        os.mkfifo(fifo_settings)
+        os.mkfifo(fifo_phrase, 0o600)
+        os.mkdir(folder)
         cases = [
+            (fifo_settings, self.pass_file, 'start-refused why="The settings file %s is a FIFO, not a regular file."'
+             % fifo_settings),
+            (self.settings, fifo_phrase, 'start-refused why="The pass phrase file %s is a FIFO, not a regular file"'
+             % fifo_phrase),
+            (self.settings_naming("folder.ini", client=folder), self.pass_file,
+             r'start-refused why="Client certificate file \"%s\" is a folder, not a regular file."' % folder),
+            (self.settings_naming("device.ini", root="/dev/zero"), self.pass_file,
+             r'start-refused why="Root certificate file \"/dev/zero\" is a device, not a regular file."'),
             (self.settings, wrong_phrase, 'start-refused why="The key file does not open with this pass phrase."'),
             (self.settings, open_file, 'start-refused why="The pass phrase file %s is open to group or others' % open_file),
             (missing_certificate, self.pass_file, r'start-refused why="Cannot open file \"%s\".' % self.path("missing.pem")),
@@ -358,6 +384,106 @@ class SignalTest(ServiceTest):
                 ends = certificate_ends(checked_metrics(service.status_port))
                 self.assertEqual(ends.get("client"), in_use_until.timestamp())
 
+    # A settings file replaced by a FIFO is refused at SIGHUP without being opened, and SIGTERM
+    # still stops the service within its grace.
+    def test_sighup_refuses_a_fifo_and_sigterm_still_stops(self):
+        service = self.start(extra=["--stop-grace", "1"])
+        self.notify.receive()
+        os.remove(self.settings)
+        os.mkfifo(self.settings)
+        seen = len(service.lines)
+        service.signal(signal.SIGHUP)
+        service.wait_for_line(re.escape('reload-refused why="The settings file %s is a FIFO, not a regular file."'
+                                        % self.settings), seen)
+        self.assertEqual(upload(service.port)[0], 200)  # the settings in use stay
+        signalled = time.monotonic()
+        service.signal(signal.SIGTERM)
+        service.output()
+        self.assertEqual(service.process.returncode, 0)
+        self.assertLess(time.monotonic() - signalled, 10)
+
+    # A reload whose file never answers (here the system trust store, read when a TLS context is
+    # built, turned into a FIFO, as a hung network mount would behave) holds neither a later SIGHUP,
+    # which waits for it and says so, nor SIGTERM, which ends the service within its grace.
+    def test_a_hanging_reload_holds_no_stop(self):
+        trust = self.path("trust.pem")
+        write_file(trust, "")
+        previous = os.environ.get("SSL_CERT_FILE")
+        os.environ["SSL_CERT_FILE"] = trust
+        self.addCleanup(lambda: os.environ.__setitem__("SSL_CERT_FILE", previous) if previous
+                        else os.environ.pop("SSL_CERT_FILE", None))
+        service = self.start(extra=["--stop-grace", "1"])
+        self.notify.receive()
+        os.remove(trust)
+        os.mkfifo(trust)
+        renewed = self.path("renewed.pem")  # a certificate file not seen yet: the reload builds a context
+        with open(os.path.join(CERTS, "client.pem")) as file:
+            write_file(renewed, file.read())
+        write_settings(self.settings, CERTS, [self.sandbox.url], client=renewed)
+        seen = len(service.lines)
+        service.signal(signal.SIGHUP)
+        self.assertEqual(self.notify.receive(), "RELOADING=1")
+        writer = open_when_read(trust)  # the reload reads it now, and waits for bytes that never come
+        self.addCleanup(os.close, writer)
+        service.signal(signal.SIGHUP)
+        service.wait_for_line("reload-waiting ", seen)
+        signalled = time.monotonic()
+        service.signal(signal.SIGTERM)
+        output = service.output()
+        self.assertEqual(service.process.returncode, 0)
+        self.assertLess(time.monotonic() - signalled, 10)
+        self.assertRegex(output, r"warning reload-unfinished seconds=\d+ ")
+        self.assertNotIn("settings-reloaded", output)
+
+
+class LogTest(ServiceTest):
+    # A log file deleted (as a rotation tool without copytruncate would) is made again at SIGHUP,
+    # and the next call's line is in it.
+    def test_sighup_makes_a_deleted_log_again(self):
+        log = self.path("relay.log")
+        service = self.start(log=log)
+        self.assertEqual(upload(service.port)[0], 200)
+        os.remove(log)
+        seen = len(service.lines)
+        service.signal(signal.SIGHUP)
+        service.wait_for_line("settings-reloaded ", seen)
+        self.assertEqual(upload(service.port, user="after")[0], 200)
+        service.stop()
+        with open(log) as file:
+            lines = file.read()
+        self.assertEqual(len(re.findall(r" info call .* result=answered ", lines)), 1, lines)
+        self.assertIn("info settings-reloaded ", lines)
+
+    # Lines the log file cannot take (a full disk) are counted in /metrics and told once on standard
+    # error; once the file works again (a new one at SIGHUP), that is told once too.
+    def test_write_failures_are_counted_and_told_once(self):
+        log = self.path("relay.log")
+        os.symlink("/dev/full", log)
+        service = self.start(log=log)
+
+        def failures():
+            found = re.search(r"^relay_log_write_failures_total (\d+)$", checked_metrics(service.status_port),
+                              re.MULTILINE)
+            return int(found.group(1))
+
+        before = failures()
+        self.assertGreater(before, 0)  # the start's own lines
+        for _ in range(2):
+            self.assertEqual(upload(service.port)[0], 200)
+        self.assertEqual(failures(), before + 2)
+
+        os.remove(log)
+        seen = len(service.lines)
+        service.signal(signal.SIGHUP)
+        service.wait_for_line("settings-reloaded ", seen)
+        self.assertEqual(upload(service.port)[0], 200)
+        service.stop()
+        output = service.output()
+        self.assertEqual(len(re.findall(r"error log-write-failed file=%s why=" % re.escape(log), output)), 1, output)
+        self.assertEqual(len(re.findall(r"info log-written-again file=%s lost=" % re.escape(log), output)), 1, output)
+        with open(log) as file:
+            self.assertRegex(file.read(), r"info log-written-again .*\n(.*\n)*.* info call .* result=answered ")
+
 
 class StatusTest(ServiceTest):
     # /healthz says whether calls can be relayed; /metrics passes Prometheus's own check.
@@ -461,6 +587,11 @@ class StatusTest(ServiceTest):
                 self.assertEqual(len(self.sandbox.requests), 1, "an insurer received a refused call")
                 self.assertNotIn("resting", get(service.status_port, "/status")[1])
         service.wait_for_line(r'certificate-refused certificate=client why="The client certificate file now names')
+        os.remove(client)
+        os.mkfifo(client)  # opening it would wait for a writer: the call, /healthz and a stop with it
+        status, body = upload(service.port)
+        self.assertIn('"%s" is a FIFO, not a regular file.' % client, body)
+        self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
 
         write_file(client, certificate(now - timedelta(days=1), renewed_until, HOSPITAL + " RENEWED"))
         status, body = upload(service.port)

@@ -1,0 +1,53 @@
+#include "service/ReloadRunner.h"
+
+namespace relay {
+
+TReloadRunner::TReloadRunner(TRead aRead) : fShared(std::make_shared<TShared>()) {
+  fShared->read = std::move(aRead);
+  fThread = std::thread([shared = fShared] { Run(shared); });
+}
+
+TReloadRunner::~TReloadRunner() { Stop(); }
+
+bool TReloadRunner::Request() {
+  std::lock_guard lock(fShared->lock);
+  fShared->requested = true;
+  fShared->wake.notify_one();
+  return !fShared->running;
+}
+
+std::optional<std::chrono::steady_clock::duration> TReloadRunner::Stop() {
+  std::optional<std::chrono::steady_clock::duration> running;
+  {
+    std::lock_guard lock(fShared->lock);
+    fShared->stopped = true;
+    if (fShared->running) running = std::chrono::steady_clock::now() - fShared->started;
+    fShared->wake.notify_one();
+  }
+  if (!fThread.joinable()) return running;
+  if (running)
+    fThread.detach();
+  else
+    fThread.join();
+  return running;
+}
+
+void TReloadRunner::Run(const std::shared_ptr<TShared>& aShared) {
+  std::unique_lock lock(aShared->lock);
+  for (;;) {
+    aShared->wake.wait(lock, [&] { return aShared->requested || aShared->stopped; });
+    if (aShared->stopped) return;
+    aShared->requested = false;
+    aShared->running = true;
+    aShared->started = std::chrono::steady_clock::now();
+    lock.unlock();
+    TApply apply = aShared->read();
+    lock.lock();
+    aShared->running = false;
+    // Applied under the lock, so a stop never overlaps it and nothing is applied after one.
+    if (aShared->stopped) return;
+    apply();
+  }
+}
+
+}  // namespace relay
