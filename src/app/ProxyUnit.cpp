@@ -204,9 +204,9 @@ QFileDialog& TProxyFormMain::OpenDialog() {
   return *OpenDialog1;
 }
 
-QWidget* TProxyFormMain::Control(TControl aControl) const {
+QWidget* TProxyFormMain::Control(TControl aControl) {
   switch (aControl) {
-    case TControl::ProxyFormMain: return const_cast<TProxyFormMain*>(this);
+    case TControl::ProxyFormMain: return this;
     case TControl::Label2: return Label2;
     case TControl::lblUnencrypted: return lblUnencrypted;
     case TControl::Edit1: return Edit1;

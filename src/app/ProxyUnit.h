@@ -36,7 +36,7 @@ class TProxyFormMain : public QWidget, private IWindowView {
   void ConnectHandlers();
   void BrowseClick(TControl aButton);  // SpeedButton1Click
   QFileDialog& OpenDialog();
-  QWidget* Control(TControl aControl) const;
+  QWidget* Control(TControl aControl);
 
   void SetText(TControl aControl, const std::string& aText) override;
   void SetEnabled(TControl aControl, bool anEnabled) override;

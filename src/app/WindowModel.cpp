@@ -83,17 +83,22 @@ void TWindowModel::FormCreate() {
 }
 
 void TWindowModel::TextChanged(TControl anEntry, const std::string& aText) {
-  std::string TRelaySettings::*field = nullptr;
-  switch (anEntry) {
-    case TControl::Edit1: fEdit1 = aText; return;
-    case TControl::fileClientPEM: fClientPEM = aText, field = &TRelaySettings::clientCertFile; break;
-    case TControl::fileKeyPEM: fKeyPEM = aText, field = &TRelaySettings::keyFile; break;
-    case TControl::edtPemKeyPhrase: fPassPhrase = aText, field = &TRelaySettings::keyPassPhrase; break;
-    case TControl::fileRootPEM: fRootPEM = aText, field = &TRelaySettings::rootCertFile; break;
-    default: return;
+  if (anEntry == TControl::Edit1) fEdit1 = aText;
+  // The entries that hold a relay field, and where the window keeps their text.
+  static constexpr struct {
+    TControl entry;
+    std::string TWindowModel::*text;
+    std::string TRelaySettings::*field;
+  } kRelayEntries[] = {{TControl::fileClientPEM, &TWindowModel::fClientPEM, &TRelaySettings::clientCertFile},
+                       {TControl::fileKeyPEM, &TWindowModel::fKeyPEM, &TRelaySettings::keyFile},
+                       {TControl::edtPemKeyPhrase, &TWindowModel::fPassPhrase, &TRelaySettings::keyPassPhrase},
+                       {TControl::fileRootPEM, &TWindowModel::fRootPEM, &TRelaySettings::rootCertFile}};
+  for (const auto& relayEntry : kRelayEntries) {
+    if (relayEntry.entry != anEntry) continue;
+    this->*relayEntry.text = aText;
+    // Every change of a relay field reaches the configuration relayed calls take.
+    fRelay->Update([&](TRelayConfig& config) { config.settings.*relayEntry.field = aText; });
   }
-  // Every change of a relay field reaches the configuration relayed calls take.
-  fRelay->Update([&](TRelayConfig& config) { config.settings.*field = aText; });
 }
 
 // Shows the text and takes it as the operator's edit, whether or not the view reports it back.
