@@ -1,3 +1,5 @@
+// The one start, reload and stop of a relay. Named to run after RelayTest, which must see the
+// first relay the process makes.
 #include "core/RelayStart.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ TStoredSettings WorkingSettings() {
 
 // A start that passes every check registers the certificate's hospital, applies the settings
 // with the pass phrase and the file's hand-written values, and listens.
-TEST(RelayStartTest, StartAppliesTheSettingsAndListens) {
+TEST(StartRelayTest, StartAppliesTheSettingsAndListens) {
   TRelay relay("127.0.0.1", 0);
   TStoredSettings stored = WorkingSettings();
   stored.servers.push_back("http://plain.example/soap");
@@ -43,7 +45,7 @@ TEST(RelayStartTest, StartAppliesTheSettingsAndListens) {
 
 // A refused start or reload raises the check's message and changes nothing: the configuration in
 // use stays, and a listening relay goes on listening.
-TEST(RelayStartTest, ARefusedStartOrReloadChangesNothing) {
+TEST(StartRelayTest, ARefusedStartOrReloadChangesNothing) {
   TRelay relay("127.0.0.1", 0);
   TStoredSettings refused = WorkingSettings();
   refused.allowedSources = "";
@@ -68,7 +70,7 @@ TEST(RelayStartTest, ARefusedStartOrReloadChangesNothing) {
 }
 
 // A reload puts the new settings in place while the relay goes on listening on its port.
-TEST(RelayStartTest, ReloadKeepsListening) {
+TEST(StartRelayTest, ReloadKeepsListening) {
   TRelay relay("127.0.0.1", 0);
   const int port = StartRelay(relay, WorkingSettings(), "").port;
   TStoredSettings changed = WorkingSettings();
