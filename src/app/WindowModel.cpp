@@ -108,40 +108,45 @@ void TWindowModel::SetEntry(TControl anEntry, const std::string& aText) {
 }
 
 void TWindowModel::StartStopClick() {
-  Guarded([this] { StartOrStop(!fListening); });
+  Guarded([this] { fListening ? Stop() : Start(); });
 }
 
 TStoredSettings TWindowModel::Fields() const { return {fClientPEM, fKeyPEM, fRootPEM, fServerLines}; }
 
-void TWindowModel::StartOrStop(bool aStarting) {
+// Both Start and Stop save what the window shows and forget whom the certificate was registered to.
+void TWindowModel::SaveAndUnregister() {
+  fSettingsFile.Save(Fields());
+  LogSettingsSaved(fSettingsFile.FileName());
+  ShowCertSubject({});
+  fView.SetVisible(TControl::lblCertExpiry, false);
+  SetRegisteredHospitalCode({});
+}
+
+void TWindowModel::Start() {
   try {
-    fSettingsFile.Save(Fields());
-    LogSettingsSaved(fSettingsFile.FileName());
-    ShowCertSubject({});
-    fView.SetVisible(TControl::lblCertExpiry, false);
-    SetRegisteredHospitalCode({});
-    if (!aStarting) {
-      ReadCertificateIdentity();
-      StopRelay(*fRelay);
-      Stopped();
-      return;
-    }
-    // The hand-written settings come from the file; what the window shows is what it just saved.
-    TStoredSettings stored = fSettingsFile.Load();
-    const TStoredSettings fields = Fields();
-    stored.clientCertFile = fields.clientCertFile;
-    stored.keyFile = fields.keyFile;
-    stored.rootCertFile = fields.rootCertFile;
-    stored.servers = fields.servers;
+    SaveAndUnregister();
+    // What the window shows, with the hand-written settings of the file it was just saved to.
+    TStoredSettings stored = Fields();
+    const TStoredSettings file = fSettingsFile.Load();
+    stored.allowedSources = file.allowedSources;
+    stored.sessionReuse = file.sessionReuse;
     const TRelayStart start = StartRelay(*fRelay, stored, fPassPhrase);
     ShowCertSubject(start.identity.commonName);
     ShowCertificateExpiry(start.identity.clientNotAfter);
     ShowSessionReuse(start.settings.sessionReuse);
     Listening(start.port);
   } catch (const std::exception& error) {
-    if (aStarting) LogStartRefused(error.what());
+    LogStartRefused(error.what());
     throw;
   }
+}
+
+// A certificate file that cannot be opened ends the press there: the relay goes on listening.
+void TWindowModel::Stop() {
+  SaveAndUnregister();
+  ReadCertificateIdentity();
+  StopRelay(*fRelay);
+  Stopped();
 }
 
 void TWindowModel::Listening(int aPort) {

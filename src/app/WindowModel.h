@@ -61,7 +61,9 @@ class TWindowModel {
   template <typename Handler>
   void Guarded(Handler&& aHandler);
   void FormCreate();
-  void StartOrStop(bool aStarting);
+  void Start();
+  void Stop();
+  void SaveAndUnregister();
   void Listening(int aPort);  // ROIndyHTTPServerAfterServerActivate
   void Stopped();             // ROIndyHTTPServerAfterServerDeactivate
   void SetEntry(TControl anEntry, const std::string& aText);
