@@ -1,0 +1,284 @@
+#include "app/WindowModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+#include "client/ServerRests.h"
+#include "core/ApplicationInfo.h"
+#include "core/Relay.h"
+#include "core/RelayStart.h"
+#include "core/StartCheck.h"
+#include "log/RelayLog.h"
+#include "platform/BuildSettings.h"
+#include "platform/DateTime.h"
+#include "platform/StringUtils.h"
+#include "platform/Version.h"
+
+namespace relay {
+namespace {
+
+constexpr const char* kStartCaption = "Start Server";
+constexpr int kListenerPort = 8098;
+
+std::string TimeOfDay(std::chrono::system_clock::time_point aTime) {
+  const std::tm local = LocalCalendar(std::chrono::system_clock::to_time_t(aTime));
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+std::string Milliseconds(std::chrono::nanoseconds aDuration) {
+  return std::to_string(std::llround(std::chrono::duration<double, std::milli>(aDuration).count())) + " ms";
+}
+
+std::string Joined(const std::vector<std::string>& aLines) {
+  std::string text;
+  for (std::size_t i = 0; i < aLines.size(); ++i) text += (i ? "\n" : "") + aLines[i];
+  return text;
+}
+
+}  // namespace
+
+TWindowModel::TWindowModel(const std::string& executablePath, IWindowView& aView)
+    : fView(aView),
+      fErrorBoxTitle(ApplicationTitle(executablePath)),
+      fSettingsFile(ExecutableFolder(executablePath)),
+      fRelay(std::make_unique<TRelay>(std::string(), kListenerPort)) {}
+
+// Closing the window ends the listener with the relay, without showing a status change.
+TWindowModel::~TWindowModel() = default;
+
+template <typename Handler>
+void TWindowModel::Guarded(Handler&& aHandler) {
+  try {
+    aHandler();
+  } catch (const std::exception& e) {
+    fView.ShowError(fErrorBoxTitle, ErrorBoxText(e.what()));
+  }
+}
+
+void TWindowModel::Create() {
+  fView.SetText(TControl::Label2, "Server not running");
+  fView.SetText(TControl::lblUnencrypted, "Sends unencrypted: a server line is a plain http:// address");
+  fView.SetVisible(TControl::lblUnencrypted, false);
+  SetEntry(TControl::Edit1, build::kDefaultUpstreamUrl);
+  ShowSessionReuse(false);
+  fView.SetVisible(TControl::lblCertExpiry, false);
+  fView.SetText(TControl::BitBtn1, kStartCaption);
+  Guarded([this] { FormCreate(); });
+}
+
+void TWindowModel::FormCreate() {
+  fView.SetText(TControl::ProxyFormMain, std::string("Qovix Proxy Server - Version ") + kVersion);
+  const TStoredSettings stored = fSettingsFile.Load();
+  fServerLines.insert(fServerLines.end(), stored.servers.begin(), stored.servers.end());
+  ShowServers();
+  SetEntry(TControl::fileClientPEM, stored.clientCertFile);
+  SetEntry(TControl::fileKeyPEM, stored.keyFile);
+  SetEntry(TControl::fileRootPEM, stored.rootCertFile);
+  fRelay->Apply({{fServerLines, fClientPEM, fKeyPEM, fPassPhrase, fRootPEM}, {}});
+}
+
+void TWindowModel::TextChanged(TControl anEntry, const std::string& aText) {
+  if (anEntry == TControl::Edit1) fEdit1 = aText;
+  // The entries that hold a relay field, and where the window keeps their text.
+  static constexpr struct {
+    TControl entry;
+    std::string TWindowModel::*text;
+    std::string TRelaySettings::*field;
+  } kRelayEntries[] = {{TControl::fileClientPEM, &TWindowModel::fClientPEM, &TRelaySettings::clientCertFile},
+                       {TControl::fileKeyPEM, &TWindowModel::fKeyPEM, &TRelaySettings::keyFile},
+                       {TControl::edtPemKeyPhrase, &TWindowModel::fPassPhrase, &TRelaySettings::keyPassPhrase},
+                       {TControl::fileRootPEM, &TWindowModel::fRootPEM, &TRelaySettings::rootCertFile}};
+  for (const auto& relayEntry : kRelayEntries) {
+    if (relayEntry.entry != anEntry) continue;
+    this->*relayEntry.text = aText;
+    // Every change of a relay field reaches the configuration relayed calls take.
+    fRelay->Update([&](TRelayConfig& config) { config.settings.*relayEntry.field = aText; });
+  }
+}
+
+// Shows the text and takes it as the operator's edit, whether or not the view reports it back.
+void TWindowModel::SetEntry(TControl anEntry, const std::string& aText) {
+  TextChanged(anEntry, aText);
+  fView.SetText(anEntry, aText);
+}
+
+void TWindowModel::StartStopClick() {
+  Guarded([this] { fListening ? Stop() : Start(); });
+}
+
+TStoredSettings TWindowModel::Fields() const { return {fClientPEM, fKeyPEM, fRootPEM, fServerLines}; }
+
+// Both Start and Stop save what the window shows and forget whom the certificate was registered to.
+void TWindowModel::SaveAndUnregister() {
+  fSettingsFile.Save(Fields());
+  LogSettingsSaved(fSettingsFile.FileName());
+  ShowCertSubject({});
+  fView.SetVisible(TControl::lblCertExpiry, false);
+  SetRegisteredHospitalCode({});
+}
+
+void TWindowModel::Start() {
+  try {
+    SaveAndUnregister();
+    // What the window shows, with the hand-written settings of the file it was just saved to.
+    TStoredSettings stored = Fields();
+    const TStoredSettings file = fSettingsFile.Load();
+    stored.allowedSources = file.allowedSources;
+    stored.sessionReuse = file.sessionReuse;
+    const TRelayStart start = StartRelay(*fRelay, stored, fPassPhrase);
+    ShowCertSubject(start.identity.commonName);
+    ShowCertificateExpiry(start.identity.clientNotAfter);
+    ShowSessionReuse(start.settings.sessionReuse);
+    Listening(start.port);
+  } catch (const std::exception& error) {
+    LogStartRefused(error.what());
+    throw;
+  }
+}
+
+// A certificate file that cannot be opened ends the press there: the relay goes on listening.
+void TWindowModel::Stop() {
+  SaveAndUnregister();
+  ReadCertificateIdentity();
+  StopRelay(*fRelay);
+  Stopped();
+}
+
+void TWindowModel::Listening(int aPort) {
+  fListening = true;
+  fView.SetText(TControl::Label2, "Server started... Listening on Port " + std::to_string(aPort));
+  fView.SetText(TControl::BitBtn1, "Stop");
+  ShowUnencryptedMark();
+  for (TControl control : kLockedWhileListening) fView.SetEnabled(control, false);
+  LogListenerStarted(aPort);
+}
+
+void TWindowModel::Stopped() {
+  fListening = false;
+  fView.SetText(TControl::Label2, "Server not running");
+  fView.SetText(TControl::BitBtn1, kStartCaption);
+  ShowUnencryptedMark();
+  for (TControl control : kLockedWhileListening) fView.SetEnabled(control, true);
+  LogListenerStopped();
+}
+
+void TWindowModel::ShowSessionReuse(bool aReuse) {
+  fView.SetText(TControl::lblSessionReuse, aReuse
+                                               ? "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)"
+                                               : "Every call makes a full TLS handshake");
+}
+
+void TWindowModel::ShowCertSubject(const std::string& aName) {
+  fCertSubject = aName;
+  fView.SetText(TControl::lblCertSubject, aName);
+}
+
+// Within the warning days the operator sees, beside whom the certificate names, how long it has.
+void TWindowModel::ShowCertificateExpiry(std::chrono::system_clock::time_point aNotAfter) {
+  fShownCertificateEnd = aNotAfter;
+  const int days = DaysLeft(aNotAfter);
+  if (days >= kCertificateWarningDays) return;
+  fView.SetText(TControl::lblCertExpiry, "The certificate expires in " + std::to_string(days) + " day" +
+                                             (days == 1 ? "" : "s") + ", on " + DateText(aNotAfter) +
+                                             ": install its successor before then.");
+  fView.SetVisible(TControl::lblCertExpiry, true);
+}
+
+void TWindowModel::ReadCertificateIdentity() {
+  const std::string pem = LoadFileToMemory(fClientPEM);
+  ElX509Certificate1.LoadFromStreamPEM(pem, fPassPhrase);
+  const std::string& commonName = ElX509Certificate1.SubjectName().CommonName;
+  ShowCertSubject(commonName);
+  SetRegisteredHospitalCode(HospitalCodeFromCommonName(commonName));
+}
+
+void TWindowModel::SetRegisteredHospitalCode(const std::string& aCode) {
+  fRelay->Update([&](TRelayConfig& config) { config.registeredHospitalCode = aCode; });
+}
+
+void TWindowModel::AddServerClick() {
+  Guarded([this] {
+    if (Trim(fEdit1).empty()) return;
+    CheckServerLine(fEdit1);
+    fServerLines.push_back(fEdit1);
+    ShowServers();
+    fRelay->Update([this](TRelayConfig& config) { config.settings.servers = fServerLines; });
+    SetEntry(TControl::Edit1, {});
+    ShowUnencryptedMark();
+  });
+}
+
+// While listening, an operator must see at a glance that claims may leave the hospital in clear.
+void TWindowModel::ShowUnencryptedMark() {
+  const bool plain = std::any_of(fServerLines.begin(), fServerLines.end(),
+                                 [](const std::string& line) { return StartsText("http://", Trim(line)); });
+  fView.SetVisible(TControl::lblUnencrypted, plain && fListening);
+}
+
+void TWindowModel::ShowServers() {
+  fView.SetText(TControl::memServers, Joined(fServerLines));
+  ShowServerStates();
+}
+
+void TWindowModel::FileChosen(TControl aButton, const std::string& aFileName) {
+  switch (aButton) {
+    case TControl::SpeedButton1: SetEntry(TControl::fileClientPEM, aFileName); break;
+    case TControl::SpeedButton2: SetEntry(TControl::fileKeyPEM, aFileName); break;
+    case TControl::SpeedButton3: SetEntry(TControl::fileRootPEM, aFileName); break;
+    default: break;
+  }
+}
+
+void TWindowModel::Refresh() {
+  ShowRecentCalls();
+  ShowServerStates();
+  ShowCertificateInUse();
+}
+
+// Redrawn from the bounded record only when a call was added since the last look.
+void TWindowModel::ShowRecentCalls() {
+  if (fRecentCalls.Version() == fShown.version) return;
+  fShown = fRecentCalls.Snapshot();
+  std::vector<TTableRow> rows;
+  rows.reserve(fShown.calls.size());
+  for (const TRecentCall& call : fShown.calls)
+    rows.push_back({TimeOfDay(call.started), call.operation, call.hospitalCode, Milliseconds(call.duration),
+                    call.outcome});
+  fView.SetRows(TControl::lvRecentCalls, rows);
+}
+
+// A renewal put in place while listening is what calls present from then on; show it.
+void TWindowModel::ShowCertificateInUse() {
+  const TRelayConfigPtr config = fRelay->Config();
+  if (!fListening || !config->certificate) return;
+  const TClientCertificateWatch::TShown shown = config->certificate->Shown();
+  if (shown.commonName == fCertSubject && shown.notAfter == fShownCertificateEnd) return;
+  ShowCertSubject(shown.commonName);
+  fView.SetVisible(TControl::lblCertExpiry, false);
+  ShowCertificateExpiry(shown.notAfter);
+}
+
+// One row per configured server, in list order; a line given twice is one server. Redrawn only
+// when a row changed: a rest that ends changes one without any call.
+void TWindowModel::ShowServerStates() {
+  const auto now = std::chrono::system_clock::now();
+  const std::chrono::system_clock::time_point never{};
+  std::vector<TTableRow> rows;
+  for (const TServerState& rest : ServerRests().StatesOf(fServerLines)) {
+    const auto contact = fShown.servers.find(rest.server);
+    const TServerContact state = contact == fShown.servers.end() ? TServerContact{} : contact->second;
+    rows.push_back({rest.server, state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),
+                    ServerStateText(rest, now),
+                    state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + state.failure});
+  }
+  if (rows == fShownServerRows) return;
+  fShownServerRows = std::move(rows);
+  fView.SetRows(TControl::lvServers, fShownServerRows);
+}
+
+}  // namespace relay
