@@ -418,7 +418,7 @@ TEST_F(ProxyFormMainTest, StartThatCannotSaveStopsThere) {
   Press("BitBtn1");
 
   ASSERT_EQ(errors.shown.size(), 1u);
-  EXPECT_EQ(errors.shown[0].text, "Unable to write to " + folder.File("ProxyServer.ini") + ".");
+  EXPECT_EQ(errors.shown[0].text, "The settings file " + folder.File("ProxyServer.ini") + " is a folder, not a regular file.");
   EXPECT_EQ(Config()->registeredHospitalCode, "BEFORE");
   ExpectStopped();
 }

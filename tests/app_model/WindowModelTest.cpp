@@ -155,7 +155,8 @@ TEST_F(WindowModelTest, StartRefusesSettingsThatCannotWork) {
     std::string message;
   };
   const Case cases[] = {
-      {"settings file cannot be saved", "", "", "Unable to write to " + folder.File("ProxyServer.ini") + "."},
+      {"settings file cannot be saved", "", "",
+       "The settings file " + folder.File("ProxyServer.ini") + " is a folder, not a regular file."},
       {"missing certificate", "[CERTIFICATES]\nCLIENT=" + missing + "\n" + server, "",
        "Cannot open file \"" + missing + "\". No such file or directory."},
       {"wrong pass phrase", "[CERTIFICATES]\nCLIENT=" + cert + "\nKEY=" + test::CertPath("client-enc.key") +
@@ -184,6 +185,7 @@ TEST_F(WindowModelTest, StartRefusesSettingsThatCannotWork) {
     }
     Restart();
     SetRegisteredCode("BEFORE");
+    view.errors.clear();  // a settings file that cannot be read is already told of at program start
     Type(C::edtPemKeyPhrase, c.passPhrase);
     StartStop();
 
