@@ -173,19 +173,18 @@ void THTTPConnection::WatchCaller() {
 }
 
 void THTTPConnection::OnCallerRead(const error_code& ec, std::size_t aBytes) {
-  if (!fWatchingCaller) return;  // the reply is on its way
+  if (!ec && fKeepOpen) fBuffer.commit(aBytes);  // even when read just as the reply went out
+  if (!fWatchingCaller) return;                   // the reply is on its way
   if (ec) {
     fWatchingCaller = false;
     fCaller->HangUp();
     return;
   }
-  fBuffer.commit(aBytes);
   if (fKeepOpen) {
     fWatchingCaller = false;
     return;
   }
-  fBuffer.clear();
-  WatchCaller();
+  WatchCaller();  // what was read is left uncommitted: dropped
 }
 
 // On a fiber of the connection's I/O thread: the connection's own steps leave it alone while it is busy.

@@ -51,17 +51,17 @@ std::unique_ptr<THttpConnection> Caller(int aPort, std::string_view anOperation,
   return caller;
 }
 
-// Holds the insurer's answer to every upload until opened, counting the uploads that arrived.
-class UploadGate {
+// Holds the insurer's answers until opened, counting the requests that arrived.
+class AnswerGate {
  public:
-  ~UploadGate() { Open(); }
+  ~AnswerGate() { Open(); }
 
-  UpstreamReply Hold() {
+  UpstreamReply Hold(const UpstreamRequest& aRequest) {
     std::unique_lock lock(fLock);
     ++fArrived;
     fChanged.notify_all();
     fChanged.wait(lock, [this] { return fOpen; });
-    return UpstreamReply::Soap(SoapStringResult("QovixUpload", "RECEIPT"));
+    return UpstreamReply::Soap(SoapStringResult(aRequest.Operation(), "ANSWER"));
   }
   bool WaitForArrivals(std::size_t aCount) {
     std::unique_lock lock(fLock);
@@ -117,7 +117,7 @@ class CallerHangUp : public ::testing::Test {
 
   void SetUp() override {
     upstream.SetHandler([this](const UpstreamRequest& aRequest) {
-      return aRequest.Operation() == "QovixUpload" ? uploads.Hold() : UpstreamReply::HoldUntilClosed();
+      return aRequest.Operation() == "QovixUpload" ? answers.Hold(aRequest) : UpstreamReply::HoldUntilClosed();
     });
     relay.Server().IndyServer().MaxRequestsHandled = kPlaces;
     relay.Apply({{{upstream.Url()}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")}, kCode});
@@ -139,7 +139,7 @@ class CallerHangUp : public ::testing::Test {
   }
 
   EndedCalls ended;
-  UploadGate uploads;
+  AnswerGate answers;
   UpstreamServer upstream;  // after the gate: it waits for the handlers the gate holds
   TRelay relay{"127.0.0.1", 0};
 };
@@ -153,7 +153,7 @@ class CallerHangUp : public ::testing::Test {
 TEST_F(CallerHangUp, UploadsFreeTheirPlacesAndRunToTheirEnd) {
   std::vector<std::unique_ptr<THttpConnection>> callers;
   for (std::size_t i = 0; i < kPlaces + 5; ++i) callers.push_back(Caller(Port(), "QovixUpload", CodedParameters("pXML", "<c/>")));
-  ASSERT_TRUE(uploads.WaitForArrivals(kPlaces));
+  ASSERT_TRUE(answers.WaitForArrivals(kPlaces));
   ExpectOwnAnswersAtOnce();
 
   callers.clear();
@@ -161,7 +161,7 @@ TEST_F(CallerHangUp, UploadsFreeTheirPlacesAndRunToTheirEnd) {
   EXPECT_TRUE(upstream.WaitForRequests(1, 1s));
   ExpectOwnAnswersAtOnce();
 
-  uploads.Open();
+  answers.Open();
   const std::vector<CallRecord> logged = ended.WaitFor("QovixUpload", kPlaces + 5);
   ASSERT_EQ(logged.size(), kPlaces + 5);
   std::size_t answered = 0;
@@ -175,7 +175,7 @@ TEST_F(CallerHangUp, UploadsFreeTheirPlacesAndRunToTheirEnd) {
           << call.faultText;
     }
   }
-  EXPECT_EQ(answered, uploads.Arrived());
+  EXPECT_EQ(answered, answers.Arrived());
 }
 
 // A reading call of each kind whose caller hangs up while it waits upstream is cancelled there
@@ -202,4 +202,17 @@ TEST_F(CallerHangUp, AReadingCallIsCancelledUpstreamAndFreesItsPlace) {
     EXPECT_NE(logged[0].faultText.find("The caller hung up: the call to 127.0.0.1:"), std::string::npos)
         << logged[0].faultText;
   }
+}
+
+// Bytes a caller sends after its complete request are no hang-up: the call goes on and is answered.
+TEST_F(CallerHangUp, BytesAfterTheRequestAreNoHangUp) {
+  upstream.SetHandler([this](const UpstreamRequest& aRequest) { return answers.Hold(aRequest); });
+  THttpConnection caller(Port());
+  caller.Send(SoapPost("GetUploadedClaimsMap", CodedParameters("pReceiptTicketNumber", "T1")));
+  ASSERT_TRUE(answers.WaitForArrivals(1));
+  caller.Send("more bytes than the request");
+  answers.Open();
+  const THttpReply reply = ParseReply(caller.ReadUntilClosed());
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(ElementText(reply.body, "Result"), "ANSWER");
 }
