@@ -155,7 +155,7 @@ void THTTPConnection::HandOver() {
     std::lock_guard lock(fRun->lock);
     ++fRun->callsInFlight;
   }
-  fCaller.emplace(fRun->places);
+  fCaller = std::make_unique<TCallerLink>(fRun->places);
   WatchCaller();
   fRun->workers.Submit(fStream.get_executor(), [self = shared_from_this()]() mutable { Handle(std::move(self)); });
 }

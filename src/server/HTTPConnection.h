@@ -102,7 +102,9 @@ class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
   TBodyReservation fReservation;
   std::chrono::steady_clock::time_point fDeadline;
   bool fBusy = false;  // a request of this connection is being handled or answered
-  std::optional<TCallerLink> fCaller;  // the link of the request being handled to this caller
+  // The link of the request being handled to its caller; made per request, as most connections
+  // never carry a complete one.
+  std::unique_ptr<TCallerLink> fCaller;
   bool fWatchingCaller = false;
   TWaitingConnections::TMember fWaiting;
   bool fKeepOpen = false;
