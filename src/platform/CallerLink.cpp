@@ -23,11 +23,6 @@ void TUpstreamPlaces::SetCount(std::size_t aCount) {
   fCount = aCount;
 }
 
-std::size_t TUpstreamPlaces::Taken() const {
-  std::lock_guard lock(fLock);
-  return fTaken;
-}
-
 bool TUpstreamPlaces::Take(TFiber& aFiber, TStopSignal* aStop, TStopSignal& aHangUp) {
   TWaiter waiter{&aFiber};
   {
@@ -36,7 +31,7 @@ bool TUpstreamPlaces::Take(TFiber& aFiber, TStopSignal* aStop, TStopSignal& aHan
       ++fTaken;
       return true;
     }
-    fQueue.push_back(&waiter);
+    waiter.at = fQueue.insert(fQueue.end(), &waiter);
   }
   TStopSignal* cancels[] = {aStop, &aHangUp};
   std::uint64_t ids[2] = {};
@@ -70,7 +65,7 @@ void TUpstreamPlaces::Give() {
 void TUpstreamPlaces::Withdraw(TWaiter& aWaiter) {
   std::unique_lock lock(fLock);
   if (!aWaiter.queued) return;
-  fQueue.remove(&aWaiter);
+  fQueue.erase(aWaiter.at);
   aWaiter.queued = false;
   lock.unlock();
   ResumeLater(*aWaiter.fiber);

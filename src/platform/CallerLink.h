@@ -19,12 +19,12 @@ class TUpstreamPlaces {
   explicit TUpstreamPlaces(std::size_t aCount) : fCount(aCount) {}
   // Holds for places taken from now on; places already taken stay taken.
   void SetCount(std::size_t aCount);
-  std::size_t Taken() const;
 
  private:
   friend class TCallerLink;
   struct TWaiter {
     TFiber* fiber;
+    std::list<TWaiter*>::iterator at;  // in the queue while queued
     bool queued = true;
     bool granted = false;
   };
@@ -35,7 +35,7 @@ class TUpstreamPlaces {
   // Takes a waiter out of the queue, unless a place was already given to it.
   void Withdraw(TWaiter& aWaiter);
 
-  mutable std::mutex fLock;  // guards everything below
+  std::mutex fLock;  // guards everything below
   std::size_t fCount;
   std::size_t fTaken = 0;
   std::list<TWaiter*> fQueue;
