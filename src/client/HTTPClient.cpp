@@ -16,6 +16,7 @@
 #include "client/CertificateDates.h"
 #include "client/HTTPUrl.h"
 #include "client/TimedSocket.h"
+#include "platform/CallerLink.h"
 #include "platform/Exceptions.h"
 #include "platform/Fiber.h"
 #include "platform/StopSignal.h"
@@ -253,31 +254,52 @@ struct TExchange {
   }
 };
 
-// A listener switching off ends the exchange of the call this thread handles.
+// A listener switching off ends the exchange of the call this fiber handles, and so does the call's
+// caller hanging up, unless the call is to run to its end.
 class TCancelOnStop {
  public:
-  explicit TCancelOnStop(TTimedSocket& socket) : fSignal(TStopSignal::Current()) {
-    if (fSignal != nullptr && !fSignal->Subscribe(fId, [&socket] { socket.Cancel(); })) socket.Cancel();
+  TCancelOnStop(TTimedSocket& socket, bool cancelOnHangUp) {
+    Watch(TStopSignal::Current(), socket, 0);
+    TCallerLink* caller = cancelOnHangUp ? TCallerLink::Current() : nullptr;
+    if (caller != nullptr) Watch(&caller->HungUp(), socket, 1);
   }
   ~TCancelOnStop() {
-    if (fSignal != nullptr) fSignal->Unsubscribe(fId);
+    for (int i = 0; i < 2; ++i)
+      if (fSignals[i] != nullptr) fSignals[i]->Unsubscribe(fIds[i]);
   }
   TCancelOnStop(const TCancelOnStop&) = delete;
   TCancelOnStop& operator=(const TCancelOnStop&) = delete;
 
+  bool ByHangUp() const { return fByHangUp; }
+
  private:
-  TStopSignal* fSignal;
-  std::uint64_t fId = 0;
+  void Watch(TStopSignal* signal, TTimedSocket& socket, int index) {
+    if (signal == nullptr) return;
+    auto cancel = [this, &socket, index] {
+      if (!socket.Cancelled()) fByHangUp = index == 1;
+      socket.Cancel();
+    };
+    if (signal->Subscribe(fIds[index], cancel))
+      fSignals[index] = signal;
+    else
+      cancel();
+  }
+
+  TStopSignal* fSignals[2] = {};
+  std::uint64_t fIds[2] = {};
+  std::atomic<bool> fByHangUp = false;
 };
 
 // A cancellation that came after the reply was complete changes nothing.
-std::unique_ptr<TReplyParser> RunExchange(TExchange& exchange) {
+std::unique_ptr<TReplyParser> RunExchange(TExchange& exchange, bool cancelOnHangUp) {
+  TCancelOnStop cancelOnStop(exchange.socket, cancelOnHangUp);
   try {
-    TCancelOnStop cancelOnStop(exchange.socket);
     return exchange.Run();
   } catch (const std::exception&) {
     if (!exchange.socket.Cancelled()) throw;
   }
+  if (cancelOnStop.ByHangUp())
+    throw ECallerHungUp(Format("The caller hung up: the call to %s was cancelled.", exchange.url.HostHeader()));
   throw ERelayStopping(Format("The relay is stopping: the call to %s was cancelled.", exchange.url.HostHeader()));
 }
 
@@ -356,7 +378,7 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
     if (!ssl) throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     exchange.ssl = ssl.get();
     if (Sessions) exchange.offered = Sessions->Find(url, context);
-    parser = RunExchange(exchange);
+    parser = RunExchange(exchange, CancelWhenCallerHangsUp);
     if (Sessions) {
       // The exchange ended well: marked as closed cleanly, the connection leaves its session
       // resumable (the library spoils the session of a connection freed in any other state).
@@ -365,7 +387,7 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
       Sessions->Keep(url, context, ssl.get());
     }
   } else {
-    parser = RunExchange(exchange);
+    parser = RunExchange(exchange, CancelWhenCallerHangsUp);
   }
 
   auto& reply = parser->get();

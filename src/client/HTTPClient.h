@@ -52,13 +52,17 @@ class THTTPClient {
   std::chrono::milliseconds AttemptTimeout = DefaultHTTPTimeouts().attempt;
   // A reply body beyond this ends the attempt instead of filling memory.
   std::size_t MaxReplySize = build::kMaxReplySize;
+  // Off for an exchange that must run to its end once begun, whether its caller waits for the
+  // answer or not: one whose request the server may act upon.
+  bool CancelWhenCallerHangsUp = true;
 
   // Posts body to url with the given headers after Host and Content-Length. A 2xx reply's body
   // goes into response; any other status raises EHTTPProtocolError (status line and body).
   // Connection and time-out failures, and a reply body over MaxReplySize, raise ESocketError,
-  // TLS failures ETLSError; switching off the listener whose call this thread handles cancels
-  // the exchange with ERelayStopping. The attempt's
-  // stage, time-out flag and status follow the exchange as it goes, so they say where it failed.
+  // TLS failures ETLSError; switching off the listener whose call this fiber handles cancels
+  // the exchange with ERelayStopping, and the call's caller hanging up with ECallerHungUp. The
+  // attempt's stage, time-out flag and status follow the exchange as it goes, so they say where
+  // it failed.
   void Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
             TROBinaryMemoryStream& response, TUpstreamAttempt& attempt);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "log/CallScope.h"
+#include "platform/CallerLink.h"
 #include "soap/uROSOAPMessage.h"
 
 namespace relay {
@@ -52,6 +53,26 @@ void EndAttempt(TUpstreamAttempt& anAttempt, std::chrono::steady_clock::time_poi
   RecordAttempt(anAttempt);
 }
 
+// The call's place among those that go upstream at once, held from before its first attempt to
+// after its last. A call whose caller hangs up while it waits for one, or whose listener stops,
+// goes nowhere.
+class TUpstreamPlace {
+ public:
+  TUpstreamPlace() : fCaller(TCallerLink::Current()) {
+    if (fCaller == nullptr || fCaller->TakePlace(TStopSignal::Current())) return;
+    if (fCaller->HungUp().Stopped()) throw ECallerHungUp("The caller hung up before the call went upstream.");
+    throw ERelayStopping("The relay is stopping: the call was cancelled before it went upstream.");
+  }
+  ~TUpstreamPlace() {
+    if (fCaller != nullptr) fCaller->GivePlace();
+  }
+  TUpstreamPlace(const TUpstreamPlace&) = delete;
+  TUpstreamPlace& operator=(const TUpstreamPlace&) = delete;
+
+ private:
+  TCallerLink* fCaller;
+};
+
 }  // namespace
 
 TROTransportChannel::TROTransportChannel(std::string aName) : fName(std::move(aName)) {}
@@ -71,6 +92,7 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
   std::iota(positions.begin(), positions.end(), 0);
   if (order) positions = order->Positions();
 
+  TUpstreamPlace place;
   for (std::size_t position : positions) {
     ApplyLocator(*servers[position]);
     TUpstreamAttempt& attempt = fAttempts.emplace_back();
@@ -85,8 +107,9 @@ void TROTransportChannel::DispatchStreams(TROBinaryMemoryStream& aRequest, TROBi
       return;
     } catch (const Exception& error) {
       EndAttempt(attempt, start, &error);
-      // A relay that is switching off tries no other server, and the server is not to blame.
-      if (dynamic_cast<const ERelayStopping*>(&error)) throw;
+      // A call cancelled by the relay (switching off, or its caller gone) tries no other server,
+      // and the server is not to blame.
+      if (dynamic_cast<const ECallCancelled*>(&error)) throw;
       if (order) order->Ended(position, attempt);
       if (position == positions.back() || (attempt.OutcomeUnknown() && !FailOverAfterSending)) throw;
     }

@@ -141,6 +141,9 @@ std::string THalcyraService::QovixUpload(const std::string& pUserName, const std
   CheckHospitalCode(pHospitalCode);
   // An upload the insurer may have stored must not be stored a second time by another server.
   ROIndyHTTPChannel.FailOverAfterSending = false;
+  // Once sent it runs to its end even when its caller hangs up, so that its outcome is logged:
+  // cut off, it would be unknown to everyone.
+  ROIndyHTTPChannel.IndyClient().CancelWhenCallerHangsUp = false;
   const std::vector<TUpstreamAttempt>& attempts = ROIndyHTTPChannel.Attempts();
   try {
     std::string receipt = Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);

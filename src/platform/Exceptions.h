@@ -62,8 +62,12 @@ RELAY_EXCEPTION_CLASS(EFOpenError, Exception)
 RELAY_EXCEPTION_CLASS(EXMLDocError, Exception)
 RELAY_EXCEPTION_CLASS(ESocketError, Exception)
 RELAY_EXCEPTION_CLASS(ETLSError, Exception)
-// An upstream exchange cancelled because the listener whose call it served is switching off.
-RELAY_EXCEPTION_CLASS(ERelayStopping, Exception)
+// An upstream exchange (or the wait for one) cancelled on the relay's side: no server is to blame.
+RELAY_EXCEPTION_CLASS(ECallCancelled, Exception)
+// ... because the listener whose call it served is switching off,
+RELAY_EXCEPTION_CLASS(ERelayStopping, ECallCancelled)
+// ... or because the caller it served closed its connection.
+RELAY_EXCEPTION_CLASS(ECallerHungUp, ECallCancelled)
 
 class EHTTPProtocolError : public Exception {
   RELAY_EXCEPTION_CLASS_BODY(EHTTPProtocolError, Exception)

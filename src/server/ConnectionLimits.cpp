@@ -97,7 +97,7 @@ void TConnectionLimits::SetAllowed(std::vector<TSourceNetwork> aNetworks) {
   fAllowed = std::move(aNetworks);
 }
 
-bool TConnectionLimits::Admit(const ip::address& aSource) {
+bool TConnectionLimits::Admit(const ip::address& aSource, const std::function<bool()>& aMakeRoom) {
   const ip::address source = Plain(aSource);
   std::lock_guard lock(fLock);
   if (!fAllowed.empty() &&
@@ -105,16 +105,21 @@ bool TConnectionLimits::Admit(const ip::address& aSource) {
     ++fRefusals.notAllowed;
     return false;
   }
-  if (fOpen >= fMaxConnections) {
+  const auto found = fPerSource.find(source);
+  const bool sourceFull = (found == fPerSource.end() ? 0 : found->second) >= fMaxPerSource;
+  // Room is made only for a connection that may come in once it is there.
+  if (fOpen >= fMaxConnections && (sourceFull || !aMakeRoom || !aMakeRoom())) {
     ++fRefusals.listenerFull;
     return false;
   }
-  std::size_t& fromSource = fPerSource[source];
-  if (fromSource >= fMaxPerSource) {
+  if (sourceFull) {
     ++fRefusals.sourceFull;
     return false;
   }
-  ++fromSource;
+  if (found == fPerSource.end())
+    fPerSource.emplace(source, 1);
+  else
+    ++found->second;
   ++fOpen;
   return true;
 }

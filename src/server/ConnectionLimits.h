@@ -5,6 +5,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,8 +42,10 @@ class TConnectionLimits {
   // Empty: every source may connect.
   void SetAllowed(std::vector<TSourceNetwork> aNetworks);
 
-  // Counts the connection in when it may be admitted; each admitted one is released once.
-  bool Admit(const boost::asio::ip::address& aSource);
+  // Counts the connection in when it may be admitted; each admitted one is released once. When
+  // every connection is taken, aMakeRoom (if given) may end another one: the new connection is
+  // then admitted in its place, a moment before that one is released.
+  bool Admit(const boost::asio::ip::address& aSource, const std::function<bool()>& aMakeRoom = {});
   void Release(const boost::asio::ip::address& aSource);
 
   std::size_t Open() const;

@@ -24,6 +24,8 @@ constexpr std::size_t kBodyReadBuffer = 64 * 1024;
 // kLingerTime in all, and no longer than kLingerPause after the client's last bytes.
 constexpr auto kLingerTime = std::chrono::seconds(5);
 constexpr auto kLingerPause = std::chrono::seconds(1);
+// Read size while a request is handled: what a caller sends then is no request we will read.
+constexpr std::size_t kCallerWatchRead = 512;
 // A refused request is told to come back after this many seconds.
 constexpr const char* kRetryAfterSeconds = "5";
 
@@ -78,6 +80,7 @@ THTTPConnection::THTTPConnection(asio::ip::tcp::socket aSocket, asio::ip::addres
 
 THTTPConnection::~THTTPConnection() {
   fList.erase(fInList);
+  if (fRun->waiting) fRun->waiting->Leave(fWaiting);
   if (fBusy) CallDone();
   fRun->limits->Release(fSource);
 }
@@ -91,6 +94,13 @@ void THTTPConnection::CloseIfWaiting() {
 }
 
 void THTTPConnection::ReadHeader() {
+  if (fRun->waiting) {
+    fRun->waiting->Enter(fWaiting, [connection = weak_from_this(), executor = fStream.get_executor()] {
+      asio::post(executor, [connection] {
+        if (auto self = connection.lock()) self->CloseIfWaiting();
+      });
+    });
+  }
   fDeadline = std::chrono::steady_clock::now() + fRun->requestTimeout;
   fParser.emplace();
   LimitRequestParser(*fParser, fRun->maxRequestBody);
@@ -139,11 +149,42 @@ void THTTPConnection::RefuseOverBudget() {
 
 void THTTPConnection::HandOver() {
   fBusy = true;
+  if (fRun->waiting) fRun->waiting->Leave(fWaiting);
+  fKeepOpen = fRun->keepAlive && SameText(ToStringView(fParser->get()[http::field::connection]), "keep-alive");
   {
     std::lock_guard lock(fRun->lock);
     ++fRun->callsInFlight;
   }
+  fCaller = std::make_unique<TCallerLink>(fRun->places);
+  WatchCaller();
   fRun->workers.Submit(fStream.get_executor(), [self = shared_from_this()]() mutable { Handle(std::move(self)); });
+}
+
+// While its request is handled the connection reads on, so that a caller who closes it is seen to
+// have hung up at once. Bytes that arrive are no hang-up: with the connection kept open they are
+// the next request, kept and no longer watched past; else they are dropped, as the close after
+// the reply would drop them.
+void THTTPConnection::WatchCaller() {
+  fWatchingCaller = true;
+  fStream.socket().async_read_some(fBuffer.prepare(kCallerWatchRead),
+                                   [self = shared_from_this()](error_code ec, std::size_t aBytes) {
+                                     self->OnCallerRead(ec, aBytes);
+                                   });
+}
+
+void THTTPConnection::OnCallerRead(const error_code& ec, std::size_t aBytes) {
+  if (!ec && fKeepOpen) fBuffer.commit(aBytes);  // even when read just as the reply went out
+  if (!fWatchingCaller) return;                   // the reply is on its way
+  if (ec) {
+    fWatchingCaller = false;
+    fCaller->HangUp();
+    return;
+  }
+  if (fKeepOpen) {
+    fWatchingCaller = false;
+    return;
+  }
+  WatchCaller();  // what was read is left uncommitted: dropped
 }
 
 // On a fiber of the connection's I/O thread: the connection's own steps leave it alone while it is busy.
@@ -156,13 +197,13 @@ void THTTPConnection::Handle(std::shared_ptr<THTTPConnection> aSelf) {
   {
     THTTPRequestInfo request(self.fParser->release(), self.fRemoteIP);
     self.fParser.reset();
-    self.fKeepOpen = run.keepAlive && SameText(request.Header("Connection"), "keep-alive");
     http::verb method = request.Message().method();
     self.fHeadOnly = method == http::verb::head;
     if (!HasHandler(method)) {
       WriteDefaultPage(reply);
     } else if (run.onCommand) {
       TStopSignal::TScope scope(run.stopSignal);
+      TCallerLink::TScope callerScope(*self.fCaller);
       try {
         run.onCommand(request, reply);
       } catch (const std::exception& error) {
@@ -178,6 +219,12 @@ void THTTPConnection::Handle(std::shared_ptr<THTTPConnection> aSelf) {
 }
 
 void THTTPConnection::WriteReply() {
+  if (fWatchingCaller) {
+    fWatchingCaller = false;
+    error_code ignored;
+    fStream.socket().cancel(ignored);
+  }
+  fCaller.reset();
   std::string_view body = fHeadOnly ? std::string_view() : fReply.ContentStream.Bytes();
   std::array<asio::const_buffer, 2> parts{asio::buffer(fHead), asio::buffer(body.data(), body.size())};
   fStream.expires_after(fRun->requestTimeout);

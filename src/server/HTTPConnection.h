@@ -19,10 +19,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/CallerLink.h"
 #include "platform/StopSignal.h"
 #include "server/ConnectionLimits.h"
 #include "server/HTTPRequestInfo.h"
 #include "server/RequestBodyBudget.h"
+#include "server/WaitingConnections.h"
 #include "server/WorkerPool.h"
 
 namespace relay {
@@ -32,7 +34,8 @@ using TCommandEvent = std::function<void(THTTPRequestInfo&, THTTPResponseInfo&)>
 // What the connections of one listening period share, with the listener's settings as they were
 // when it started; it lives until the last of those connections has ended.
 struct TListenerRun {
-  TListenerRun(TRequestBodyBudget& aBudget, TWorkerPool& aWorkers) : budget(aBudget), workers(aWorkers) {}
+  TListenerRun(TRequestBodyBudget& aBudget, TWorkerPool& aWorkers, TUpstreamPlaces& aPlaces)
+      : budget(aBudget), workers(aWorkers), places(aPlaces) {}
 
   std::chrono::milliseconds requestTimeout{};
   std::size_t maxRequestBody = 0;
@@ -41,9 +44,12 @@ struct TListenerRun {
   TCommandEvent onCommand;
   TRequestBodyBudget& budget;  // the listener's, across its runs
   TWorkerPool& workers;
+  TUpstreamPlaces& places;  // the listener's, across its runs
   TStopSignal stopSignal;  // cancels the upstream exchanges of calls still running after the grace
   std::atomic<bool> stopping = false;
   TConnectionLimits* limits = nullptr;  // the listener's, across its runs
+  // The listener's, when it makes room for new connections by ending the longest waiting one.
+  TWaitingConnections* waiting = nullptr;
 
   // Requests handed to the worker pool whose reply is not yet written.
   std::mutex lock;
@@ -73,6 +79,8 @@ class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
   void ReadBody();
   void OnBody(const boost::system::error_code& ec);
   void HandOver();
+  void WatchCaller();
+  void OnCallerRead(const boost::system::error_code& ec, std::size_t aBytes);
   static void Handle(std::shared_ptr<THTTPConnection> aSelf);
   void WriteReply();
   void OnReplyWritten(const boost::system::error_code& ec);
@@ -94,6 +102,11 @@ class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
   TBodyReservation fReservation;
   std::chrono::steady_clock::time_point fDeadline;
   bool fBusy = false;  // a request of this connection is being handled or answered
+  // The link of the request being handled to its caller; made per request, as most connections
+  // never carry a complete one.
+  std::unique_ptr<TCallerLink> fCaller;
+  bool fWatchingCaller = false;
+  TWaitingConnections::TMember fWaiting;
   bool fKeepOpen = false;
   std::string fHead;
   THTTPResponseInfo fReply;

@@ -91,7 +91,9 @@ struct TROIdHTTPServer::TCore {
   using TAcceptor = std::shared_ptr<tcp::acceptor>;
 
   TConnectionLimits limits;
+  TWaitingConnections waiting;
   TRequestBodyBudget budget{0};
+  TUpstreamPlaces places{0};
   std::unique_ptr<TWorkerPool> workers;
   std::vector<std::unique_ptr<TLane>> lanes;
   std::vector<TAcceptor> acceptors;  // changed only on the thread that switches the listener
@@ -152,7 +154,9 @@ struct TROIdHTTPServer::TCore {
   // A connection beyond the limits is closed at once rather than left waiting unread.
   void Admit(TLane& aLane, tcp::socket aSocket, const asio::ip::address& aSource,
              const std::shared_ptr<TListenerRun>& aRun) {
-    if (!limits.Admit(aSource)) return;
+    std::function<bool()> makeRoom;
+    if (aRun->waiting) makeRoom = [this] { return waiting.EndOldest(); };
+    if (!limits.Admit(aSource, makeRoom)) return;
     // Switching off closes the connections each lane holds when its turn comes; one accepted
     // just before but reaching its lane after that turn is closed here instead.
     asio::post(aLane.io, [this, &aLane, aRun, source = aSource, socket = std::move(aSocket)]() mutable {
@@ -194,24 +198,29 @@ void TROIdHTTPServer::IndySetActive(bool aValue) {
 }
 
 void TROIdHTTPServer::Listen() {
-  if (!fCore) fCore = std::make_unique<TCore>(MaxRequestsHandled);
+  // A connection has one request handled at a time: the connection cap bounds the fibers.
+  if (!fCore) fCore = std::make_unique<TCore>(MaxConnections);
   // Sockets belong to the loop that will accept on them (on Windows, for good: its completion port).
   TCore::TLane& first = *fCore->lanes.front();
   std::vector<std::shared_ptr<tcp::acceptor>> listeners;
   for (TSocketBinding& binding : fBindings) listeners.push_back(OpenListener(first.io, binding));
-  fCore->workers->SetMaxJobs(MaxRequestsHandled);
+  fCore->workers->SetMaxJobs(MaxConnections);
+  fCore->places.SetCount(MaxRequestsHandled);
   fCore->limits.SetCaps(MaxConnections, MaxConnectionsPerSource);
   fCore->limits.SetAllowed(fAllowedSources);
-  RaiseOpenFileLimit(MaxConnections + MaxRequestsHandled + kSpareDescriptors);
+  // Each connection may hold an upstream connection too: a call whose caller hung up keeps it
+  // without a place when it runs to its end.
+  RaiseOpenFileLimit(2 * MaxConnections + kSpareDescriptors);
 
   fCore->budget.SetLimit(RequestBodyBudget);
-  fRun = std::make_shared<TListenerRun>(fCore->budget, *fCore->workers);
+  fRun = std::make_shared<TListenerRun>(fCore->budget, *fCore->workers, fCore->places);
   fRun->requestTimeout = RequestTimeout;
   fRun->maxRequestBody = MaxRequestBody;
   fRun->keepAlive = KeepAlive;
   fRun->serverSoftware = ServerSoftware;
   fRun->onCommand = OnCommand;
   fRun->limits = &fCore->limits;
+  if (EndOldestWaitingWhenFull) fRun->waiting = &fCore->waiting;
 
   for (auto& acceptor : listeners) fCore->acceptors.push_back(std::move(acceptor));
   asio::post(first.io, [core = fCore.get(), acceptors = fCore->acceptors, run = fRun] {

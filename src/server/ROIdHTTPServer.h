@@ -45,7 +45,13 @@ class TROIdHTTPServer {
   // as soon as it is accepted.
   std::size_t MaxConnections = build::kMaxConnections;
   std::size_t MaxConnectionsPerSource = build::kMaxConnectionsPerSource;
-  // Requests handled at once; complete requests beyond them wait their turn.
+  // On: a connection beyond MaxConnections is let in by ending the connection that has waited
+  // longest without a complete request, when there is one (still within its address's cap).
+  bool EndOldestWaitingWhenFull = false;
+  // Calls that go upstream at once, each holding a place from just before its first upstream
+  // exchange to after its last; calls beyond them wait their turn for a place, in order. A
+  // request the handler answers alone needs none, and a caller who hangs up gives its place back
+  // (see platform/CallerLink.h). Every complete request is handled at once.
   std::size_t MaxRequestsHandled = build::kMaxRequestsHandled;
   // Time a client has to deliver one whole request (header and body), and to take the reply.
   std::chrono::milliseconds RequestTimeout = std::chrono::seconds(build::kRequestTimeoutSeconds);

@@ -6,10 +6,12 @@ TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHeal
                              TReport aReport)
     : fHealthCheck(std::move(aHealthCheck)), fMetricsText(std::move(aMetricsText)), fReport(std::move(aReport)) {
   fListener.OnCommand = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
-  // Silent connections cost a socket each and are cut off soon, so a health check still gets
-  // through while some are open; no one address may hold more than a few of them.
+  // Silent connections cost a socket each and are cut off soon; no one address may hold more than
+  // a few of them, and when all are taken a new connection ends the one that has waited longest,
+  // so a health check gets through however many silent connections many addresses open.
   fListener.MaxConnections = 1024;
   fListener.MaxConnectionsPerSource = 64;
+  fListener.EndOldestWaitingWhenFull = true;
   fListener.RequestTimeout = std::chrono::seconds(5);
   fListener.Bindings().push_back({anAddress.address, anAddress.port});
   fListener.IndySetActive(true);

@@ -1,5 +1,6 @@
 // Requests run on fibers of one I/O thread: a request waiting on its socket, or on a slow lookup,
-// must leave the thread to the others, keep its own call state, and wait its turn beyond the cap.
+// must leave the thread to the others, keep its own call state, and wait its turn beyond the cap
+// (and for an upstream place).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,10 +12,12 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "client/TimedSocket.h"
+#include "platform/CallerLink.h"
 #include "platform/Fiber.h"
 #include "platform/StopSignal.h"
 #include "server/WorkerPool.h"
@@ -135,6 +138,30 @@ TEST_F(WorkerPoolTest, JobsBeyondTheCapWaitTheirTurnInOrder) {
   pool.reset();
   EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(runningAtMost, 2);
+}
+
+// Calls beyond the upstream places wait for one in order; a call whose caller hangs up while it
+// waits leaves the queue without a place, and the others go on in their turn.
+TEST_F(WorkerPoolTest, UpstreamPlacesGoInOrderAndAHangUpLeavesTheQueue) {
+  TUpstreamPlaces places(1);
+  std::vector<std::unique_ptr<TCallerLink>> links;
+  for (int i = 0; i < 4; ++i) links.push_back(std::make_unique<TCallerLink>(places));
+  std::mutex lock;
+  std::vector<std::string> events;
+  for (int i = 0; i < 4; ++i) {
+    Submit([&, i] {
+      const bool placed = links[i]->TakePlace(nullptr);
+      {
+        std::lock_guard guard(lock);
+        events.push_back(std::to_string(i) + (placed ? " placed" : " left"));
+      }
+      if (placed) WaitOnSilentServer(50ms);
+      links[i]->GivePlace();
+    });
+  }
+  asio::post(io, [&] { links[2]->HangUp(); });
+  pool.reset();
+  EXPECT_EQ(events, (std::vector<std::string>{"0 placed", "2 left", "1 placed", "3 placed"}));
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // The status port: health for a load balancer, metrics for Prometheus, nothing else.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "service/StatusServer.h"
 #include "support/HttpTestClient.h"
@@ -55,6 +61,32 @@ TEST(StatusServerTest, ServesTheStatusPageWithCallerTextEscaped) {
   for (const char* part : {"\"hospitalCode\":\"H1\\\"\\\\\\u000a\"", "\"daysLeft\":3", "\"result\":\"refused\"",
                            "\"lastSuccess\":null"})
     EXPECT_NE(json.body.find(part), std::string::npos) << part << " in\n" << json.body;
+}
+
+// 1,100 silent connections from 19 addresses, each address under its cap, take every connection
+// of the status port: a new one ends the oldest of them instead of being refused, so the health
+// check is answered at once.
+TEST(StatusServerTest, HealthCheckGetsThroughSilentConnections) {
+  constexpr int kSilent = 1100;
+#ifndef _WIN32
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < 4 * kSilent) GTEST_SKIP() << "this process may open only " << limit.rlim_cur << " files";
+#endif
+  TStatusServer status({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); });
+  std::vector<std::unique_ptr<test::THttpConnection>> silent;
+  for (int i = 0; i < kSilent; ++i) {
+    const std::string source = "127.0.0." + std::to_string(2 + i % 19);
+    silent.push_back(std::make_unique<test::THttpConnection>(status.Port(), std::chrono::seconds(2), source.c_str()));
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  const test::THttpReply health = test::Get(status.Port(), "/healthz");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_TRUE(silent.front()->WaitUntilClosed());
 }
 
 // A taken port stops the start with the listener's own message.

@@ -96,6 +96,12 @@ UpstreamReply UpstreamReply::Stall() {
   return reply;
 }
 
+UpstreamReply UpstreamReply::HoldUntilClosed() {
+  UpstreamReply reply;
+  reply.kind = Kind::HoldUntilClosed;
+  return reply;
+}
+
 UpstreamReply UpstreamReply::Close() {
   UpstreamReply reply;
   reply.kind = Kind::Close;
@@ -164,6 +170,17 @@ struct UpstreamServer::Accepted {
 };
 
 namespace {
+void ReadUntilClosed(asio::ssl::stream<tcp::socket>& stream, bool tls) {
+  char byte = 0;
+  boost::system::error_code ec;
+  while (!ec) {
+    if (tls)
+      stream.read_some(asio::buffer(&byte, 1), ec);
+    else
+      stream.next_layer().read_some(asio::buffer(&byte, 1), ec);
+  }
+}
+
 void ShutDown(std::uint64_t aSocket) {
   ::shutdown(static_cast<tcp::socket::native_handle_type>(aSocket), asio::socket_base::shutdown_both);
 }
@@ -228,6 +245,11 @@ std::size_t UpstreamServer::RequestCount() const {
 bool UpstreamServer::WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(fLock);
   return fChanged.wait_for(lock, limit, [&] { return fRequests.size() >= count; });
+}
+
+bool UpstreamServer::WaitForClientCloses(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(fLock);
+  return fChanged.wait_for(lock, limit, [&] { return fClientCloses >= count; });
 }
 
 void UpstreamServer::Stop() {
@@ -296,6 +318,15 @@ void UpstreamServer::Record(UpstreamRequest request) {
   fChanged.notify_all();
 }
 
+void UpstreamServer::CountClientClose() {
+  {
+    std::lock_guard lock(fLock);
+    if (fStopping) return;  // the server ended the connection
+    ++fClientCloses;
+  }
+  fChanged.notify_all();
+}
+
 void UpstreamServer::WaitWhileStalled() {
   std::unique_lock lock(fLock);
   fChanged.wait(lock, [&] { return fStopping; });
@@ -345,6 +376,10 @@ void UpstreamServer::Serve(Connection& connection, Accepted& accepted) {
     Record(std::move(recorded));
 
     if (reply.kind == UpstreamReply::Kind::Stall) WaitWhileStalled();
+    if (reply.kind == UpstreamReply::Kind::HoldUntilClosed) {
+      ReadUntilClosed(stream, fOptions.tls);
+      CountClientClose();
+    }
     if (reply.kind == UpstreamReply::Kind::Reset) socket.set_option(asio::socket_base::linger(true, 0));
     if (reply.kind == UpstreamReply::Kind::BelowTLS) asio::write(socket, asio::buffer(reply.body));
     if (reply.kind == UpstreamReply::Kind::Raw) {

@@ -1,7 +1,7 @@
 // A small real upstream server for the tests: HTTPS on 127.0.0.1 (port 0) that requires a client
 // certificate issued under the tests' root, or plain HTTP. It records every request and answers
 // as the test says: a SOAP body, another status, a stall, a closed or reset connection, or bytes
-// that are no HTTP reply.
+// that are no HTTP reply; it notices a client that gives up on a reply held back.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -35,7 +35,7 @@ struct UpstreamRequest {
 };
 
 struct UpstreamReply {
-  enum class Kind { Answer, Stall, Close, Reset, Raw, BelowTLS };
+  enum class Kind { Answer, Stall, HoldUntilClosed, Close, Reset, Raw, BelowTLS };
   Kind kind = Kind::Answer;
   int status = 200;
   std::string contentType = "text/xml; charset=utf-8";
@@ -50,6 +50,8 @@ struct UpstreamReply {
   static UpstreamReply Status(int status, std::string body = {});
   // Reads the request, then never answers until the server stops.
   static UpstreamReply Stall();
+  // Reads the request, then never answers; the client closing the connection is counted.
+  static UpstreamReply HoldUntilClosed();
   // Reads the request, then closes the connection without a reply.
   static UpstreamReply Close();
   // Reads the request, then resets the connection.
@@ -100,6 +102,9 @@ class UpstreamServer {
   std::size_t ConnectionCount() const noexcept { return fConnections.load(); }
   // Waits until at least count requests have arrived; false after the time limit.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Waits until clients have closed at least count connections whose reply was held back
+  // (HoldUntilClosed); false after the time limit.
+  bool WaitForClientCloses(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
   // Closes the listener, ends stalled and open connections and joins every thread.
   void Stop();
@@ -118,6 +123,7 @@ class UpstreamServer {
   UpstreamReply ReplyFor(const UpstreamRequest& request);
   void Record(UpstreamRequest request);
   void WaitWhileStalled();
+  void CountClientClose();
   // False when the server stopped during the pause.
   bool Pause(std::chrono::milliseconds aTime);
 
@@ -132,6 +138,7 @@ class UpstreamServer {
   bool fStopping = false;
   std::function<UpstreamReply(const UpstreamRequest&)> fHandler;
   std::vector<UpstreamRequest> fRequests;
+  std::size_t fClientCloses = 0;
   std::list<Connection> fOpen;
 };
 
