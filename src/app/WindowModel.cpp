@@ -130,7 +130,10 @@ void TWindowModel::Start() {
     const TStoredSettings file = fSettingsFile.Load();
     stored.allowedSources = file.allowedSources;
     stored.sessionReuse = file.sessionReuse;
-    const TRelayStart start = StartRelay(*fRelay, stored, fPassPhrase);
+    const TRelayStart checked = CheckRelaySettings(stored, fPassPhrase);
+    LogCertificateExpiry(checked.identity);
+    LogEndedRoots(checked.identity);
+    const TRelayStart start = StartRelay(*fRelay, checked);
     ShowCertSubject(start.identity.commonName);
     ShowCertificateExpiry(start.identity.clientNotAfter);
     ShowSessionReuse(start.settings.sessionReuse);

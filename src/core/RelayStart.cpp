@@ -3,10 +3,8 @@
 #include "client/ServerRests.h"
 
 namespace relay {
-namespace {
 
-// Nothing is registered, and nothing changes, unless every check passes.
-TRelayStart CheckStart(const TStoredSettings& aStored, const std::string& aPassPhrase) {
+TRelayStart CheckRelaySettings(const TStoredSettings& aStored, const std::string& aPassPhrase) {
   TRelayStart start;
   start.settings = {aStored.servers, aStored.clientCertFile, aStored.keyFile, aPassPhrase, aStored.rootCertFile};
   start.settings.sessionReuse = CheckSessionReuse(aStored.sessionReuse);
@@ -15,24 +13,21 @@ TRelayStart CheckStart(const TStoredSettings& aStored, const std::string& aPassP
   return start;
 }
 
-}  // namespace
-
-TRelayStart ReloadRelay(TRelay& aRelay, const TStoredSettings& aStored, const std::string& aPassPhrase) {
-  TRelayStart start = CheckStart(aStored, aPassPhrase);
+void ApplyRelayStart(TRelay& aRelay, const TRelayStart& aStart) {
   ServerRests().Reset();
-  LogCertificateExpiry(start.identity);
-  LogEndedRoots(start.identity);
-  aRelay.Apply(start.settings, start.identity);
-  aRelay.Server().IndyServer().SetAllowedSources(start.allowedSources);
-  start.port = aRelay.Server().Port();
-  return start;
+  aRelay.Apply(aStart.settings, aStart.identity);
+  aRelay.Server().IndyServer().SetAllowedSources(aStart.allowedSources);
+}
+
+TRelayStart StartRelay(TRelay& aRelay, TRelayStart aStart) {
+  ApplyRelayStart(aRelay, aStart);
+  aRelay.Server().SetActive(true);
+  aStart.port = aRelay.Server().Port();
+  return aStart;
 }
 
 TRelayStart StartRelay(TRelay& aRelay, const TStoredSettings& aStored, const std::string& aPassPhrase) {
-  TRelayStart start = ReloadRelay(aRelay, aStored, aPassPhrase);
-  aRelay.Server().SetActive(true);
-  start.port = aRelay.Server().Port();
-  return start;
+  return StartRelay(aRelay, CheckRelaySettings(aStored, aPassPhrase));
 }
 
 void StopRelay(TRelay& aRelay) { aRelay.Server().SetActive(false); }

@@ -5,10 +5,7 @@
 
 #include "core/ApplicationInfo.h"
 #include "core/SettingsFile.h"
-#include "core/StartCheck.h"
-#include "client/CertificateDates.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
-#include "client/ServerRests.h"
 #include "platform/Files.h"
 #include "service/PassPhrase.h"
 #ifdef _WIN32
@@ -36,25 +33,14 @@ TSettingsFile SettingsFileFor(const TServiceOptions& options, const std::string&
 
 }  // namespace
 
-TServiceConfiguration LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath) {
+TRelayStart LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath) {
   const TStoredSettings stored = SettingsFileFor(options, executablePath).Load();
-  TServiceConfiguration configuration;
-  const std::string passPhrase = ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY"));
-  configuration.settings = {stored.servers,      stored.clientCertFile, stored.keyFile,
-                            passPhrase,          stored.rootCertFile,   CheckSessionReuse(stored.sessionReuse)};
-  configuration.identity = CheckRelayStart(configuration.settings);
-  configuration.allowedSources = CheckAllowedSources(stored.allowedSources);
-  return configuration;
+  return CheckRelaySettings(stored, ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY")));
 }
 
 std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath) {
   if (!options.logFile.empty()) return options.logFile;
   return Utf8FromPath(PathFromUtf8(SettingsFileFor(options, executablePath).FileName()).replace_filename("ProxyServer.log"));
-}
-
-void ApplyServiceConfiguration(TRelay& aRelay, const TServiceConfiguration& configuration) {
-  ServerRests().Reset();
-  aRelay.Apply(configuration.settings, configuration.identity);
 }
 
 bool UpstreamTLSUsable(const TRelay& aRelay) {

@@ -90,7 +90,7 @@ TStatusReport StatusReport(const TRelay& aRelay, const TServiceState& aState, co
   return report;
 }
 
-void LogConfiguration(const char* anEvent, const TServiceConfiguration& configuration) {
+void LogConfiguration(const char* anEvent, const TRelayStart& configuration) {
   LogNotice(LogLine(anEvent)
                 .Add("registered", configuration.identity.commonName)
                 .Add("servers", std::to_string(configuration.settings.servers.size()))
@@ -108,10 +108,9 @@ TReloadRunner::TApply ReadReload(const TServiceOptions& options, const std::stri
                                  TServiceState& aState) {
   try {
     auto configuration =
-        std::make_shared<const TServiceConfiguration>(LoadServiceConfiguration(options, executablePath));
+        std::make_shared<const TRelayStart>(LoadServiceConfiguration(options, executablePath));
     return [configuration, &aRelay, &aState] {
-      ApplyServiceConfiguration(aRelay, *configuration);
-      aRelay.Server().IndyServer().SetAllowedSources(configuration->allowedSources);
+      ApplyRelayStart(aRelay, *configuration);
       aState.Loaded(configuration->identity);
       LogConfiguration("settings-reloaded", *configuration);
       NotifyReady("Listening");
@@ -158,11 +157,8 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
   TServiceState state;
   TRecentCalls recentCalls;
   try {
-    const TServiceConfiguration configuration = LoadServiceConfiguration(options, executablePath);
-    ApplyServiceConfiguration(relay, configuration);
+    const TRelayStart configuration = StartRelay(relay, LoadServiceConfiguration(options, executablePath));
     state.Loaded(configuration.identity);
-    server.IndyServer().SetAllowedSources(configuration.allowedSources);
-    server.SetActive(true);
     LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, server.Port())));
     LogConfiguration("settings-loaded", configuration);
     if (options.status) {
@@ -199,7 +195,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
   LogUnfinishedReload(reloads.Stop());
   NotifyStopping(std::chrono::seconds(options.stopGraceSeconds));
   LogNotice(LogLine("stopping").Add("calls-in-flight", "finishing"));
-  server.SetActive(false);
+  StopRelay(relay);
   status.reset();
   LogListenerStopped();
   WriteSystemLog(TSystemLogKind::kInformation, "The relay stopped.");

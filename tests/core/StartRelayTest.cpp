@@ -63,7 +63,7 @@ TEST(StartRelayTest, ARefusedStartOrReloadChangesNothing) {
   const TRelayConfigPtr started = relay.Config();
   refused = WorkingSettings();
   refused.keyFile = test::CertPath("other-client.key");
-  EXPECT_THROW(ReloadRelay(relay, refused, ""), ERelaySettingsError);
+  EXPECT_THROW(ApplyRelayStart(relay, CheckRelaySettings(refused, "")), ERelaySettingsError);
   EXPECT_EQ(relay.Config(), started);
   EXPECT_TRUE(relay.Server().Active());
   EXPECT_EQ(relay.Server().Port(), port);
@@ -75,9 +75,8 @@ TEST(StartRelayTest, ReloadKeepsListening) {
   const int port = StartRelay(relay, WorkingSettings(), "").port;
   TStoredSettings changed = WorkingSettings();
   changed.servers = {"https://b.example/soap"};
-  const TRelayStart reload = ReloadRelay(relay, changed, "");
+  ApplyRelayStart(relay, CheckRelaySettings(changed, ""));
 
-  EXPECT_EQ(reload.port, port);
   EXPECT_TRUE(relay.Server().Active());
   EXPECT_EQ(relay.Config()->settings.servers, changed.servers);
   EXPECT_EQ(test::Get(port, "/SOAP").status, 200);
