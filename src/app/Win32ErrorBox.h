@@ -1,0 +1,19 @@
+// The Windows window's error box: a modal message box over the window.
+#pragma once
+#include <windows.h>
+
+#include "app/ErrorBox.h"
+
+namespace relay {
+
+class TWin32ErrorBox final : public IErrorBox {
+ public:
+  // The box's owner; none before the window exists.
+  void SetOwner(HWND anOwner) { fOwner = anOwner; }
+  void ShowError(const std::string& title, const std::string& text) override;
+
+ private:
+  HWND fOwner = nullptr;
+};
+
+}  // namespace relay

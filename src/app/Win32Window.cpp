@@ -1,0 +1,410 @@
+#include "app/Win32Window.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+
+namespace relay {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"QovixProxyFormMain";
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr int kFirstControlId = 100;  // a control's id: this plus its TControl
+constexpr COLORREF kWarningColour = RGB(0xb0, 0x00, 0x00);
+
+int ControlId(TControl aControl) { return kFirstControlId + static_cast<int>(aControl); }
+
+bool IsEntry(TControl aControl) {
+  return aControl == TControl::Edit1 || aControl == TControl::fileClientPEM || aControl == TControl::fileKeyPEM ||
+         aControl == TControl::edtPemKeyPhrase || aControl == TControl::fileRootPEM;
+}
+
+bool IsBrowseButton(TControl aControl) {
+  return aControl == TControl::SpeedButton1 || aControl == TControl::SpeedButton2 ||
+         aControl == TControl::SpeedButton3;
+}
+
+std::wstring WindowText(HWND aControl) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(aControl)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(aControl, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// A multi-line entry breaks lines with "\r\n".
+std::wstring WithCarriageReturns(const std::wstring& aText) {
+  std::wstring result;
+  for (wchar_t c : aText) {
+    if (c == L'\n') result += L'\r';
+    result += c;
+  }
+  return result;
+}
+
+void RegisterWindowClass() {
+  static const bool registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;  // replaced per window once it knows its object
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES;
+    InitCommonControlsEx(&controls);
+    return RegisterClassExW(&windowClass) != 0;
+  }();
+  if (!registered) throw std::runtime_error("cannot register the window class");
+}
+
+}  // namespace
+
+std::wstring Utf16(const std::string& aText) {
+  if (aText.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0);
+  std::wstring result(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), result.data(), size);
+  return result;
+}
+
+std::string Utf8(const std::wstring& aText) {
+  if (aText.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+TWin32Window::TWin32Window(const std::string& executablePath, IErrorBox& errorBox) : fErrorBox(errorBox) {
+  RegisterWindowClass();
+  fWindow = CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 640, 760, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!fWindow) throw std::runtime_error("cannot create the window");
+  SetWindowLongPtrW(fWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(fWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+  fControls[static_cast<size_t>(TControl::ProxyFormMain)] = fWindow;
+  fDpi = GetDpiForWindow(fWindow);
+  // 640 x 760 at 96 DPI, room for the calls below the controls, as large at any DPI.
+  SetWindowPos(fWindow, nullptr, 0, 0, Scaled(640), Scaled(760), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CreateFonts();
+  CreateControls();
+  Layout();
+  fModel = std::make_unique<TWindowModel>(executablePath, static_cast<IWindowView&>(*this));
+  fModel->Create();
+  SetTimer(fWindow, kRefreshTimer, static_cast<UINT>(kRefreshInterval.count()), nullptr);
+}
+
+TWin32Window::~TWin32Window() {
+  if (fWindow) DestroyWindow(fWindow);
+  fModel.reset();
+  DeleteObject(fFont);
+  DeleteObject(fLargeFont);
+}
+
+void TWin32Window::Show(int aShowCommand) {
+  ShowWindow(fWindow, aShowCommand);
+  SetFocus(Control(TControl::Edit1));
+}
+
+HWND TWin32Window::Control(TControl aControl) const { return fControls[static_cast<size_t>(aControl)]; }
+
+int TWin32Window::Scaled(int aPixels) const { return MulDiv(aPixels, static_cast<int>(fDpi), USER_DEFAULT_SCREEN_DPI); }
+
+void TWin32Window::CreateFonts() {
+  auto tahoma = [this](int points) {
+    return CreateFontW(-MulDiv(points, static_cast<int>(fDpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  };
+  DeleteObject(fFont);
+  DeleteObject(fLargeFont);
+  fFont = tahoma(8);
+  fLargeFont = tahoma(10);
+}
+
+HWND TWin32Window::AddControl(TControl anId, const wchar_t* aClass, const wchar_t* aText, DWORD aStyle,
+                              DWORD anExStyle) {
+  HWND control = CreateWindowExW(anExStyle, aClass, aText, WS_CHILD | WS_VISIBLE | aStyle, 0, 0, 0, 0, fWindow,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(anId))),
+                                 GetModuleHandleW(nullptr), nullptr);
+  fControls[static_cast<size_t>(anId)] = control;
+  return control;
+}
+
+HWND TWin32Window::AddCaption(const wchar_t* aText) {
+  return CreateWindowExW(0, WC_STATICW, aText, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, fWindow, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+void TWin32Window::AddTable(TControl anId, const TTableRow& aHeaders) {
+  HWND table = AddControl(anId, WC_LISTVIEWW, L"", LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL | WS_BORDER);
+  ListView_SetExtendedListViewStyle(table, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
+  for (size_t column = 0; column < aHeaders.size(); ++column) {
+    std::wstring header = Utf16(aHeaders[column]);
+    LVCOLUMNW description{};
+    description.mask = LVCF_TEXT | LVCF_WIDTH;
+    description.pszText = header.data();
+    description.cx = Scaled(100);
+    ListView_InsertColumn(table, static_cast<int>(column), &description);
+  }
+}
+
+// Created in the window's reading order; SetTabOrder() then gives Tab the design's order.
+void TWin32Window::CreateControls() {
+  using C = TControl;
+  const DWORD entry = WS_TABSTOP | ES_AUTOHSCROLL;
+  AddControl(C::Label2, WC_STATICW, L"", SS_NOPREFIX);                  // Label2
+  AddControl(C::lblUnencrypted, WC_STATICW, L"", SS_NOPREFIX);          // lblUnencrypted
+  fSeparators[0] = AddCaption(L"");
+  fAddServerCaption = AddCaption(L"Add Server");
+  AddControl(C::Edit1, WC_EDITW, L"", entry, WS_EX_CLIENTEDGE);          // Edit1
+  AddControl(C::z, WC_BUTTONW, L"Add", WS_TABSTOP | BS_PUSHBUTTON);      // z
+  fServersCaption = AddCaption(L"Halcyra Servers >>");
+  AddControl(C::memServers, WC_EDITW, L"",                               // memServers
+             WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL,
+             WS_EX_CLIENTEDGE);
+  AddControl(C::lblSessionReuse, WC_STATICW, L"", SS_NOPREFIX);         // lblSessionReuse
+  fSeparators[1] = AddCaption(L"");
+  fSecurityCaption = AddCaption(L"Security");
+  fClientCaption = AddCaption(L"Client Certificate (PEM)");
+  AddControl(C::fileClientPEM, WC_EDITW, L"", entry, WS_EX_CLIENTEDGE);  // fileClientPEM
+  AddControl(C::SpeedButton1, WC_BUTTONW, L"...", BS_PUSHBUTTON);        // SpeedButton1
+  fKeyCaption = AddCaption(L"Key File (PEM)");
+  AddControl(C::fileKeyPEM, WC_EDITW, L"", entry, WS_EX_CLIENTEDGE);     // fileKeyPEM
+  AddControl(C::SpeedButton2, WC_BUTTONW, L"...", BS_PUSHBUTTON);        // SpeedButton2
+  fPhraseCaption = AddCaption(L"Key Phrase");
+  HWND phrase = AddControl(C::edtPemKeyPhrase, WC_EDITW, L"", entry | ES_PASSWORD, WS_EX_CLIENTEDGE);  // edtPemKeyPhrase
+  SendMessageW(phrase, EM_SETPASSWORDCHAR, L'*', 0);  // the design's "*", not the theme's dot
+  fRootCaption = AddCaption(L"Root Certificate (CER)");
+  AddControl(C::fileRootPEM, WC_EDITW, L"", entry, WS_EX_CLIENTEDGE);    // fileRootPEM
+  AddControl(C::SpeedButton3, WC_BUTTONW, L"...", BS_PUSHBUTTON);        // SpeedButton3
+  fSeparators[2] = AddCaption(L"");
+  fRegisteredCaption = AddCaption(L"Registered to");
+  AddControl(C::lblCertSubject, WC_STATICW, L"", SS_NOPREFIX);          // lblCertSubject
+  AddControl(C::lblCertExpiry, WC_STATICW, L"", SS_NOPREFIX);           // lblCertExpiry
+  AddControl(C::BitBtn1, WC_BUTTONW, L"", WS_TABSTOP | BS_PUSHBUTTON);  // BitBtn1
+  fSeparators[3] = AddCaption(L"");
+  fRecentCallsCaption = AddCaption(L"Recent calls");
+  AddTable(C::lvRecentCalls, kRecentCallColumns);                        // lvRecentCalls
+  fServerTableCaption = AddCaption(L"Servers");
+  AddTable(C::lvServers, kServerColumns);                                // lvServers
+  for (HWND separator : fSeparators) SetWindowLongPtrW(separator, GWL_STYLE, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ);
+
+  for (HWND child = GetWindow(fWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);
+  for (HWND large : {Control(C::Label2), Control(C::lblCertSubject), fSecurityCaption})
+    SendMessageW(large, WM_SETFONT, reinterpret_cast<WPARAM>(fLargeFont), FALSE);
+  SetTabOrder();
+}
+
+// Tab follows the z-order: Add Server's entry, Start Server, the key phrase, the three files,
+// Add, the server list, as in the design. The browse buttons take no focus.
+void TWin32Window::SetTabOrder() {
+  using C = TControl;
+  HWND previous = HWND_TOP;
+  for (C control : {C::Edit1, C::BitBtn1, C::edtPemKeyPhrase, C::fileClientPEM, C::fileKeyPEM, C::fileRootPEM, C::z,
+                    C::memServers}) {
+    SetWindowPos(Control(control), previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = Control(control);
+  }
+}
+
+// Places the controls for the client area's size, in pixels of 96 DPI scaled to the window's DPI.
+void TWin32Window::Layout() {
+  using C = TControl;
+  RECT client{};
+  GetClientRect(fWindow, &client);
+  const int margin = Scaled(8), right = static_cast<int>(client.right) - margin;  // where everything ends
+  const int field = Scaled(160);  // where the entries start
+  const int rowHeight = Scaled(22), gap = Scaled(6), browse = Scaled(22);
+  int y = margin;
+  auto place = [](HWND control, int x, int top, int w, int h) { MoveWindow(control, x, top, std::max(w, 0), std::max(h, 0), FALSE); };
+  auto line = [&](HWND control, int x, int height) {
+    place(control, x, y, right - x, height);
+    y += height + gap / 2;
+  };
+  line(Control(C::Label2), margin, Scaled(20));
+  line(Control(C::lblUnencrypted), margin, Scaled(16));
+  line(fSeparators[0], margin, Scaled(2));
+  const int addWidth = Scaled(75);
+  place(fAddServerCaption, margin, y + Scaled(3), field - margin, Scaled(16));
+  place(Control(C::Edit1), field, y, right - field - addWidth - gap, rowHeight);
+  place(Control(C::z), right - addWidth, y, addWidth, rowHeight);
+  y += rowHeight + gap;
+  place(fServersCaption, margin, y, field - margin, Scaled(16));
+  line(Control(C::memServers), field, Scaled(90));
+  line(Control(C::lblSessionReuse), field, Scaled(16));
+  line(fSeparators[1], margin, Scaled(2));
+  line(fSecurityCaption, margin, Scaled(18));
+  const std::pair<HWND, C> files[] = {{fClientCaption, C::fileClientPEM},
+                                      {fKeyCaption, C::fileKeyPEM},
+                                      {fPhraseCaption, C::edtPemKeyPhrase},
+                                      {fRootCaption, C::fileRootPEM}};
+  const C browsers[] = {C::SpeedButton1, C::SpeedButton2, C::SpeedButton3};
+  int nextBrowser = 0;
+  for (auto [caption, entry] : files) {
+    place(caption, margin, y + Scaled(3), field - margin, Scaled(16));
+    if (entry == C::edtPemKeyPhrase) {
+      place(Control(entry), field, y, Scaled(120), rowHeight);
+    } else {
+      place(Control(entry), field, y, right - field - browse - gap, rowHeight);
+      place(Control(browsers[nextBrowser++]), right - browse, y, browse, rowHeight);
+    }
+    y += rowHeight + gap;
+  }
+  line(fSeparators[2], margin, Scaled(2));
+  place(fRegisteredCaption, margin, y + Scaled(2), field - margin, Scaled(16));
+  line(Control(C::lblCertSubject), field, Scaled(18));
+  line(Control(C::lblCertExpiry), field, Scaled(16));
+  const int buttonWidth = Scaled(100);
+  place(Control(C::BitBtn1), right - buttonWidth, y, buttonWidth, Scaled(26));
+  y += Scaled(26) + gap;
+  line(fSeparators[3], margin, Scaled(2));
+  // The tables share what is left, three parts recent calls to one part servers.
+  const int caption = Scaled(16) + gap / 2;
+  const int tables = std::max(static_cast<int>(client.bottom) - margin - y - 2 * caption - gap, Scaled(80));
+  line(fRecentCallsCaption, margin, Scaled(16));
+  line(Control(C::lvRecentCalls), margin, tables * 3 / 4);
+  y += gap / 2;
+  line(fServerTableCaption, margin, Scaled(16));
+  line(Control(C::lvServers), margin, tables - tables * 3 / 4);
+  RedrawWindow(fWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+LRESULT CALLBACK TWin32Window::WindowProc(HWND aWindow, UINT aMessage, WPARAM wParam, LPARAM lParam) {
+  auto* window = reinterpret_cast<TWin32Window*>(GetWindowLongPtrW(aWindow, GWLP_USERDATA));
+  if (!window) return DefWindowProcW(aWindow, aMessage, wParam, lParam);
+  return window->HandleMessage(aMessage, wParam, lParam);
+}
+
+LRESULT TWin32Window::HandleMessage(UINT aMessage, WPARAM wParam, LPARAM lParam) {
+  switch (aMessage) {
+    case WM_COMMAND:
+      Command(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_TIMER:
+      if (wParam == kRefreshTimer && fModel) fModel->Refresh();
+      return 0;
+    case WM_SIZE:
+      Layout();
+      return 0;
+    case WM_DPICHANGED: {
+      fDpi = HIWORD(wParam);
+      CreateFonts();
+      for (HWND child = GetWindow(fWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);
+      for (HWND large : {Control(TControl::Label2), Control(TControl::lblCertSubject), fSecurityCaption})
+        SendMessageW(large, WM_SETFONT, reinterpret_cast<WPARAM>(fLargeFont), FALSE);
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(fWindow, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+      return reinterpret_cast<LRESULT>(ControlColour(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
+    case WM_CLOSE:
+      // Closing the program ends its listener with the model, as the Qt window's close does.
+      KillTimer(fWindow, kRefreshTimer);
+      fModel.reset();
+      DestroyWindow(fWindow);
+      fWindow = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(fWindow, aMessage, wParam, lParam);
+  }
+}
+
+void TWin32Window::Command(int anId, int aNotification) {
+  if (!fModel || anId < kFirstControlId || anId > ControlId(TControl::lvServers)) return;
+  const auto control = static_cast<TControl>(anId - kFirstControlId);
+  if (aNotification == EN_CHANGE && IsEntry(control)) {
+    fModel->TextChanged(control, Utf8(WindowText(Control(control))));
+  } else if (aNotification == BN_CLICKED) {
+    if (control == TControl::BitBtn1) fModel->StartStopClick();
+    if (control == TControl::z) fModel->AddServerClick();
+    if (IsBrowseButton(control)) BrowseClick(control);
+  }
+}
+
+void TWin32Window::BrowseClick(TControl aButton) {
+  std::wstring fileName(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = fWindow;
+  dialog.lpstrFilter = L"Certificates and keys (*.pem;*.cer;*.crt;*.key)\0*.pem;*.cer;*.crt;*.key\0All files (*.*)\0*.*\0";
+  dialog.lpstrFile = fileName.data();
+  dialog.nMaxFile = static_cast<DWORD>(fileName.size());
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&dialog)) return;
+  fileName.resize(wcslen(fileName.c_str()));
+  fModel->FileChosen(aButton, Utf8(fileName));
+}
+
+// Locked entries and the server list take the button face, an open server list the entries'
+// white; the warnings are red.
+HBRUSH TWin32Window::ControlColour(HWND aControl, HDC aDc) {
+  const int id = GetDlgCtrlID(aControl) - kFirstControlId;
+  const auto control = static_cast<TControl>(id);
+  const bool known = id >= 0 && id <= static_cast<int>(TControl::lvServers);
+  const bool warning = known && (control == TControl::lblUnencrypted || control == TControl::lblCertExpiry);
+  const bool white = known && IsWindowEnabled(aControl) && (control == TControl::memServers || IsEntry(control));
+  const int background = white ? COLOR_WINDOW : COLOR_BTNFACE;
+  SetTextColor(aDc, warning ? kWarningColour : GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(aDc, GetSysColor(background));
+  return GetSysColorBrush(background);
+}
+
+void TWin32Window::SetText(TControl aControl, const std::string& aText) {
+  HWND control = Control(aControl);
+  std::wstring text = Utf16(aText);
+  if (aControl == TControl::memServers) text = WithCarriageReturns(text);
+  SetWindowTextW(control, text.c_str());
+  // A long address or path shows from its start, as the operator would type it.
+  if (IsEntry(aControl)) SendMessageW(control, EM_SETSEL, 0, 0);
+}
+
+void TWin32Window::SetEnabled(TControl aControl, bool anEnabled) {
+  EnableWindow(Control(aControl), anEnabled);
+  InvalidateRect(Control(aControl), nullptr, TRUE);
+}
+
+void TWin32Window::SetVisible(TControl aControl, bool aVisible) {
+  ShowWindow(Control(aControl), aVisible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWin32Window::SetRows(TControl aTable, const std::vector<TTableRow>& aRows) {
+  HWND table = Control(aTable);
+  SendMessageW(table, WM_SETREDRAW, FALSE, 0);
+  ListView_DeleteAllItems(table);
+  int index = 0;
+  for (const TTableRow& columns : aRows) {
+    for (size_t column = 0; column < columns.size(); ++column) {
+      std::wstring text = Utf16(columns[column]);
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = index;
+      item.iSubItem = static_cast<int>(column);
+      item.pszText = text.data();
+      if (column == 0) {
+        ListView_InsertItem(table, &item);
+      } else {
+        ListView_SetItem(table, &item);
+      }
+    }
+    ++index;
+  }
+  const int columns = Header_GetItemCount(ListView_GetHeader(table));
+  for (int column = 0; column < columns; ++column) ListView_SetColumnWidth(table, column, LVSCW_AUTOSIZE_USEHEADER);
+  SendMessageW(table, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(table, nullptr, TRUE);
+}
+
+void TWin32Window::ShowError(const std::string& aTitle, const std::string& aText) { fErrorBox.ShowError(aTitle, aText); }
+
+}  // namespace relay

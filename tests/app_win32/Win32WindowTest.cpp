@@ -1,0 +1,136 @@
+#include "app/Win32Window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "WindowModelPeer.h"
+#include "support/HttpTestClient.h"
+#include "support/TempFolder.h"
+#include "support/TestPaths.h"
+
+namespace relay {
+
+// Test access to the model behind the window, to give its listener an ephemeral port.
+class TWin32WindowPeer {
+ public:
+  static TWindowModel& Model(TWin32Window& window) { return *window.fModel; }
+};
+
+namespace {
+using C = TControl;
+
+struct TShownError {
+  std::string title, text;
+};
+
+// Keeps what the window would have shown in its message box, so no box blocks the test.
+class RecordingErrorBox final : public IErrorBox {
+ public:
+  void ShowError(const std::string& title, const std::string& text) override { shown.push_back({title, text}); }
+  std::vector<TShownError> shown;
+};
+
+class Win32WindowTest : public ::testing::Test {
+ protected:
+  // A settings file with the test certificates, the key encrypted with "secret", one server.
+  void SetUp() override {
+    folder.Write("ProxyServer.ini", "[CERTIFICATES]\nCLIENT=" + test::CertPath("client.pem") +
+                                        "\nKEY=" + test::CertPath("client-enc.key") +
+                                        "\nROOT=" + test::CertPath("ca.pem") + "\n[SERVERS]\n0=https://a.example/soap\n");
+    window = std::make_unique<TWin32Window>(folder.File("ProxyServer"), errors);
+    // An ephemeral port keeps the test apart from a relay running here.
+    TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).SetPort(0);
+  }
+
+  HWND Control(C control) { return window->Control(control); }
+  std::string Text(C control) {
+    wchar_t text[1024] = {};
+    SendMessageW(Control(control), WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+    return Utf8(text);
+  }
+  void Type(C entry, const std::string& text) {
+    SendMessageW(Control(entry), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Utf16(text).c_str()));
+  }
+  void Click(C button) { SendMessageW(Control(button), BM_CLICK, 0, 0); }
+  int Port() { return TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).Port(); }
+
+  void Start() {
+    Type(C::edtPemKeyPhrase, "secret");
+    Click(C::BitBtn1);
+    ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
+  }
+  void ExpectLocked(bool locked) {
+    for (C control : kLockedWhileListening)
+      EXPECT_EQ(IsWindowEnabled(Control(control)), !locked) << static_cast<int>(control);
+    EXPECT_TRUE(IsWindowEnabled(Control(C::z)));
+    EXPECT_TRUE(IsWindowEnabled(Control(C::BitBtn1)));
+  }
+
+  test::TempFolder folder;
+  RecordingErrorBox errors;
+  std::unique_ptr<TWin32Window> window;
+};
+
+// The window opens stopped with the design's captions and the settings file's paths and servers;
+// the key phrase entry hides what is typed behind "*".
+TEST_F(Win32WindowTest, OpensStoppedWithTheSettingsFile) {
+  EXPECT_EQ(Text(C::ProxyFormMain), "Qovix Proxy Server - Version 1.0.0");
+  EXPECT_EQ(Text(C::Label2), "Server not running");
+  EXPECT_EQ(Text(C::BitBtn1), "Start Server");
+  EXPECT_EQ(Text(C::z), "Add");
+  EXPECT_EQ(Text(C::fileClientPEM), test::CertPath("client.pem"));
+  EXPECT_EQ(Text(C::memServers), "https://a.example/soap");
+  EXPECT_TRUE(GetWindowLongPtrW(Control(C::edtPemKeyPhrase), GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(SendMessageW(Control(C::edtPemKeyPhrase), EM_GETPASSWORDCHAR, 0, 0), L'*');
+  ExpectLocked(false);
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+// Start Server with good settings listens and says so, turns into Stop and locks the nine
+// controls; Add still appends a line; Stop unlocks them again.
+TEST_F(Win32WindowTest, StartListensLocksAndStopUnlocks) {
+  Start();
+  ASSERT_NE(Port(), 0);
+  EXPECT_EQ(Text(C::Label2), "Server started... Listening on Port " + std::to_string(Port()));
+  EXPECT_EQ(Text(C::BitBtn1), "Stop");
+  ExpectLocked(true);
+  EXPECT_EQ(test::Get(Port(), "/SOAP").status, 200);
+
+  Type(C::Edit1, "https://b.example/soap");
+  Click(C::z);
+  EXPECT_EQ(Text(C::memServers), "https://a.example/soap\r\nhttps://b.example/soap");
+
+  Click(C::BitBtn1);
+  EXPECT_EQ(Text(C::Label2), "Server not running");
+  EXPECT_EQ(Text(C::BitBtn1), "Start Server");
+  ExpectLocked(false);
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+// A refused Start shows why in the error box titled after the program, and nothing is locked.
+TEST_F(Win32WindowTest, RefusedStartShowsItsMessageBox) {
+  Type(C::edtPemKeyPhrase, "wrong");
+  Click(C::BitBtn1);
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].title, "Proxyserver");
+  EXPECT_EQ(errors.shown[0].text, "The key file does not open with this pass phrase.");
+  EXPECT_EQ(Text(C::Label2), "Server not running");
+  EXPECT_EQ(Text(C::BitBtn1), "Start Server");
+  ExpectLocked(false);
+}
+
+// Closing the window while it listens ends the listener: no call reaches the port any more.
+TEST_F(Win32WindowTest, ClosingWhileListeningStopsTheRelay) {
+  Start();
+  const int port = Port();
+  ASSERT_EQ(test::Get(port, "/SOAP").status, 200);
+  HWND handle = window->Handle();
+  SendMessageW(handle, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(handle));
+  EXPECT_ANY_THROW(test::Get(port, "/SOAP"));
+}
+
+}  // namespace
+}  // namespace relay
