@@ -143,14 +143,33 @@ HWND TWin32Window::AddCaption(const wchar_t* aText) {
 void TWin32Window::AddTable(TControl anId, const TTableRow& aHeaders) {
   HWND table = AddControl(anId, WC_LISTVIEWW, L"", LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL | WS_BORDER);
   ListView_SetExtendedListViewStyle(table, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
+  SendMessageW(table, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);  // the headers are measured in it
   for (size_t column = 0; column < aHeaders.size(); ++column) {
     std::wstring header = Utf16(aHeaders[column]);
     LVCOLUMNW description{};
     description.mask = LVCF_TEXT | LVCF_WIDTH;
     description.pszText = header.data();
-    description.cx = Scaled(100);
+    description.cx = ListView_GetStringWidth(table, header.c_str()) + Scaled(16);
     ListView_InsertColumn(table, static_cast<int>(column), &description);
   }
+}
+
+// Each column as wide as its widest text or its header, whichever is wider; the last one takes
+// the rest of the row.
+void TWin32Window::FitColumns(HWND aTable) {
+  const int columns = Header_GetItemCount(ListView_GetHeader(aTable));
+  for (int column = 0; column < columns - 1; ++column) {
+    wchar_t header[64] = {};
+    LVCOLUMNW description{};
+    description.mask = LVCF_TEXT;
+    description.pszText = header;
+    description.cchTextMax = static_cast<int>(std::size(header));
+    ListView_GetColumn(aTable, column, &description);
+    ListView_SetColumnWidth(aTable, column, LVSCW_AUTOSIZE);
+    const int headerWidth = ListView_GetStringWidth(aTable, header) + Scaled(16);
+    if (ListView_GetColumnWidth(aTable, column) < headerWidth) ListView_SetColumnWidth(aTable, column, headerWidth);
+  }
+  ListView_SetColumnWidth(aTable, columns - 1, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 // Created in the window's reading order; SetTabOrder() then gives Tab the design's order.
@@ -272,6 +291,8 @@ void TWin32Window::Layout() {
   y += gap / 2;
   line(fServerTableCaption, margin, Scaled(16));
   line(Control(C::lvServers), margin, tables - tables * 3 / 4);
+  FitColumns(Control(C::lvRecentCalls));
+  FitColumns(Control(C::lvServers));
   RedrawWindow(fWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -399,8 +420,7 @@ void TWin32Window::SetRows(TControl aTable, const std::vector<TTableRow>& aRows)
     }
     ++index;
   }
-  const int columns = Header_GetItemCount(ListView_GetHeader(table));
-  for (int column = 0; column < columns; ++column) ListView_SetColumnWidth(table, column, LVSCW_AUTOSIZE_USEHEADER);
+  FitColumns(table);
   SendMessageW(table, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(table, nullptr, TRUE);
 }

@@ -46,6 +46,7 @@ class TWin32Window final : public IWindowView {
   HWND AddControl(TControl anId, const wchar_t* aClass, const wchar_t* aText, DWORD aStyle, DWORD anExStyle = 0);
   HWND AddCaption(const wchar_t* aText);
   void AddTable(TControl anId, const TTableRow& aHeaders);
+  void FitColumns(HWND aTable);
   void SetTabOrder();
   void CreateFonts();
   void Layout();
