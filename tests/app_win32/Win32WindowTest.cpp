@@ -88,6 +88,16 @@ TEST_F(Win32WindowTest, OpensStoppedWithTheSettingsFile) {
   EXPECT_TRUE(errors.shown.empty());
 }
 
+// Tab goes through the entries and buttons in the design's order and back to the start; the
+// browse buttons take no focus.
+TEST_F(Win32WindowTest, TabFollowsTheDesignOrder) {
+  const C order[] = {C::Edit1, C::BitBtn1, C::edtPemKeyPhrase, C::fileClientPEM, C::fileKeyPEM, C::fileRootPEM,
+                     C::z, C::memServers, C::Edit1};
+  for (size_t i = 0; i + 1 < std::size(order); ++i)
+    EXPECT_EQ(GetNextDlgTabItem(window->Handle(), Control(order[i]), FALSE), Control(order[i + 1]))
+        << static_cast<int>(order[i]);
+}
+
 // Start Server with good settings listens and says so, turns into Stop and locks the nine
 // controls; Add still appends a line; Stop unlocks them again.
 TEST_F(Win32WindowTest, StartListensLocksAndStopUnlocks) {
