@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace relay {
 namespace {
@@ -98,9 +99,10 @@ TWin32Window::TWin32Window(const std::string& executablePath, IErrorBox& errorBo
   SetTimer(fWindow, kRefreshTimer, static_cast<UINT>(kRefreshInterval.count()), nullptr);
 }
 
+// The model goes first: it ends its listener, and nothing is shown any more.
 TWin32Window::~TWin32Window() {
-  if (fWindow) DestroyWindow(fWindow);
   fModel.reset();
+  if (fWindow) DestroyWindow(fWindow);
   DeleteObject(fFont);
   DeleteObject(fLargeFont);
 }
@@ -120,10 +122,19 @@ void TWin32Window::CreateFonts() {
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, L"Tahoma");
   };
-  DeleteObject(fFont);
-  DeleteObject(fLargeFont);
-  fFont = tahoma(8);
-  fLargeFont = tahoma(10);
+  // The old fonts go once no control uses them any more.
+  HFONT oldFont = std::exchange(fFont, tahoma(8));
+  HFONT oldLargeFont = std::exchange(fLargeFont, tahoma(10));
+  ApplyFonts();
+  DeleteObject(oldFont);
+  DeleteObject(oldLargeFont);
+}
+
+void TWin32Window::ApplyFonts() {
+  for (HWND child = GetWindow(fWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);
+  for (HWND large : {Control(TControl::Label2), Control(TControl::lblCertSubject), fSecurityCaption})
+    if (large) SendMessageW(large, WM_SETFONT, reinterpret_cast<WPARAM>(fLargeFont), FALSE);
 }
 
 HWND TWin32Window::AddControl(TControl anId, const wchar_t* aClass, const wchar_t* aText, DWORD aStyle,
@@ -213,10 +224,7 @@ void TWin32Window::CreateControls() {
   AddTable(C::lvServers, kServerColumns);                                // lvServers
   for (HWND separator : fSeparators) SetWindowLongPtrW(separator, GWL_STYLE, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ);
 
-  for (HWND child = GetWindow(fWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);
-  for (HWND large : {Control(C::Label2), Control(C::lblCertSubject), fSecurityCaption})
-    SendMessageW(large, WM_SETFONT, reinterpret_cast<WPARAM>(fLargeFont), FALSE);
+  ApplyFonts();
   SetTabOrder();
 }
 
@@ -235,6 +243,7 @@ void TWin32Window::SetTabOrder() {
 // Places the controls for the client area's size, in pixels of 96 DPI scaled to the window's DPI.
 void TWin32Window::Layout() {
   using C = TControl;
+  if (!Control(C::lvServers)) return;  // sized before its controls exist
   RECT client{};
   GetClientRect(fWindow, &client);
   const int margin = Scaled(8), right = static_cast<int>(client.right) - margin;  // where everything ends
@@ -316,10 +325,6 @@ LRESULT TWin32Window::HandleMessage(UINT aMessage, WPARAM wParam, LPARAM lParam)
     case WM_DPICHANGED: {
       fDpi = HIWORD(wParam);
       CreateFonts();
-      for (HWND child = GetWindow(fWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);
-      for (HWND large : {Control(TControl::Label2), Control(TControl::lblCertSubject), fSecurityCaption})
-        SendMessageW(large, WM_SETFONT, reinterpret_cast<WPARAM>(fLargeFont), FALSE);
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(fWindow, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

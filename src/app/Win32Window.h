@@ -48,7 +48,8 @@ class TWin32Window final : public IWindowView {
   void AddTable(TControl anId, const TTableRow& aHeaders);
   void FitColumns(HWND aTable);
   void SetTabOrder();
-  void CreateFonts();
+  void CreateFonts();  // for the window's DPI, and given to the controls that exist
+  void ApplyFonts();
   void Layout();
   void Command(int anId, int aNotification);
   void BrowseClick(TControl aButton);
