@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <initializer_list>
 
+#include "core/ApplicationInfo.h"
+
 namespace relay {
 namespace {
 
@@ -56,7 +58,8 @@ TProxyFormMain::TProxyFormMain(const std::string& executablePath, IErrorBox& err
     : QWidget(parent), fErrorBox(errorBox) {
   setObjectName("ProxyFormMain");
   CreateControls();
-  fModel = std::make_unique<TWindowModel>(executablePath, static_cast<IWindowView&>(*this));
+  fModel = std::make_unique<TWindowModel>(executablePath, ExecutableFolder(executablePath),
+                                         static_cast<IWindowView&>(*this));
   ConnectHandlers();
   fModel->Create();
 }

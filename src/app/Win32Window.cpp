@@ -80,7 +80,8 @@ std::string Utf8(const std::wstring& aText) {
   return result;
 }
 
-TWin32Window::TWin32Window(const std::string& executablePath, IErrorBox& errorBox) : fErrorBox(errorBox) {
+TWin32Window::TWin32Window(const std::string& executablePath, const std::string& settingsFolder, IErrorBox& errorBox)
+    : fErrorBox(errorBox) {
   RegisterWindowClass();
   fWindow = CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                             CW_USEDEFAULT, 640, 760, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -94,7 +95,7 @@ TWin32Window::TWin32Window(const std::string& executablePath, IErrorBox& errorBo
   CreateFonts();
   CreateControls();
   Layout();
-  fModel = std::make_unique<TWindowModel>(executablePath, static_cast<IWindowView&>(*this));
+  fModel = std::make_unique<TWindowModel>(executablePath, settingsFolder, static_cast<IWindowView&>(*this));
   fModel->Create();
   SetTimer(fWindow, kRefreshTimer, static_cast<UINT>(kRefreshInterval.count()), nullptr);
 }

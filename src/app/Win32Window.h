@@ -20,8 +20,9 @@ std::string Utf8(const std::wstring& aText);
 
 class TWin32Window final : public IWindowView {
  public:
-  // Makes the window hidden, with the model's captions and the settings file read; Show() shows it.
-  TWin32Window(const std::string& executablePath, IErrorBox& errorBox);
+  // Makes the window hidden, with the model's captions and the settings file of settingsFolder
+  // read; Show() shows it.
+  TWin32Window(const std::string& executablePath, const std::string& settingsFolder, IErrorBox& errorBox);
   // Closing the window stops its listener with the model, as the Qt window does.
   ~TWin32Window() override;
   TWin32Window(const TWin32Window&) = delete;

@@ -14,6 +14,8 @@
 #include "log/RelayLog.h"
 #include "platform/BuildSettings.h"
 #include "platform/DateTime.h"
+#include "platform/OpenSSLVersion.h"
+#include "platform/PortHolder.h"
 #include "platform/StringUtils.h"
 #include "platform/Version.h"
 
@@ -42,10 +44,10 @@ std::string Joined(const std::vector<std::string>& aLines) {
 
 }  // namespace
 
-TWindowModel::TWindowModel(const std::string& executablePath, IWindowView& aView)
+TWindowModel::TWindowModel(const std::string& executablePath, const std::string& settingsFolder, IWindowView& aView)
     : fView(aView),
       fErrorBoxTitle(ApplicationTitle(executablePath)),
-      fSettingsFile(ExecutableFolder(executablePath)),
+      fSettingsFile(settingsFolder),
       fRelay(std::make_unique<TRelay>(std::string(), kListenerPort)) {}
 
 // Closing the window ends the listener with the relay, without showing a status change.
@@ -133,7 +135,7 @@ void TWindowModel::Start() {
     const TRelayStart checked = CheckRelaySettings(stored, fPassPhrase);
     LogCertificateExpiry(checked.identity);
     LogEndedRoots(checked.identity);
-    const TRelayStart start = StartRelay(*fRelay, checked);
+    const TRelayStart start = StartListening(checked);
     ShowCertSubject(start.identity.commonName);
     ShowCertificateExpiry(start.identity.clientNotAfter);
     ShowSessionReuse(start.settings.sessionReuse);
@@ -141,6 +143,23 @@ void TWindowModel::Start() {
   } catch (const std::exception& error) {
     LogStartRefused(error.what());
     throw;
+  }
+}
+
+// A port another program holds is named with that program, so the operator knows what to stop.
+TRelayStart TWindowModel::StartListening(const TRelayStart& aChecked) {
+  try {
+    return StartRelay(*fRelay, aChecked);
+  } catch (const ESocketError& error) {
+    const std::optional<TPortHolder> holder = PortHolder(kListenerPort);
+    if (!holder) throw;
+    const std::string port = "Port " + std::to_string(kListenerPort);
+    const std::string process = holder->program + ", process " + std::to_string(holder->process);
+    if (!holder->service.empty())
+      throw ESocketError(error.Message() + "\n" + port + " is held by the Windows service " + holder->service + " (" +
+                         process + "): stop the service first (sc stop " + holder->service +
+                         "), or leave the relay to it.");
+    throw ESocketError(error.Message() + "\n" + port + " is held by " + process + ": stop that program first.");
   }
 }
 
@@ -171,9 +190,10 @@ void TWindowModel::Stopped() {
 }
 
 void TWindowModel::ShowSessionReuse(bool aReuse) {
-  fView.SetText(TControl::lblSessionReuse, aReuse
-                                               ? "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)"
-                                               : "Every call makes a full TLS handshake");
+  fView.SetText(TControl::lblSessionReuse,
+                std::string(aReuse ? "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)"
+                                   : "Every call makes a full TLS handshake") +
+                    " (" + OpenSSLVersion() + ")");
 }
 
 void TWindowModel::ShowCertSubject(const std::string& aName) {

@@ -12,6 +12,7 @@
 
 #include "app/WindowView.h"
 #include "core/CertificateIdentity.h"
+#include "core/RelayStart.h"
 #include "core/SettingsFile.h"
 #include "log/RecentCalls.h"
 
@@ -35,8 +36,9 @@ inline constexpr std::array<TControl, 9> kLockedWhileListening = {
 
 class TWindowModel {
  public:
-  // The settings file lies in the executable's folder, and the error box is titled after it.
-  TWindowModel(const std::string& executablePath, IWindowView& aView);
+  // The settings file lies in settingsFolder (ending with a separator), and the error box is titled
+  // after the executable.
+  TWindowModel(const std::string& executablePath, const std::string& settingsFolder, IWindowView& aView);
   ~TWindowModel();
   TWindowModel(const TWindowModel&) = delete;
   TWindowModel& operator=(const TWindowModel&) = delete;
@@ -62,6 +64,7 @@ class TWindowModel {
   void Guarded(Handler&& aHandler);
   void FormCreate();
   void Start();
+  TRelayStart StartListening(const TRelayStart& aChecked);
   void Stop();
   void SaveAndUnregister();
   void Listening(int aPort);  // ROIndyHTTPServerAfterServerActivate

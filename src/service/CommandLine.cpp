@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
+#include "platform/OpenSSLVersion.h"
 #include "platform/Version.h"
 
 namespace relay {
@@ -11,6 +13,11 @@ namespace {
 // Options of ours that take a value, accepted as "--name value" or "--name=value".
 const std::vector<std::string> kValueOptions = {"--settings", "--pass-phrase-file", "--log", "--listen", "--status",
                                                 "--stop-grace"};
+
+const std::map<std::string, TCommandLine::TMode> kOptionModes = {
+    {"--install-service", TCommandLine::TMode::kInstallService},
+    {"--grant-access", TCommandLine::TMode::kGrantAccess},
+    {"--revoke-access", TCommandLine::TMode::kRevokeAccess}};
 
 int Seconds(const std::string& text) {
   int value = -1;
@@ -43,8 +50,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       service = true;
       continue;
     }
-    if (argument == "--install-service") {
-      line.mode = TCommandLine::TMode::kInstallService;
+    // These take the service's options: the files and port the service will use.
+    if (const auto mode = kOptionModes.find(argument); mode != kOptionModes.end()) {
+      line.mode = mode->second;
       continue;
     }
     if (argument == "--uninstall-service") return {TCommandLine::TMode::kUninstallService, {}, {}};
@@ -65,7 +73,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     // Anything else belongs to the window library (e.g. -platform offscreen).
   }
-  if (line.mode == TCommandLine::TMode::kInstallService) return line;
+  if (line.mode != TCommandLine::TMode::kWindow) return line;
   if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --log, --listen, --status and --stop-grace need --service");
   if (service) line.mode = TCommandLine::TMode::kService;
   return line;
@@ -106,8 +114,14 @@ std::string UsageText(const std::string& programName) {
          "  --help, --version        print this text or the version, and end\n"
 #ifdef _WIN32
          "  --install-service [OPTIONS]  register the Windows service QovixRelay, which runs\n"
-         "                           \"ProxyServer --service OPTIONS\" (administrators only)\n"
-         "  --uninstall-service      stop and remove the service; settings and log stay\n"
+         "                           \"ProxyServer --service OPTIONS\" as NT SERVICE\\QovixRelay, and\n"
+         "                           --grant-access OPTIONS (administrators only)\n"
+         "  --grant-access [OPTIONS] let NT SERVICE\\QovixRelay read the settings, certificates and pass\n"
+         "                           phrase file and write its log, and let the relay's programs take\n"
+         "                           calls on the listening port through the firewall\n"
+         "  --revoke-access [OPTIONS] take that access and the firewall rule back\n"
+         "  --uninstall-service      stop and remove the service and its firewall rule; settings and\n"
+         "                           log stay\n"
          "  --reload-service         have the running service read its settings again\n"
          "\n"
          "On Windows the default settings file is ProxyServer.ini in C:\\ProgramData\\Qovix Relay.\n"
@@ -123,6 +137,8 @@ std::string UsageText(const std::string& programName) {
 #endif
 }
 
-std::string VersionText() { return std::string("Qovix Proxy Server ") + kVersion + "\n"; }
+std::string VersionText() {
+  return std::string("Qovix Proxy Server ") + kVersion + "\n" + OpenSSLVersion() + "\n";
+}
 
 }  // namespace relay

@@ -26,8 +26,11 @@ struct TServiceOptions {
 };
 
 struct TCommandLine {
-  // Installing and removing the Windows service are Windows' own.
-  enum class TMode { kWindow, kService, kHelp, kVersion, kInstallService, kUninstallService, kReloadService };
+  // Installing and removing the Windows service, and its account's access, are Windows' own.
+  enum class TMode {
+    kWindow, kService, kHelp, kVersion, kInstallService, kUninstallService, kReloadService, kGrantAccess,
+    kRevokeAccess
+  };
   TMode mode = TMode::kWindow;
   TServiceOptions service;
   std::vector<std::string> serviceArguments;  // the service options as given, for an installed service

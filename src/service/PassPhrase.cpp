@@ -12,6 +12,10 @@
 #include <fstream>
 
 #include "platform/Files.h"
+#ifdef _WIN32
+#include "service/ServiceAccount.h"
+#include "service/WindowsService.h"
+#endif
 
 namespace relay {
 namespace {
@@ -59,8 +63,18 @@ bool IsOwnAccount(PSID sid) {
   return same;
 }
 
-// The account, other than the service's own, Administrators and SYSTEM, that the file's access
-// list lets read or write it; empty when there is none.
+// The installed service's own account, whether or not this process runs as it.
+bool IsServiceAccount(PSID sid) {
+  PSID service = nullptr;
+  if (!::ConvertStringSidToSidW(PathFromUtf8(VirtualAccountSid(kWindowsServiceName)).wstring().c_str(), &service))
+    return false;
+  const bool same = ::EqualSid(service, sid);
+  ::LocalFree(service);
+  return same;
+}
+
+// The account, other than this process's, the service's, Administrators and SYSTEM, that the
+// file's access list lets read or write it; empty when there is none.
 std::string OtherAccountWithAccess(const std::string& fileName) {
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -76,7 +90,7 @@ std::string OtherAccountWithAccess(const std::string& fileName) {
     PSID sid = &allowed->SidStart;
     constexpr ACCESS_MASK kUse = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_READ | GENERIC_WRITE |
                                  GENERIC_ALL | WRITE_DAC | WRITE_OWNER;
-    if ((allowed->Mask & kUse) == 0 || IsOwnAccount(sid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+    if ((allowed->Mask & kUse) == 0 || IsOwnAccount(sid) || IsServiceAccount(sid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
         ::IsWellKnownSid(sid, WinLocalSystemSid))
       continue;
     other = AccountName(sid);
@@ -90,7 +104,7 @@ void RefuseWhenOthersMayUse(const std::string& fileName) {
   if (!other.empty())
     throw EPassPhraseError("The pass phrase file " + fileName + " is open to " + other +
                            "; allow the service's account and Administrators alone (icacls \"" + fileName +
-                           "\" /inheritance:r /grant:r SYSTEM:R Administrators:F)");
+                           "\" /inheritance:r /grant:r \"" + kServiceAccount + "\":R Administrators:F)");
 }
 
 #else

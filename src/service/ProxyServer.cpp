@@ -1,7 +1,10 @@
 // The program: with --service the relay runs unattended (see ServiceMode.h); without it the window
-// program beside this one (ProxyServerWindow, built from the source) takes over. This program links
+// program beside this one (ProxyServerWindow) takes over. This program links
 // no window library, so a server runs it without Qt or a display.
 #ifdef _WIN32
+#include <windows.h>
+
+#include "platform/Files.h"
 #include "service/WindowsService.h"
 #else
 #include <unistd.h>
@@ -18,10 +21,23 @@
 namespace {
 
 #ifdef _WIN32
-int ShowWindow(const std::string& program, char*[]) {
-  std::cerr << program << ": the window is a Linux program; on Windows run the relay with --service, "
-            << "or install it as a service with --install-service (see --help).\n";
-  return 2;
+// The window is a program of its own: started, not waited for, so this console can close.
+int OpenWindow(const std::string& program, char*[]) {
+  const std::wstring window =
+      relay::PathFromUtf8(relay::ExecutableFolder(relay::ExecutablePath()) + "ProxyServerWindow.exe").wstring();
+  std::wstring commandLine = L"\"" + window + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(window.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    std::cerr << program << ": the window program " << relay::Utf8FromPath(window)
+              << " did not start; run the relay with --service (see --help).\n";
+    return 2;
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return 0;
 }
 
 int RunService(const relay::TServiceOptions& options) {
@@ -29,12 +45,18 @@ int RunService(const relay::TServiceOptions& options) {
 }
 
 int ManageService(const relay::TCommandLine& commandLine) {
-  if (commandLine.mode == relay::TCommandLine::TMode::kUninstallService) return relay::UninstallWindowsService();
-  if (commandLine.mode == relay::TCommandLine::TMode::kReloadService) return relay::ReloadWindowsService();
-  return relay::InstallWindowsService(relay::ExecutablePath(), commandLine.serviceArguments);
+  using TMode = relay::TCommandLine::TMode;
+  const std::string executable = relay::ExecutablePath();
+  switch (commandLine.mode) {
+    case TMode::kUninstallService: return relay::UninstallWindowsService();
+    case TMode::kReloadService: return relay::ReloadWindowsService();
+    case TMode::kGrantAccess: return relay::GrantWindowsAccess(executable, commandLine.service);
+    case TMode::kRevokeAccess: return relay::RevokeWindowsAccess(executable, commandLine.service);
+    default: return relay::InstallWindowsService(executable, commandLine);
+  }
 }
 #else
-int ShowWindow(const std::string& program, char* argv[]) {
+int OpenWindow(const std::string& program, char* argv[]) {
   const std::string window = relay::ExecutableFolder(relay::ExecutablePath()) + "ProxyServerWindow";
   ::execv(window.c_str(), argv);
   std::cerr << program << ": the window is not installed beside this program (" << window
@@ -45,8 +67,9 @@ int ShowWindow(const std::string& program, char* argv[]) {
 int RunService(const relay::TServiceOptions& options) { return relay::RunService(options, relay::ExecutablePath()); }
 
 int ManageService(const relay::TCommandLine&) {
-  std::cerr << "ProxyServer: --install-service, --uninstall-service and --reload-service are for Windows; on "
-               "Linux install the package, whose systemd unit runs the service (systemctl reload qovix-relay).\n";
+  std::cerr << "ProxyServer: --install-service, --uninstall-service, --reload-service, --grant-access and "
+               "--revoke-access are for Windows; on Linux install the package, whose systemd unit runs the service "
+               "(systemctl reload qovix-relay).\n";
   return 2;
 }
 #endif
@@ -73,8 +96,10 @@ int main(int argc, char* argv[]) {
     case relay::TCommandLine::TMode::kService: return RunService(commandLine.service);
     case relay::TCommandLine::TMode::kInstallService:
     case relay::TCommandLine::TMode::kUninstallService:
-    case relay::TCommandLine::TMode::kReloadService: return ManageService(commandLine);
+    case relay::TCommandLine::TMode::kReloadService:
+    case relay::TCommandLine::TMode::kGrantAccess:
+    case relay::TCommandLine::TMode::kRevokeAccess: return ManageService(commandLine);
     case relay::TCommandLine::TMode::kWindow: break;
   }
-  return ShowWindow(program, argv);
+  return OpenWindow(program, argv);
 }

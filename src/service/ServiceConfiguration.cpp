@@ -9,7 +9,7 @@
 #include "platform/Files.h"
 #include "service/PassPhrase.h"
 #ifdef _WIN32
-#include "service/WindowsService.h"
+#include "platform/WindowsFolders.h"
 #endif
 
 namespace relay {
@@ -19,28 +19,28 @@ namespace {
 // Files, which is no place for data: the service's own folder under ProgramData.
 std::string DefaultSettingsFolder([[maybe_unused]] const std::string& executablePath) {
 #ifdef _WIN32
-  return ServiceDataFolder();
+  return MachineDataFolder();
 #else
   return ExecutableFolder(executablePath);
 #endif
 }
 
-TSettingsFile SettingsFileFor(const TServiceOptions& options, const std::string& executablePath) {
+}  // namespace
+
+TSettingsFile ServiceSettingsFile(const TServiceOptions& options, const std::string& executablePath) {
   if (options.settingsFile.empty()) return TSettingsFile(DefaultSettingsFolder(executablePath));
   const std::filesystem::path file = std::filesystem::absolute(PathFromUtf8(options.settingsFile));
   return TSettingsFile(Utf8FromPath(file.parent_path()) + "/", Utf8FromPath(file));
 }
 
-}  // namespace
-
 TRelayStart LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath) {
-  const TStoredSettings stored = SettingsFileFor(options, executablePath).Load();
+  const TStoredSettings stored = ServiceSettingsFile(options, executablePath).Load();
   return CheckRelaySettings(stored, ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY")));
 }
 
 std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath) {
   if (!options.logFile.empty()) return options.logFile;
-  return Utf8FromPath(PathFromUtf8(SettingsFileFor(options, executablePath).FileName()).replace_filename("ProxyServer.log"));
+  return Utf8FromPath(PathFromUtf8(ServiceSettingsFile(options, executablePath).FileName()).replace_filename("ProxyServer.log"));
 }
 
 bool UpstreamTLSUsable(const TRelay& aRelay) {

@@ -5,6 +5,7 @@
 
 #include "core/Relay.h"
 #include "core/RelayStart.h"
+#include "core/SettingsFile.h"
 #include "service/CommandLine.h"
 
 namespace relay {
@@ -12,6 +13,9 @@ namespace relay {
 // Reads the settings file (options.settingsFile, or ProxyServer.ini beside executablePath) and the
 // pass phrase, and runs every check of Start Server; throws with the check's plain message.
 TRelayStart LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath);
+
+// The settings file: options.settingsFile, or ProxyServer.ini in the default folder.
+TSettingsFile ServiceSettingsFile(const TServiceOptions& options, const std::string& executablePath);
 
 // The log file: options.logFile, or ProxyServer.log beside the settings file.
 std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath);

@@ -9,9 +9,13 @@
 #include <thread>
 
 #include "platform/Files.h"
+#include "core/ApplicationInfo.h"
 #include "platform/ServiceEvents.h"
+#include "platform/WindowsFolders.h"
+#include "service/ServiceAccount.h"
 #include "service/ServiceMode.h"
 #include "service/ServiceNotify.h"
+#include "service/WindowsServiceAccess.h"
 
 namespace relay {
 namespace {
@@ -142,15 +146,17 @@ int RunWindowsService(const TServiceOptions& options, const std::string& executa
   return RunService(options, executablePath);  // started from a console
 }
 
-int InstallWindowsService(const std::string& executablePath, const std::vector<std::string>& serviceArguments) {
+int InstallWindowsService(const std::string& executablePath, const TCommandLine& commandLine) {
+  const std::vector<std::string>& serviceArguments = commandLine.serviceArguments;
   // The service starts in the system folder: files given relative to here must stay these files.
-  std::string commandLine = Quoted(executablePath) + " --service";
+  std::string serviceCommand = Quoted(executablePath) + " --service";
   for (std::size_t i = 0; i < serviceArguments.size(); ++i) {
     std::string argument = serviceArguments[i];
     if (i > 0 && (serviceArguments[i - 1] == "--settings" || serviceArguments[i - 1] == "--pass-phrase-file" ||
                   serviceArguments[i - 1] == "--log"))
       argument = Utf8FromPath(std::filesystem::absolute(PathFromUtf8(argument)));
-    commandLine += " " + Quoted(argument);
+    serviceCommand += ' ';
+    serviceCommand += Quoted(argument);
   }
   TServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE)};
   if (!manager.handle) {
@@ -160,15 +166,15 @@ int InstallWindowsService(const std::string& executablePath, const std::vector<s
   }
   TServiceHandle service{::CreateServiceW(manager.handle, kServiceName.c_str(), kDisplayName.c_str(),
                                           SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
-                                          SERVICE_ERROR_NORMAL, Wide(commandLine).c_str(), nullptr, nullptr,
-                                          L"Tcpip\0\0", nullptr, nullptr)};
+                                          SERVICE_ERROR_NORMAL, Wide(serviceCommand).c_str(), nullptr, nullptr,
+                                          L"Tcpip\0\0", Wide(kServiceAccount).c_str(), nullptr)};
   if (!service.handle) {
     std::cerr << "ProxyServer: the service was not installed: " << ErrorText(::GetLastError()) << std::endl;
     return 1;
   }
   std::wstring description =
       L"Relays hospital claims calls over mutual TLS to the insurer's servers. Settings, certificates and log: " +
-      Wide(ServiceDataFolder());
+      Wide(MachineDataFolder());
   SERVICE_DESCRIPTIONW text{description.data()};
   ::ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &text);
   // Back after a crash, as systemd's Restart=on-failure does; a clean stop stays stopped.
@@ -186,9 +192,11 @@ int InstallWindowsService(const std::string& executablePath, const std::vector<s
     SetRegistryValue(key, L"TypesSupported", REG_DWORD, &types, sizeof types);
     ::RegCloseKey(key);
   }
-  std::cout << "Installed the service " << kWindowsServiceName << ": " << commandLine << "\n"
-            << "Start it with: sc start " << kWindowsServiceName << std::endl;
-  return 0;
+  std::cout << "Installed the service " << kWindowsServiceName << " as " << kServiceAccount << ": " << serviceCommand
+            << std::endl;
+  const int granted = GrantWindowsAccess(executablePath, commandLine.service);
+  std::cout << "Start it with: sc start " << kWindowsServiceName << std::endl;
+  return granted;
 }
 
 int UninstallWindowsService() {
@@ -214,8 +222,27 @@ int UninstallWindowsService() {
     return 1;
   }
   ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEventSourceKey.c_str());
+  CloseFirewall();
   std::cout << "Removed the service " << kWindowsServiceName << "; its settings and log stay in "
-            << ServiceDataFolder() << std::endl;
+            << MachineDataFolder() << std::endl;
+  return 0;
+}
+
+int GrantWindowsAccess(const std::string& executablePath, const TServiceOptions& options) {
+  const std::vector<std::string> failures = GrantServiceAccess(options, executablePath);
+  for (const std::string& failure : failures)
+    std::cerr << "ProxyServer: " << kServiceAccount << " was not given access to " << failure << std::endl;
+  const std::string folder = ExecutableFolder(executablePath);
+  const bool opened = OpenFirewall({folder + "ProxyServer.exe", folder + "ProxyServerWindow.exe"}, options.listen.port);
+  if (failures.empty() && opened)
+    std::cout << "Gave " << kServiceAccount << " its files and opened the firewall for the relay on port "
+              << options.listen.port << " (rule \"" << kFirewallRuleName << "\")" << std::endl;
+  return failures.empty() && opened ? 0 : 1;
+}
+
+int RevokeWindowsAccess(const std::string& executablePath, const TServiceOptions& options) {
+  RevokeServiceAccess(options, executablePath);
+  CloseFirewall();
   return 0;
 }
 
@@ -229,15 +256,6 @@ int ReloadWindowsService() {
     return 1;
   }
   return 0;
-}
-
-std::string ServiceDataFolder() {
-  wchar_t* folder = nullptr;
-  std::string path = "C:\\ProgramData";
-  if (::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder) == S_OK)
-    path = Utf8FromPath(std::filesystem::path(folder));
-  ::CoTaskMemFree(folder);
-  return path + "\\Qovix Relay\\";
 }
 
 }  // namespace relay

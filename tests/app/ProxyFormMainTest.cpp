@@ -26,6 +26,7 @@
 #include "support/TempFolder.h"
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
+#include "platform/OpenSSLVersion.h"
 #include "platform/StringUtils.h"
 #include "support/HttpRelayServer.h"
 #include "support/DatedCertificate.h"
@@ -337,11 +338,11 @@ TEST_F(ProxyFormMainTest, StartWithAValidCertificate) {
 // server list; a value other than 0 or 1 refuses the start.
 TEST_F(ProxyFormMainTest, StartShowsSessionReuse) {
   UseWorkingSettings();
-  EXPECT_EQ(Text("lblSessionReuse"), "Every call makes a full TLS handshake");
+  EXPECT_EQ(Text("lblSessionReuse"), "Every call makes a full TLS handshake (" + OpenSSLVersion() + ")");
   folder.Write("ProxyServer.ini", "[UPSTREAM]\nSESSIONREUSE=1\n");
   Press("BitBtn1");
   ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
-  EXPECT_EQ(Text("lblSessionReuse"), "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)");
+  EXPECT_EQ(Text("lblSessionReuse"), "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1) (" + OpenSSLVersion() + ")");
   EXPECT_TRUE(Config()->settings.sessionReuse);
   EXPECT_NE(Config()->sessions, nullptr);
   Press("BitBtn1");

@@ -13,6 +13,7 @@
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
+#include "platform/OpenSSLVersion.h"
 #include "support/DatedCertificate.h"
 #include "support/HttpRelayServer.h"
 #include "support/HttpTestClient.h"
@@ -29,7 +30,7 @@ class WindowModelTest : public ::testing::Test {
   // The model as the program makes it, with its executable in the test's own folder.
   TWindowModel& Model() {
     if (!fModel) {
-      fModel = std::make_unique<TWindowModel>(folder.File("ProxyServer"), view);
+      fModel = std::make_unique<TWindowModel>(folder.File("ProxyServer"), folder.Folder(), view);
       // An ephemeral port keeps tests apart from each other and from a relay running here.
       TWindowModelPeer::Listener(*fModel).SetPort(0);
       fModel->Create();
@@ -112,7 +113,7 @@ TEST_F(WindowModelTest, StartsStoppedWithTheDefaults) {
   EXPECT_EQ(Text(C::fileRootPEM), folder.File("Cert/publicrootca.pem"));
   EXPECT_EQ(Text(C::memServers), "");
   EXPECT_EQ(Text(C::lblCertSubject), "");
-  EXPECT_EQ(Text(C::lblSessionReuse), "Every call makes a full TLS handshake");
+  EXPECT_EQ(Text(C::lblSessionReuse), "Every call makes a full TLS handshake (" + OpenSSLVersion() + ")");
   EXPECT_EQ(Text(C::lblUnencrypted), "Sends unencrypted: a server line is a plain http:// address");
   EXPECT_FALSE(view.Visible(C::lblCertExpiry));
   ExpectStopped();
@@ -265,7 +266,7 @@ TEST_F(WindowModelTest, StartShowsSessionReuse) {
   UseWorkingSettings();
   folder.Write("ProxyServer.ini", "[UPSTREAM]\nSESSIONREUSE=1\n");
   Start();
-  EXPECT_EQ(Text(C::lblSessionReuse), "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)");
+  EXPECT_EQ(Text(C::lblSessionReuse), "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1) (" + OpenSSLVersion() + ")");
   EXPECT_TRUE(Config()->settings.sessionReuse);
   EXPECT_NE(Config()->sessions, nullptr);
 }

@@ -39,7 +39,7 @@ class Win32WindowTest : public ::testing::Test {
     folder.Write("ProxyServer.ini", "[CERTIFICATES]\nCLIENT=" + test::CertPath("client.pem") +
                                         "\nKEY=" + test::CertPath("client-enc.key") +
                                         "\nROOT=" + test::CertPath("ca.pem") + "\n[SERVERS]\n0=https://a.example/soap\n");
-    window = std::make_unique<TWin32Window>(folder.File("ProxyServer"), errors);
+    window = std::make_unique<TWin32Window>(folder.File("ProxyServer"), folder.Folder(), errors);
     // An ephemeral port keeps the test apart from a relay running here.
     TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).SetPort(0);
   }

@@ -25,23 +25,48 @@ class InstallerTest(unittest.TestCase):
     def drive_c(self, *parts):
         return os.path.join(self.prefix, "drive_c", *parts)
 
-    # Installed silently: the program in Program Files, the service registered and stopped, the
-    # data folder with the example settings. Removed silently: program and service gone, the
-    # operator's settings kept.
+    def shortcuts(self):
+        """The window's Start-menu shortcut: in the common Start menu on Windows; Wine puts it in the
+        user's."""
+        menus = [self.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs"),
+                 self.drive_c("users", os.environ.get("USER", "root"), "AppData", "Roaming", "Microsoft", "Windows",
+                              "Start Menu", "Programs")]
+        return [path for path in (os.path.join(menu, "Qovix claims relay.lnk") for menu in menus) if os.path.isfile(path)]
+
+    def action_lines(self, log, action):
+        """The lines of msiexec's log (C:\\<log>) about a custom action."""
+        with open(self.drive_c(log), "rb") as file:
+            text = file.read()
+        text = text.decode("utf-16") if text.startswith(b"\xff\xfe") else text.decode("utf-8", "replace")
+        return "\n".join(line for line in text.splitlines() if action + "." in line)
+
+    # Installed silently: the service and window programs in Program Files, the window in the
+    # Start menu, the service registered as its own account and stopped, the data folder with the
+    # example settings, the account's access and the firewall rule given. Removed silently:
+    # programs, shortcut and service gone, access taken back, the operator's settings kept.
     def test_silent_install_and_uninstall(self):
-        self.assertEqual(self.wine("msiexec", "/i", "Z:" + MSI.replace("/", "\\"), "/qn").returncode, 0)
+        msi = "Z:" + MSI.replace("/", "\\")
+        self.assertEqual(self.wine("msiexec", "/i", msi, "/qn", "/l*v", "C:\\install.log").returncode, 0)
         self.assertTrue(os.path.isfile(self.drive_c("Program Files", "Qovix Relay", "ProxyServer.exe")))
+        self.assertTrue(os.path.isfile(self.drive_c("Program Files", "Qovix Relay", "ProxyServerWindow.exe")))
+        self.assertEqual(len(self.shortcuts()), 1)
+        self.assertIn("Action ended", self.action_lines("install.log", "GrantAccess"))
+        account = self.wine("reg", "query", "HKLM\\System\\CurrentControlSet\\Services\\QovixRelay", "/v", "ObjectName")
+        self.assertIn("NT SERVICE\\QovixRelay", account.stdout)
         self.assertTrue(os.path.isfile(self.drive_c("ProgramData", "Qovix Relay", "ProxyServer.ini.example")))
         self.assertTrue(os.path.isdir(self.drive_c("ProgramData", "Qovix Relay", "Cert")))
         query = self.wine("sc", "query", "QovixRelay").stdout
         self.assertIn("STOPPED", query)
         version = self.wine("C:\\Program Files\\Qovix Relay\\ProxyServer.exe", "--version")
-        self.assertTrue(version.stdout.startswith("Qovix Proxy Server "), version.stdout)
+        self.assertRegex(version.stdout, r"^Qovix Proxy Server \S+\nOpenSSL 3\.\d+\.\d+\n$")
 
         with open(self.drive_c("ProgramData", "Qovix Relay", "ProxyServer.ini"), "w") as settings:
             settings.write("[SERVERS]\r\n0=https://claims.halcyra.example/soap\r\n")
-        self.assertEqual(self.wine("msiexec", "/x", "Z:" + MSI.replace("/", "\\"), "/qn").returncode, 0)
+        self.assertEqual(self.wine("msiexec", "/x", msi, "/qn", "/l*v", "C:\\uninstall.log").returncode, 0)
         self.assertFalse(os.path.exists(self.drive_c("Program Files", "Qovix Relay", "ProxyServer.exe")))
+        self.assertFalse(os.path.exists(self.drive_c("Program Files", "Qovix Relay", "ProxyServerWindow.exe")))
+        self.assertEqual(self.shortcuts(), [])
+        self.assertIn("Action ended", self.action_lines("uninstall.log", "RevokeAccess"))
         self.assertNotIn("STOPPED", self.wine("sc", "query", "QovixRelay").stdout)
         self.assertTrue(os.path.isfile(self.drive_c("ProgramData", "Qovix Relay", "ProxyServer.ini")))
 

@@ -252,11 +252,17 @@ class RefusedStartTest(unittest.TestCase):
 
 
 class InstallTest(unittest.TestCase):
-    # Installed, the service is known to the service manager and not started; uninstalled, it is gone.
+    # Installed, the service is known to the service manager, runs as its own virtual account and is
+    # not started; its account got its files and the firewall its rule (what Wine can show of them:
+    # Wine keeps neither). Uninstalled, it is gone.
     def test_install_and_uninstall(self):
         folder = tempfile.mkdtemp(prefix="relay-install-")
-        installed = wine(PROGRAM, "--install-service", "--settings", windows_path(os.path.join(folder, "ProxyServer.ini")))
-        self.assertIn("Installed the service QovixRelay", installed.stdout)
+        installed = wine(PROGRAM, "--install-service", "--settings", windows_path(os.path.join(folder, "ProxyServer.ini")),
+                         "--listen", "0.0.0.0:8100")
+        self.assertIn("Installed the service QovixRelay as NT SERVICE\\QovixRelay", installed.stdout)
+        self.assertIn('opened the firewall for the relay on port 8100 (rule "Qovix claims relay")', installed.stdout)
+        account = wine("reg", "query", "HKLM\\System\\CurrentControlSet\\Services\\" + SERVICE, "/v", "ObjectName")
+        self.assertIn("NT SERVICE\\QovixRelay", account.stdout)
         self.assertEqual(service_state(), "STOPPED")
         self.assertEqual(wine(PROGRAM, "--install-service", check=False).returncode, 1)  # once only
         removed = wine(PROGRAM, "--uninstall-service")

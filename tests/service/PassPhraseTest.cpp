@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 #ifdef _WIN32
 #include <windows.h>
 #include <aclapi.h>
@@ -9,7 +12,9 @@
 #endif
 
 #include "support/TempFolder.h"
+#include "platform/Files.h"
 #include "service/PassPhrase.h"
+#include "service/ServiceAccount.h"
 
 namespace relay {
 namespace {
@@ -19,26 +24,77 @@ using test::TempFolder;
 #ifdef _WIN32
 using mode_t = unsigned;
 
-// Windows has no mode bits: the owner's stand for this account, Administrators and SYSTEM, and any
-// bit of group or others gives the Users group read and write, through a protected access list.
-void Restrict(const std::string& file, mode_t mode) {
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Whether aFile's access list lets Everyone read or write it.
+bool OpenToEveryone(const std::string& aFile) {
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(PathFromUtf8(aFile).wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool open = false;
+  for (DWORD i = 0; acl != nullptr && i < acl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!::GetAce(acl, i, &entry) || static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    open = open || (::IsWellKnownSid(const_cast<DWORD*>(&allowed->SidStart), WinWorldSid) &&
+                    (allowed->Mask & (FILE_READ_DATA | FILE_WRITE_DATA)) != 0);
+  }
+  ::LocalFree(descriptor);
+  return open;
+}
+
+// Wine keeps no access list it is given on a file where it cannot store one (no extended
+// attributes): it shows one made of the file's Unix mode, others' bits as an Everyone entry. There
+// the mode is set, with Linux's chmod, which Wine starts as it starts any program.
+void WineChmod(const std::string& file, mode_t mode) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = unixName(PathFromUtf8(file).wstring().c_str());
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%o", mode);
+  std::wstring commandLine = L"Z:\\bin\\chmod " + PathFromUtf8(octal).wstring() + L" \"" + PathFromUtf8(name).wstring() + L"\"";
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(L"Z:\\bin\\chmod", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  // Wine cannot wait for a Unix program: the file's list shows when chmod has run.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (OpenToEveryone(file) != ((mode & 006) != 0)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "chmod " << octal << " did not reach " << file;
+    ::Sleep(10);
+  }
+}
+
+// This process's account, as an SDDL identifier.
+std::wstring OwnSid() {
   HANDLE token = nullptr;
   ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
   alignas(TOKEN_USER) unsigned char user[256];
   DWORD size = 0;
   ::GetTokenInformation(token, TokenUser, user, sizeof user, &size);
   ::CloseHandle(token);
-  wchar_t* own = nullptr;
-  ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &own);
-  std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(own) + L")(A;;FA;;;BA)(A;;FA;;;SY)";
-  ::LocalFree(own);
-  if (mode & 077) sddl += L"(A;;FRFW;;;BU)";
+  wchar_t* text = nullptr;
+  ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text);
+  std::wstring own(text);
+  ::LocalFree(text);
+  return own;
+}
+
+// Sets aFile's access list from anSddl's entries, protected from its folder's.
+void SetAccessList(const std::string& aFile, const std::wstring& anSddl) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(anSddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
   BOOL present = FALSE, defaulted = FALSE;
   PACL acl = nullptr;
   ::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted);
-  std::wstring path(file.begin(), file.end());
+  std::wstring path = PathFromUtf8(aFile).wstring();
   EXPECT_EQ(::SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                     acl, nullptr),
@@ -46,8 +102,19 @@ void Restrict(const std::string& file, mode_t mode) {
   ::LocalFree(descriptor);
 }
 
-std::string RefusalText(const std::string&) { return "is open to BUILTIN\\Users"; }
+// Windows has no mode bits: the owner's stand for this account, Administrators and SYSTEM, and any
+// bit of group or others gives the Users group read and write, through a protected access list.
+void Restrict(const std::string& file, mode_t mode) {
+  if (UnderWine()) return WineChmod(file, mode);
+  std::wstring sddl = L"D:P(A;;FA;;;" + OwnSid() + L")(A;;FA;;;BA)(A;;FA;;;SY)";
+  if (mode & 077) sddl += L"(A;;FRFW;;;BU)";
+  SetAccessList(file, sddl);
+}
+
+std::string RefusalText(const std::string&) { return UnderWine() ? "is open to Everyone" : "is open to BUILTIN\\Users"; }
 #else
+bool UnderWine() { return false; }
+
 void Restrict(const std::string& file, mode_t mode) { ::chmod(file.c_str(), mode); }
 
 std::string RefusalText(const std::string& file) {
@@ -61,31 +128,22 @@ std::string WriteSecret(const TempFolder& folder, const std::string& name, const
   return folder.File(name);
 }
 
-class PassPhraseTest : public testing::Test {
- protected:
-  void SetUp() override {
-#ifdef _WIN32
-    // Wine keeps no access list on a file where it cannot store one (no extended attributes);
-    // there every file looks open to Everyone. Real Windows always keeps them.
-    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) return;
-    TempFolder probe;
-    try {
-      ReadPassPhraseFile(WriteSecret(probe, "probe", "x", 0600));
-    } catch (const EPassPhraseError& error) {
-      GTEST_SKIP() << "Wine did not keep the access list set on a file: " << error.Message();
-    }
-#endif
-  }
-};
+// Each test reads real files whose access the test sets: on Linux their mode, on Windows their
+// access list, under Wine the mode Wine makes one of.
+class PassPhraseTest : public testing::Test {};
 
-// A file its owner alone may use is read; any access for group or others is refused.
+// A file its owner alone may use is read; any access for group or others is refused. Wine shows
+// others' read and write only (as Everyone), not group's bits or others' execute.
 TEST_F(PassPhraseTest, TakesTheFileOnlyWhenNobodyElseCanUseIt) {
   TempFolder folder;
   const struct {
     mode_t mode;
     bool accepted;
-  } cases[] = {{0600, true}, {0400, true}, {0640, false}, {0604, false}, {0620, false}, {0601, false}};
+    bool wineShows;
+  } cases[] = {{0600, true, true},   {0400, true, true},   {0644, false, true},  {0604, false, true},
+               {0606, false, true},  {0640, false, false}, {0620, false, false}, {0601, false, false}};
   for (const auto& c : cases) {
+    if (UnderWine() && !c.wineShows) continue;
     const std::string file = WriteSecret(folder, "pass", "secret\n", c.mode);
     try {
       EXPECT_EQ(ReadPassPhraseFile(file), "secret");
@@ -96,6 +154,28 @@ TEST_F(PassPhraseTest, TakesTheFileOnlyWhenNobodyElseCanUseIt) {
     }
   }
 }
+
+// The service runs as its own virtual account, whose identifier Windows derives from the service's
+// name alone (TrustedInstaller's is one every Windows machine shows).
+TEST(ServiceAccountTest, IsTheVirtualAccountWindowsMakes) {
+  EXPECT_EQ(VirtualAccountSid("TrustedInstaller"), "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464");
+  EXPECT_EQ(VirtualAccountSid("QovixRelay"), VirtualAccountSid("QOVIXRELAY"));
+  EXPECT_NE(VirtualAccountSid("QovixRelay"), VirtualAccountSid("QovixRelay2"));
+}
+
+#ifdef _WIN32
+// The file the README's advice makes: the service's account may read it, Administrators own it (and
+// here the test's own account, which reads it).
+// Wine cannot keep such a list (see WineChmod): a real Windows machine shows this one.
+TEST_F(PassPhraseTest, TakesTheFileOpenToTheServiceAccount) {
+  if (UnderWine()) GTEST_SKIP() << "Wine keeps no access list of this kind";
+  TempFolder folder;
+  folder.Write("pass", "secret\n");
+  SetAccessList(folder.File("pass"), L"D:P(A;;FR;;;" + PathFromUtf8(VirtualAccountSid("QovixRelay")).wstring() +
+                                         L")(A;;FA;;;BA)(A;;FA;;;" + OwnSid() + L")");
+  EXPECT_EQ(ReadPassPhraseFile(folder.File("pass")), "secret");
+}
+#endif
 
 // The first line counts, without its line end, blanks inside kept; an empty file is no pass phrase.
 TEST_F(PassPhraseTest, ReadsTheFirstLine) {

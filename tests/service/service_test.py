@@ -9,6 +9,7 @@ import os
 import re
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import threading
@@ -193,7 +194,9 @@ class RunningTest(ServiceTest):
     def test_help_and_version(self):
         env = environment_without_display()
         version = subprocess.run([PROGRAM, "--version"], capture_output=True, text=True, env=env, check=True)
-        self.assertEqual(version.stdout, "Qovix Proxy Server %s\n" % VERSION)
+        name, openssl = version.stdout.splitlines()
+        self.assertEqual(name, "Qovix Proxy Server %s" % VERSION)
+        self.assertTrue(ssl.OPENSSL_VERSION.startswith(openssl + " "), (openssl, ssl.OPENSSL_VERSION))
         usage = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, env=env, check=True)
         for option in ("--service", "--settings FILE", "--pass-phrase-file FILE", "--listen ADDRESS:PORT",
                        "--status ADDRESS:PORT"):

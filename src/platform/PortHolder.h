@@ -1,0 +1,17 @@
+// Which program holds a listening port, so a window that cannot listen can say what to stop.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace relay {
+
+struct TPortHolder {
+  std::string program;  // "ProxyServer.exe"
+  unsigned long process = 0;
+  std::string service;  // the Windows service that runs in the process; empty: none
+};
+
+// Who listens on aPort (IPv4, TCP); nothing when the system does not tell (Linux) or nobody does.
+std::optional<TPortHolder> PortHolder(int aPort);
+
+}  // namespace relay
