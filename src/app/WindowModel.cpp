@@ -151,9 +151,10 @@ TRelayStart TWindowModel::StartListening(const TRelayStart& aChecked) {
   try {
     return StartRelay(*fRelay, aChecked);
   } catch (const ESocketError& error) {
-    const std::optional<TPortHolder> holder = PortHolder(kListenerPort);
+    const int listening = fRelay->Server().Port();
+    const std::optional<TPortHolder> holder = PortHolder(listening, kWindowsServiceName);
     if (!holder) throw;
-    const std::string port = "Port " + std::to_string(kListenerPort);
+    const std::string port = "Port " + std::to_string(listening);
     const std::string process = holder->program + ", process " + std::to_string(holder->process);
     if (!holder->service.empty())
       throw ESocketError(error.Message() + "\n" + port + " is held by the Windows service " + holder->service + " (" +

@@ -7,6 +7,9 @@
 
 namespace relay {
 
+// The relay's Windows service, as sc.exe and the Services console name it.
+inline constexpr const char* kWindowsServiceName = "QovixRelay";
+
 // The executable's folder with its trailing separator.
 std::string ExecutableFolder(std::string_view executablePath);
 // The file name without its extension, every letter after the first in lower case.

@@ -16,6 +16,10 @@ namespace relay {
 #ifdef _WIN32
 namespace {
 
+constexpr DWORD kNobody = ~DWORD(0);
+
+// The process listening on aPort; 0 when the system lists the port without it, kNobody when no
+// process listens there.
 DWORD ListeningProcess(int aPort) {
   std::vector<unsigned char> table(16 * 1024);
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -25,13 +29,13 @@ DWORD ListeningProcess(int aPort) {
       table.resize(size);
       continue;
     }
-    if (result != NO_ERROR) return 0;
+    if (result != NO_ERROR) return kNobody;
     const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
     for (DWORD i = 0; i < rows->dwNumEntries; ++i)
       if (ntohs(static_cast<u_short>(rows->table[i].dwLocalPort)) == aPort) return rows->table[i].dwOwningPid;
-    return 0;
+    return kNobody;
   }
-  return 0;
+  return kNobody;
 }
 
 std::string ProgramName(DWORD aProcess) {
@@ -63,15 +67,34 @@ std::string ServiceName(DWORD aProcess) {
   return name;
 }
 
+// The process of aService when it runs, else 0.
+DWORD RunningServiceProcess(const std::string& aService) {
+  SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service =
+      manager ? ::OpenServiceW(manager, PathFromUtf8(aService).wstring().c_str(), SERVICE_QUERY_STATUS) : nullptr;
+  SERVICE_STATUS_PROCESS status{};
+  DWORD size = 0;
+  const bool running = service &&
+                       ::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                              sizeof status, &size) &&
+                       status.dwCurrentState == SERVICE_RUNNING;
+  if (service) ::CloseServiceHandle(service);
+  if (manager) ::CloseServiceHandle(manager);
+  return running ? status.dwProcessId : 0;
+}
+
 }  // namespace
 
-std::optional<TPortHolder> PortHolder(int aPort) {
+std::optional<TPortHolder> PortHolder(int aPort, const std::string& aLikelyService) {
   const DWORD process = ListeningProcess(aPort);
-  if (process == 0) return std::nullopt;
-  return TPortHolder{ProgramName(process), process, ServiceName(process)};
+  if (process == kNobody) return std::nullopt;
+  if (process != 0) return TPortHolder{ProgramName(process), process, ServiceName(process)};
+  const DWORD service = RunningServiceProcess(aLikelyService);
+  if (service == 0) return std::nullopt;
+  return TPortHolder{ProgramName(service), service, aLikelyService};
 }
 #else
-std::optional<TPortHolder> PortHolder(int) { return std::nullopt; }
+std::optional<TPortHolder> PortHolder(int, const std::string&) { return std::nullopt; }
 #endif
 
 }  // namespace relay

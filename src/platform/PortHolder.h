@@ -12,6 +12,7 @@ struct TPortHolder {
 };
 
 // Who listens on aPort (IPv4, TCP); nothing when the system does not tell (Linux) or nobody does.
-std::optional<TPortHolder> PortHolder(int aPort);
+// Where the system lists the port without its process (Wine), a running aLikelyService is named.
+std::optional<TPortHolder> PortHolder(int aPort, const std::string& aLikelyService);
 
 }  // namespace relay

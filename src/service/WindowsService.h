@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/ApplicationInfo.h"  // kWindowsServiceName
 #include "service/CommandLine.h"
 
 namespace relay {
 
-// The service's name for sc.exe and its control to re-read the settings:
-// "sc control QovixRelay 128" does what SIGHUP does on Linux.
-inline constexpr const char* kWindowsServiceName = "QovixRelay";
+// The service's control to re-read the settings: "sc control QovixRelay 128" does what SIGHUP
+// does on Linux.
 inline constexpr unsigned kReloadControl = 128;
 
 // Runs the relay (RunService) under the Service Control Manager when it started the program, and

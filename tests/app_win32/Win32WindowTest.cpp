@@ -1,8 +1,11 @@
+#include <winsock2.h>
+
 #include "app/Win32Window.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "WindowModelPeer.h"
@@ -20,6 +23,8 @@ class TWin32WindowPeer {
 
 namespace {
 using C = TControl;
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 struct TShownError {
   std::string title, text;
@@ -60,6 +65,23 @@ class Win32WindowTest : public ::testing::Test {
     Type(C::edtPemKeyPhrase, "secret");
     Click(C::BitBtn1);
     ASSERT_TRUE(errors.shown.empty()) << errors.shown.front().text;
+  }
+  // A listening socket of this process on an ephemeral port, as another program's would be.
+  static SOCKET HoldAPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(socket, 1);
+    return socket;
+  }
+  static int LocalPort(SOCKET aSocket) {
+    sockaddr_in address{};
+    int size = sizeof address;
+    getsockname(aSocket, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
   }
   void ExpectLocked(bool locked) {
     for (C control : kLockedWhileListening)
@@ -119,16 +141,47 @@ TEST_F(Win32WindowTest, StartListensLocksAndStopUnlocks) {
   EXPECT_TRUE(errors.shown.empty());
 }
 
-// A refused Start shows why in the error box titled after the program, and nothing is locked.
+// A refused Start shows why in the error box titled after the program, and nothing is locked: a
+// wrong key phrase, a settings file that cannot be saved (read-only, as one under Program Files is
+// for most users), a port another program holds, named so the operator knows what to stop.
 TEST_F(Win32WindowTest, RefusedStartShowsItsMessageBox) {
-  Type(C::edtPemKeyPhrase, "wrong");
-  Click(C::BitBtn1);
-  ASSERT_EQ(errors.shown.size(), 1u);
-  EXPECT_EQ(errors.shown[0].title, "Proxyserver");
-  EXPECT_EQ(errors.shown[0].text, "The key file does not open with this pass phrase.");
-  EXPECT_EQ(Text(C::Label2), "Server not running");
-  EXPECT_EQ(Text(C::BitBtn1), "Start Server");
-  ExpectLocked(false);
+  SOCKET holder = INVALID_SOCKET;
+  const std::wstring settings = Utf16(folder.File("ProxyServer.ini"));
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    std::string text;
+  } cases[] = {
+      {"wrong phrase", [&] { Type(C::edtPemKeyPhrase, "wrong"); }, "The key file does not open with this pass phrase."},
+      {"read-only settings",
+       [&] {
+         Type(C::edtPemKeyPhrase, "secret");
+         SetFileAttributesW(settings.c_str(), FILE_ATTRIBUTE_READONLY);
+       },
+       "Unable to write to " + folder.File("ProxyServer.ini")},
+      {"port held",
+       [&] {
+         SetFileAttributesW(settings.c_str(), FILE_ATTRIBUTE_NORMAL);
+         holder = HoldAPort();
+         TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).SetPort(LocalPort(holder));
+       },
+       // Wine lists a listening port without its process: there the holder goes unnamed.
+       UnderWine() ? "Could not bind socket to 0.0.0.0:"
+                   : "is held by app_win32_tests.exe (process " + std::to_string(GetCurrentProcessId()) +
+                         "): stop that program first."},
+  };
+  for (const auto& c : cases) {
+    errors.shown.clear();
+    c.prepare();
+    Click(C::BitBtn1);
+    ASSERT_EQ(errors.shown.size(), 1u) << c.what;
+    EXPECT_EQ(errors.shown[0].title, "Proxyserver");
+    EXPECT_NE(errors.shown[0].text.find(c.text), std::string::npos) << c.what << ": " << errors.shown[0].text;
+    EXPECT_EQ(Text(C::Label2), "Server not running");
+    EXPECT_EQ(Text(C::BitBtn1), "Start Server");
+    ExpectLocked(false);
+  }
+  closesocket(holder);
 }
 
 // Closing the window while it listens ends the listener: no call reaches the port any more.
