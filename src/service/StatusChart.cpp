@@ -1,6 +1,7 @@
 #include "service/StatusChart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -14,8 +15,8 @@ using TBucket = TCallHistory::TBucket;
 using std::chrono::nanoseconds;
 
 // The drawing's own units; the page scales it to its width.
-constexpr double kWidth = 720, kHeight = 270;
-constexpr double kLeft = 56, kRight = 664, kTop = 22, kBottom = 212;
+constexpr double kWidth = 720, kHeight = 236;
+constexpr double kLeft = 52, kRight = 636, kTop = 30, kBottom = 212;
 
 // 1, 2 or 5 times a power of ten, at least aValue and at least 1.
 double NiceCeiling(double aValue) {
@@ -56,19 +57,46 @@ void Defs(std::ostream& out) {
          "fill-opacity=\"0.45\"/></pattern></defs>\n";
 }
 
-void Axes(std::ostream& out, double aMaxCalls, nanoseconds aMaxP95) {
+// The percentile's scale: powers of ten from 1 ms up to the first at or above the slowest bucket,
+// at least 1 s, so a slow spike leaves the usual durations readable.
+struct TDurationScale {
+  double decades;  // from 1 ms to the top
+  double Y(nanoseconds aDuration) const {
+    const double ms = std::max(1.0, std::chrono::duration<double, std::milli>(aDuration).count());
+    return kBottom - (kBottom - kTop) * std::log10(ms) / decades;
+  }
+};
+
+TDurationScale DurationScale(nanoseconds aSlowest) {
+  const double ms = std::chrono::duration<double, std::milli>(aSlowest).count();
+  return {std::max(3.0, std::ceil(std::log10(std::max(ms, 1.0))))};
+}
+
+// "1 ms", "100 ms", "10 s".
+std::string DecadeText(nanoseconds aDecade) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(aDecade).count();
+  return ms < 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s";
+}
+
+void Axes(std::ostream& out, double aMaxCalls, const TDurationScale& aScale) {
   const double height = kBottom - kTop;
   for (int step = 0; step <= 2; ++step) {
     const double y = kBottom - height * step / 2;
     out << "<line x1=\"" << kLeft << "\" x2=\"" << kRight << "\" y1=\"" << Number(y) << "\" y2=\"" << Number(y)
         << "\" stroke=\"#cccccc\" stroke-width=\"0.5\"/>"
         << "<text x=\"" << kLeft - 4 << "\" y=\"" << Number(y + 4) << "\" text-anchor=\"end\">"
-        << static_cast<long long>(aMaxCalls * step / 2) << "</text>"
-        << "<text x=\"" << kRight + 4 << "\" y=\"" << Number(y + 4) << "\">"
-        << (step == 0 ? "0" : DurationText(aMaxP95 * step / 2)) << "</text>\n";
+        << static_cast<long long>(aMaxCalls * step / 2) << "</text>\n";
   }
-  out << "<text x=\"" << kLeft << "\" y=\"12\">calls per 10 minutes</text>"
-      << "<text x=\"" << kRight << "\" y=\"12\" text-anchor=\"end\">95th percentile duration</text>\n";
+  nanoseconds decade = std::chrono::milliseconds(1);
+  for (int step = 0; step <= aScale.decades; ++step, decade *= 10) {
+    const double y = aScale.Y(decade);
+    out << "<line x1=\"" << kRight << "\" x2=\"" << kRight + 3 << "\" y1=\"" << Number(y) << "\" y2=\"" << Number(y)
+        << "\" stroke=\"#555555\"/><text x=\"" << kRight + 5 << "\" y=\"" << Number(y + 4) << "\">"
+        << DecadeText(decade) << "</text>\n";
+  }
+  out << "<line x1=\"" << kRight << "\" x2=\"" << kRight << "\" y1=\"" << kTop << "\" y2=\"" << kBottom
+      << "\" stroke=\"#555555\"/><text x=\"" << kLeft << "\" y=\"20\">calls per 10 minutes</text>"
+      << "<text x=\"" << kRight << "\" y=\"20\" text-anchor=\"end\">95th percentile duration</text>\n";
 }
 
 // A tick and the time at each bucket that begins a third hour, local time.
@@ -104,7 +132,8 @@ void Bars(std::ostream& out, const std::vector<TBucket>& someBuckets, double aBa
 
 // The percentile as a line through the buckets that had calls, broken over those that had none,
 // with a dot on each so a lone bucket shows too.
-void PercentileLine(std::ostream& out, const std::vector<TBucket>& someBuckets, double aBarWidth, nanoseconds aMax) {
+void PercentileLine(std::ostream& out, const std::vector<TBucket>& someBuckets, double aBarWidth,
+                    const TDurationScale& aScale) {
   std::ostringstream path, dots;
   bool drawing = false;
   for (std::size_t i = 0; i < someBuckets.size(); ++i) {
@@ -113,7 +142,7 @@ void PercentileLine(std::ostream& out, const std::vector<TBucket>& someBuckets, 
       continue;
     }
     const double x = kLeft + (i + 0.5) * aBarWidth;
-    const double y = kBottom - (kBottom - kTop) * (static_cast<double>(Drawn(*someBuckets[i].p95).count()) / aMax.count());
+    const double y = aScale.Y(Drawn(*someBuckets[i].p95));
     path << (drawing ? " L" : " M") << Number(x) << ' ' << Number(y);
     dots << "<circle cx=\"" << Number(x) << "\" cy=\"" << Number(y) << "\" r=\"1.6\"/>";
     drawing = true;
@@ -123,19 +152,18 @@ void PercentileLine(std::ostream& out, const std::vector<TBucket>& someBuckets, 
       << "<g fill=\"#ffffff\" stroke=\"#1a1a1a\" stroke-width=\"0.8\">" << dots.str() << "</g>\n";
 }
 
-void Legend(std::ostream& out) {
-  double x = kLeft;
-  const double y = kHeight - 14;
-  for (const auto& [fill, name] : {std::pair{"#3f8f3a", "answered"}, std::pair{"url(#fault)", "fault"},
-                                   std::pair{"url(#refused)", "refused"}}) {
-    out << "<rect x=\"" << x << "\" y=\"" << y - 9 << "\" width=\"12\" height=\"12\" fill=\"" << fill
-        << "\"/><text x=\"" << x + 16 << "\" y=\"" << y + 1 << "\">" << name << "</text>";
-    x += 100;
-  }
-  out << "<line x1=\"" << x << "\" x2=\"" << x + 14 << "\" y1=\"" << y - 3 << "\" y2=\"" << y - 3
-      << "\" stroke=\"#1a1a1a\" stroke-width=\"1.2\"/><circle cx=\"" << x + 7 << "\" cy=\"" << y - 3
-      << "\" r=\"1.6\" fill=\"#ffffff\" stroke=\"#1a1a1a\" stroke-width=\"0.8\"/><text x=\"" << x + 18 << "\" y=\""
-      << y + 1 << "\">95th percentile duration</text>\n";
+// The time before the record began is shaded and said to be so, not shown as a quiet time.
+void BeforeTheStart(std::ostream& out, const TCallHistory::TSeries& aHistory, double aBarWidth) {
+  if (aHistory.buckets.empty() || aHistory.since <= aHistory.buckets.front().start) return;
+  const double buckets = std::chrono::duration<double>(aHistory.since - aHistory.buckets.front().start) /
+                         std::chrono::duration<double>(TCallHistory::kBucketLength);
+  const double width = std::min(kRight - kLeft, buckets * aBarWidth);
+  out << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << Number(width) << "\" height=\""
+      << kBottom - kTop << "\" fill=\"#eeeeee\"/>";
+  if (width > 200)
+    out << "<text x=\"" << Number(kLeft + width / 2) << "\" y=\"" << Number((kTop + kBottom) / 2)
+        << "\" text-anchor=\"middle\" fill=\"#666666\">before the relay started</text>";
+  out << '\n';
 }
 
 }  // namespace
@@ -154,6 +182,12 @@ std::string DurationText(nanoseconds aDuration) {
   return text;
 }
 
+std::string CallChartLegendHtml() {
+  return "<p class=\"legend\"><span class=\"swatch answered\"></span> answered <span class=\"swatch fault\"></span> "
+         "fault <span class=\"swatch refused\"></span> refused <span class=\"percentile\"></span> 95th percentile "
+         "duration (right scale)</p>\n";
+}
+
 std::string BucketTimeText(std::chrono::system_clock::time_point aStart) {
   const std::tm parts = LocalCalendar(std::chrono::system_clock::to_time_t(aStart));
   char text[16];
@@ -170,10 +204,7 @@ std::string CallChartSvg(const TCallHistory::TSeries& aHistory) {
     if (bucket.p95) slowest = std::max(slowest, Drawn(*bucket.p95));
   }
   const double maxCalls = NiceCeiling(busiest);
-  const nanoseconds maxP95(static_cast<nanoseconds::rep>(
-      NiceCeiling(std::chrono::duration<double, std::milli>(std::max(slowest, nanoseconds(std::chrono::milliseconds(1))))
-                      .count()) *
-      1e6));
+  const TDurationScale durations = DurationScale(slowest);
   const double barWidth = (kRight - kLeft) / std::max<std::size_t>(buckets.size(), 1);
 
   std::ostringstream out;
@@ -182,13 +213,13 @@ std::string CallChartSvg(const TCallHistory::TSeries& aHistory) {
          "fill=\"#1a1a1a\">\n<title id=\"chart-title\">Calls per 10 minutes by result and their 95th-percentile "
          "duration, last 24 hours</title>\n";
   Defs(out);
-  Axes(out, maxCalls, maxP95);
+  BeforeTheStart(out, aHistory, barWidth);
+  Axes(out, maxCalls, durations);
   TimeAxis(out, buckets, barWidth);
   Bars(out, buckets, barWidth, maxCalls);
-  PercentileLine(out, buckets, barWidth, maxP95);
+  PercentileLine(out, buckets, barWidth, durations);
   out << "<line x1=\"" << kLeft << "\" x2=\"" << kRight << "\" y1=\"" << kBottom << "\" y2=\"" << kBottom
       << "\" stroke=\"#555555\"/>\n";
-  Legend(out);
   out << "</svg>\n";
   return out.str();
 }

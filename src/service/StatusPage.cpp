@@ -1,6 +1,7 @@
 #include "service/StatusPage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -75,9 +76,15 @@ constexpr const char* kStyle =
     ".critical{background:#fde0dd;color:#8e0b00;border-color:#c62828}"
     ".scroll{overflow-x:auto}table{border-collapse:collapse}"
     "td,th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}"
-    "td.wrap{word-break:break-all}svg{display:block;width:100%;height:auto;max-width:60em}"
-    ".note{color:#444;font-size:.9em}"
-    "@media (max-width:40em){svg text{font-size:20px}body{padding:0 .4em}}";
+    "td.wrap{word-break:break-all}svg{display:block;width:100%;height:auto}"
+    ".note{color:#444;font-size:.9em}.legend{margin:.3em 0}.legend>:first-child{margin-left:0}"
+    ".swatch,.percentile{margin-left:.7em}.swatch{display:inline-block;width:.9em;height:.9em;border:1px solid #555;"
+    "vertical-align:-.1em}"
+    ".swatch.answered{background:#3f8f3a}"
+    ".swatch.fault{background:repeating-linear-gradient(45deg,#c62828 0 3px,#eeaaaa 3px 5px)}"
+    ".swatch.refused{background:radial-gradient(#00000080 30%,#e6a700 40%) 0 0/4px 4px}"
+    ".percentile{display:inline-block;width:1.4em;border-top:2px solid #1a1a1a;vertical-align:.3em}"
+    "@media (max-width:40em){body{padding:0 .4em}svg text{font-size:22px}}";
 
 void Headline(std::ostream& out, const TStatusReport& aReport) {
   const std::vector<TFinding> findings = Findings(aReport);
@@ -134,17 +141,21 @@ std::string HistorySummary(const TCallHistory::TSeries& aHistory) {
     if (bucket.Calls() && (!busiest || bucket.Calls() > busiest->Calls())) busiest = &bucket;
     if (bucket.p95 && (!slowest || *bucket.p95 > *slowest->p95)) slowest = &bucket;
   }
-  if (!busiest) return "No calls in the last 24 hours.";
-  return "In the last 24 hours: " + Thousands(answered + fault + refused) + " calls (" + Thousands(answered) +
-         " answered, " + Thousands(fault) + " fault, " + Thousands(refused) + " refused). The busiest 10 minutes, from " +
-         BucketTimeText(busiest->start) + ", had " + Thousands(busiest->Calls()) +
-         "; the slowest, from " + BucketTimeText(slowest->start) + ", had 95 % of its calls within " +
-         DurationText(*slowest->p95) + ".";
+  const bool startedToday = !aHistory.buckets.empty() && aHistory.since > aHistory.buckets.front().start;
+  const std::string span =
+      startedToday ? "since the relay started at " + Formatted(aHistory.since, "%H:%M", true) : "in the last 24 hours";
+  if (!busiest) return "No calls " + span + ".";
+  return char(std::toupper(span[0])) + span.substr(1) + ": " + Thousands(answered + fault + refused) + " calls (" +
+         Thousands(answered) + " answered, " + Thousands(fault) + " fault, " + Thousands(refused) +
+         " refused). The busiest 10 minutes, from " + BucketTimeText(busiest->start) + ", had " +
+         Thousands(busiest->Calls()) + "; the slowest, from " + BucketTimeText(slowest->start) +
+         ", had 95 % of its calls within " + DurationText(*slowest->p95) + ".";
 }
 
 void History(std::ostream& out, const TCallHistory::TSeries& aHistory) {
   out << "<h2>Last 24 hours</h2>\n<p>" << HistorySummary(aHistory) << "</p>\n"
-      << CallChartSvg(aHistory) << "<p class=\"note\">Counted since " << Formatted(aHistory.since, "%Y-%m-%d %H:%M", true)
+      << CallChartSvg(aHistory) << CallChartLegendHtml() << "<p class=\"note\">Counted since "
+      << Formatted(aHistory.since, "%Y-%m-%d %H:%M", true)
       << ", when the relay started; a restart begins the count anew.</p>\n"
       << "<details><summary>Calls per 10 minutes</summary><div class=\"scroll\"><table><tr><th>From</th>"
          "<th>Answered</th><th>Fault</th><th>Refused</th><th>95 % within</th></tr>\n";

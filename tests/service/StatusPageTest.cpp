@@ -77,7 +77,7 @@ TEST(StatusPageTest, ChartAndJsonFollowAKnownSequenceOfCalls) {
   EXPECT_NE(titles[0].find(": 3 answered, 1 fault, 0 refused; 95 % within 2"), std::string::npos) << titles[0];
   EXPECT_NE(titles[1].find(": 0 answered, 0 fault, 2 refused; 95 % within 2.0 ms"), std::string::npos) << titles[1];
   EXPECT_EQ(stacked, (std::vector<std::size_t>{2, 1}));
-  EXPECT_NE(page.find("In the last 24 hours: 6 calls (3 answered, 1 fault, 2 refused)."), std::string::npos);
+  EXPECT_NE(page.find(": 6 calls (3 answered, 1 fault, 2 refused)."), std::string::npos);
 
   const std::string json = StatusJson(report);
   std::size_t buckets = 0;
