@@ -174,7 +174,8 @@ void RecentCalls(std::ostream& out, const std::vector<TRecentCall>& someCalls) {
     const std::string_view result = CallResultName(call.result);
     out << "<tr><td>" << Clock(call.started) << "</td><td>" << EscapeMarkup(call.operation) << "</td><td>"
         << EscapeMarkup(call.hospitalCode) << "</td><td><span class=\"badge "
-        << (call.result == CallResult::Answered ? "ok" : "critical") << "\">" << result << "</span></td><td class=\"wrap\">"
+        << (call.result == CallResult::Answered ? "ok" : "critical") << "\">" << result
+        << "</span></td><td class=\"wrap\">"
         << EscapeMarkup(call.outcome) << "</td><td>" << Milliseconds(call.duration) << "</td></tr>\n";
   }
   out << "</table></div>\n";
@@ -244,7 +245,8 @@ std::string StatusJson(const TStatusReport& aReport) {
     const TStatusServerRow& row = aReport.servers[i];
     const TGlance glance = ServerGlance(row, aReport.now);
     out << (i ? "," : "") << "{\"server\":" << Json(row.server) << ",\"state\":" << Json(row.state)
-        << JsonGlance(glance) << ",\"restingUntil\":" << Iso(glance.level == TGlanceLevel::kOk ? TTime{} : row.restingUntil)
+        << JsonGlance(glance)
+        << ",\"restingUntil\":" << Iso(glance.level == TGlanceLevel::kOk ? TTime{} : row.restingUntil)
         << ",\"lastSuccess\":" << Iso(row.contact.lastSuccess) << ",\"lastFailure\":" << Iso(row.contact.lastFailure)
         << ",\"failure\":" << Json(row.contact.failure) << "}";
   }

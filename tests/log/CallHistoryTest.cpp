@@ -16,7 +16,8 @@ using TTime = TCallHistory::TTime;
 // A record whose clock the test moves; it begins at 09:03 on a day of 2026 (UTC).
 class CallHistoryTest : public ::testing::Test {
  protected:
-  static constexpr TTime kStart = TTime(std::chrono::sys_days(std::chrono::year(2026) / 12 / 17).time_since_epoch() + 9h + 3min);
+  static constexpr TTime kStart =
+      TTime(std::chrono::sys_days(std::chrono::year(2026) / 12 / 17).time_since_epoch() + 9h + 3min);
 
   void Call(CallResult aResult, std::chrono::nanoseconds aDuration) {
     CallRecord call;
@@ -59,7 +60,8 @@ TEST_F(CallHistoryTest, CountsCallsPerBucketByResult) {
   EXPECT_EQ(series.buckets.back().start, bucketAt(9h + 40min).start);
   EXPECT_EQ(series.buckets.front().start, series.buckets.back().start - 24h + 10min);
   const TCallHistory::TBucket nine = bucketAt(9h);
-  EXPECT_EQ((std::vector<std::uint32_t>{nine.answered, nine.fault, nine.refused}), (std::vector<std::uint32_t>{2, 1, 0}));
+  EXPECT_EQ((std::vector<std::uint32_t>{nine.answered, nine.fault, nine.refused}),
+            (std::vector<std::uint32_t>{2, 1, 0}));
   const TCallHistory::TBucket ten = bucketAt(9h + 10min);
   EXPECT_EQ((std::vector<std::uint32_t>{ten.answered, ten.fault, ten.refused}), (std::vector<std::uint32_t>{0, 0, 2}));
   EXPECT_EQ(bucketAt(9h + 20min).Calls(), 0u);

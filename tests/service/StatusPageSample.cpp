@@ -74,7 +74,9 @@ int main() {
   resting.reason = "no answer within 15 s";
   report.servers = {{resting.server, {now - 62min, now - 30s, "timed-out: no answer within 15 s"},
                      relay::ServerStateText(resting, now), resting.restingUntil},
-                    {"https://claims-2.halcyra.example/soap", {now - 20s, now - 2h, "refused: connection refused"}, "up",
+                    {"https://claims-2.halcyra.example/soap",
+                     {now - 20s, now - 2h, "refused: connection refused"},
+                     "up",
                      {}}};
   report.calls = {{now - 20s, "QovixUpload", "H12345678", relay::CallResult::Answered,
                    "https://claims-2.halcyra.example/soap (after 1 failed)", 15120ms},

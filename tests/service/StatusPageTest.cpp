@@ -130,11 +130,12 @@ TEST(StatusPageTest, GivesColoursAndWordsForEachState) {
     TGlanceLevel level;
     const char* words;
   };
-  for (const ServerCase& c : std::vector<ServerCase>{{{}, TGlanceLevel::kOk, "up"},
-                                                     {kNow, TGlanceLevel::kOk, "up"},
-                                                     {kNow + 250s, TGlanceLevel::kWarning, "resting, 4 min 10 s left"},
-                                                     {kNow + 500ms, TGlanceLevel::kWarning, "resting, 1 s left"},
-                                                     {kNow + 2h + 5min, TGlanceLevel::kWarning, "resting, 2 h 5 min left"}}) {
+  const std::vector<ServerCase> serverCases = {{{}, TGlanceLevel::kOk, "up"},
+                                               {kNow, TGlanceLevel::kOk, "up"},
+                                               {kNow + 250s, TGlanceLevel::kWarning, "resting, 4 min 10 s left"},
+                                               {kNow + 500ms, TGlanceLevel::kWarning, "resting, 1 s left"},
+                                               {kNow + 2h + 5min, TGlanceLevel::kWarning, "resting, 2 h 5 min left"}};
+  for (const ServerCase& c : serverCases) {
     const TStatusServerRow row{"https://a.example/soap", {}, "resting until 14:29:10 (timed-out), 2 failures in a row",
                                c.restingUntil};
     const TGlance glance = ServerGlance(row, kNow);
