@@ -179,8 +179,8 @@ bool CheckServerLine(const std::string& line) {
   return !StartsText("https://", address);
 }
 
-int DaysLeft(std::chrono::system_clock::time_point aNotAfter) {
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(aNotAfter - std::chrono::system_clock::now());
+int DaysLeft(std::chrono::system_clock::time_point aNotAfter, std::chrono::system_clock::time_point aNow) {
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(aNotAfter - aNow);
   return static_cast<int>((left.count() + 86399) / 86400);
 }
 

@@ -36,8 +36,9 @@ struct TRelayIdentity {
 // Days a certificate has left before the operator is warned of its end.
 inline constexpr int kCertificateWarningDays = 30;
 
-// Begun days from now to aNotAfter.
-int DaysLeft(std::chrono::system_clock::time_point aNotAfter);
+// Begun days from aNow to aNotAfter; 0 or less once it has passed.
+int DaysLeft(std::chrono::system_clock::time_point aNotAfter,
+             std::chrono::system_clock::time_point aNow = std::chrono::system_clock::now());
 
 // Logs certificate-expiring for the client certificate when it ends within the warning days.
 void LogCertificateExpiry(const TRelayIdentity& anIdentity);

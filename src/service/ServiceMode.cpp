@@ -8,6 +8,7 @@
 
 #include "client/ServerRests.h"
 #include "contract/RelaySettings.h"
+#include "log/CallHistory.h"
 #include "log/RecentCalls.h"
 #include "log/RelayLog.h"
 #include "platform/Version.h"
@@ -55,6 +56,10 @@ class TServiceState {
     std::lock_guard lock(fLock);
     return fIdentity;
   }
+  bool LastReloadFailed() const {
+    std::lock_guard lock(fLock);
+    return !fReloadSucceeded;
+  }
   std::string MetricsText(const TRelayIdentity& aShown) const {
     std::lock_guard lock(fLock);
     return CertificateMetricsText(SecondsSinceEpoch(aShown.clientNotAfter), SecondsSinceEpoch(aShown.rootNotAfter)) +
@@ -79,14 +84,15 @@ TRelayIdentity ShownIdentity(const TRelay& aRelay, const TServiceState& aState) 
   return identity;
 }
 
-TStatusReport StatusReport(const TRelay& aRelay, const TServiceState& aState, const TRecentCalls& aCalls) {
+TStatusReport StatusReport(const TRelay& aRelay, const TServiceState& aState, const TRecentCalls& aCalls,
+                           const TCallHistory& aHistory) {
   const TRelayIdentity identity = ShownIdentity(aRelay, aState);
   TRecentCalls::TSnapshot calls = aCalls.Snapshot();
   TStatusReport report{kVersion, identity.commonName, identity.clientNotAfter, identity.rootNotAfter, {},
-                       std::move(calls.calls)};
-  const auto now = std::chrono::system_clock::now();
+                       std::move(calls.calls), aHistory.Series(), aState.LastReloadFailed()};
   for (const TServerState& server : ServerStates(aRelay))
-    report.servers.push_back({server.server, calls.servers[server.server], ServerStateText(server, now)});
+    report.servers.push_back({server.server, calls.servers[server.server], ServerStateText(server, report.now),
+                              server.restingUntil});
   return report;
 }
 
@@ -156,6 +162,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
   std::optional<TStatusServer> status;
   TServiceState state;
   TRecentCalls recentCalls;
+  TSubscribedCallHistory callHistory;
   try {
     const TRelayStart configuration = StartRelay(relay, LoadServiceConfiguration(options, executablePath));
     state.Loaded(configuration.identity);
@@ -169,7 +176,7 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
             return metrics.Text(ListenerFigures(server), ServerStates(relay)) +
                    state.MetricsText(ShownIdentity(relay, state)) + LogMetricsText(log.WriteFailures());
           },
-          [&] { return StatusReport(relay, state, recentCalls); });
+          [&] { return StatusReport(relay, state, recentCalls, callHistory); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {

@@ -43,15 +43,20 @@ TEST(StatusServerTest, AnswersHealthAndMetrics) {
 TEST(StatusServerTest, ServesTheStatusPageWithCallerTextEscaped) {
   TRecentCall call{std::chrono::system_clock::now(), "<script>x</script>", "H1\"\\\n", CallResult::Refused,
                    "refused: unknown operation", std::chrono::milliseconds(3)};
-  const TStatusReport report{"1.2.3", "H12345678 <HOSPITAL>", std::chrono::system_clock::now() + std::chrono::hours(49),
-                             {}, {{"https://a.example/soap", {}, "up"}}, {call}};
+  TStatusReport report;
+  report.version = "1.2.3";
+  report.registered = "H12345678 <HOSPITAL>";
+  report.clientNotAfter = std::chrono::system_clock::now() + std::chrono::hours(49);
+  report.servers = {{"https://a.example/soap", {}, "up", {}}};
+  report.calls = {call};
   TStatusServer status({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); }, [&] { return report; });
 
   const test::THttpReply page = test::Get(status.Port(), "/");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
   for (const char* part : {"Registered to H12345678 &lt;HOSPITAL&gt;", "&lt;script&gt;x&lt;/script&gt;",
-                           "<td>https://a.example/soap</td><td>never</td><td>none</td><td>up</td>", "<td>3.0</td>"})
+                           "<td class=\"wrap\">https://a.example/soap</td><td><span class=\"badge ok\">up</span></td><td>never</td>"
+                           "<td>none</td>", "<td>3.0</td>"})
     EXPECT_NE(page.body.find(part), std::string::npos) << part << " in\n" << page.body;
   EXPECT_EQ(page.body.find("<script>"), std::string::npos);
 

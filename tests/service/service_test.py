@@ -346,7 +346,8 @@ class SignalTest(ServiceTest):
         self.notify.receive()
         self.assertEqual(upload(service.port)[0], 500)
 
-        write_settings(self.settings, CERTS, [refused_url(), self.sandbox.url])
+        silent = refused_url()
+        write_settings(self.settings, CERTS, [silent, self.sandbox.url])
         seen = len(service.lines)
         service.signal(signal.SIGHUP)
         self.assertEqual(self.notify.receive(), "RELOADING=1")
@@ -588,7 +589,8 @@ class StatusTest(ServiceTest):
                 self.assertIn(fault, body)
                 self.assertEqual(get(service.status_port, "/healthz"), (503, "unavailable\n"))
                 self.assertEqual(len(self.sandbox.requests), 1, "an insurer received a refused call")
-                self.assertNotIn("resting", get(service.status_port, "/status")[1])
+                servers = json.loads(get(service.status_port, "/status")[1])["servers"]
+                self.assertEqual([server["words"] for server in servers], ["up"])
         service.wait_for_line(r'certificate-refused certificate=client why="The client certificate file now names')
         os.remove(client)
         os.mkfifo(client)  # opening it would wait for a writer: the call, /healthz and a stop with it
@@ -610,7 +612,8 @@ class StatusTest(ServiceTest):
     # The status page and /status show the version, the registered hospital, the certificates, each
     # server's state and the last calls, and never a parameter's content.
     def test_status_page_after_a_few_calls(self):
-        write_settings(self.settings, CERTS, [refused_url(), self.sandbox.url])
+        silent = refused_url()
+        write_settings(self.settings, CERTS, [silent, self.sandbox.url])
         service = self.start()
         secrets = ("USER-SECRET-31", "CLAIM-SECRET-42")
         for claim in ("<CLAIM/>", "<CLAIM>%s</CLAIM>" % secrets[1]):
@@ -629,6 +632,15 @@ class StatusTest(ServiceTest):
         self.assertEqual([server["state"] for server in report["servers"]][1], "up")
         self.assertTrue(report["servers"][0]["state"].startswith("resting until "), report["servers"][0])
         self.assertGreater(report["certificates"]["client"]["daysLeft"], 30)
+        # The first line points at the resting server; the 24-hour series holds the two calls.
+        self.assertEqual(report["level"], "warning")
+        self.assertTrue(report["findings"][0]["text"].startswith(silent + " is resting"), report["findings"])
+        self.assertIn('<p class="headline warning"><strong>Warning.</strong> Look at this first: ' + silent, page)
+        buckets = report["history"]["buckets"]
+        self.assertEqual(len(buckets), 144)
+        self.assertEqual(sum(bucket["answered"] for bucket in buckets), 2)
+        self.assertEqual(sum(bucket["fault"] + bucket["refused"] for bucket in buckets), 0)
+        self.assertIn("</svg>", page)
         for secret in secrets:
             self.assertNotIn(secret, page)
             self.assertNotIn(secret, text)
@@ -639,6 +651,29 @@ class StatusTest(ServiceTest):
         silent = [socket.create_connection(("127.0.0.1", service.status_port)) for _ in range(20)]
         self.addCleanup(lambda: [connection.close() for connection in silent])
         self.assertEqual(get(service.status_port, "/healthz"), (200, "ok\n"))
+
+
+class MonitoringTest(ServiceTest):
+    # Every relay metric the shipped alert rules and dashboard name is one the relay exports (a
+    # histogram with its _bucket, _sum and _count series), so neither watches a name that never comes.
+    def test_rules_and_dashboard_name_only_exported_metrics(self):
+        service = self.start()
+        exported = set()
+        for name, kind in re.findall(r"^# TYPE (\S+) (\S+)$", checked_metrics(service.status_port), re.M):
+            exported.add(name)
+            if kind == "histogram":
+                exported.update(name + suffix for suffix in ("_bucket", "_sum", "_count"))
+        packaging = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging")
+        with open(os.path.join(packaging, "qovix-relay-alerts.yml")) as file:
+            rules = file.read()
+        with open(os.path.join(packaging, "qovix-relay-dashboard.json")) as file:
+            dashboard = json.load(file)
+        queries = [target["expr"] for panel in dashboard["panels"] for target in panel.get("targets", [])]
+        queries += [variable["definition"] for variable in dashboard["templating"]["list"] if "definition" in variable]
+        for source, text in (("alert rules", rules), ("dashboard", "\n".join(queries))):
+            named = set(re.findall(r"\brelay_[a-z0-9_]+", text))
+            self.assertGreater(len(named), 5, source)
+            self.assertEqual(named - exported, set(), "%s name metrics the relay does not export" % source)
 
 
 class InstallTest(unittest.TestCase):
@@ -657,13 +692,16 @@ class InstallTest(unittest.TestCase):
         check = subprocess.run(["systemd-analyze", "verify", unit], capture_output=True, text=True)
         self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
 
-    # The Debian package holds the program, the unit naming it in /usr/bin, and the examples.
+    # The Debian package holds the program, the unit naming it in /usr/bin, and the examples (settings,
+    # HAProxy, alert rules, dashboard).
     def test_package_holds_program_and_unit(self):
         subprocess.run(["cpack", "-G", "DEB", "-B", self.folder.name], cwd=BUILD, check=True, capture_output=True)
         package = os.path.join(self.folder.name, "qovix-relay_%s_amd64.deb" % VERSION)
         listing = subprocess.run(["dpkg-deb", "-c", package], check=True, capture_output=True, text=True).stdout
         for path in ("./usr/bin/ProxyServer", "./usr/lib/systemd/system/qovix-relay.service",
-                     "./usr/share/doc/qovix-relay/ProxyServer.ini.example", "./usr/share/doc/qovix-relay/haproxy.cfg"):
+                     "./usr/share/doc/qovix-relay/ProxyServer.ini.example", "./usr/share/doc/qovix-relay/haproxy.cfg",
+                     "./usr/share/doc/qovix-relay/qovix-relay-alerts.yml",
+                     "./usr/share/doc/qovix-relay/qovix-relay-dashboard.json"):
             self.assertRegex(listing, r"\s%s\n" % re.escape(path))
         unit = subprocess.run(["dpkg-deb", "--fsys-tarfile", package], check=True, capture_output=True).stdout
         self.assertIn(b"ExecStart=/usr/bin/ProxyServer --service ", unit)
