@@ -2,10 +2,12 @@
 
 Usage: windows_installer_test.py <qovix-relay-VERSION-win64.msi>
 """
+import glob
 import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 MSI = os.path.abspath(sys.argv[1])
@@ -57,6 +59,18 @@ class InstallerTest(unittest.TestCase):
         self.assertTrue(os.path.isdir(self.drive_c("ProgramData", "Qovix Relay", "Cert")))
         query = self.wine("sc", "query", "QovixRelay").stdout
         self.assertIn("STOPPED", query)
+        # ProxyServer.exe without --service opens the window; installed, it logs in the user's own folder.
+        with tempfile.TemporaryFile() as output:  # the window keeps a pipe open: a file does not wait
+            opened = subprocess.run([WINE, "C:\\Program Files\\Qovix Relay\\ProxyServer.exe"], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=output, stderr=output, timeout=120)
+        self.assertEqual(opened.returncode, 0)
+        user_log = os.path.join("AppData", "Local", "Qovix Relay", "ProxyServer.log")
+        deadline = time.monotonic() + 60
+        while not glob.glob(self.drive_c("users", "*", user_log)) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(glob.glob(self.drive_c("users", "*", user_log)))
+        self.assertFalse(os.path.exists(self.drive_c("Program Files", "Qovix Relay", "ProxyServer.log")))
+        self.wine("taskkill", "/f", "/im", "ProxyServerWindow.exe")
         version = self.wine("C:\\Program Files\\Qovix Relay\\ProxyServer.exe", "--version")
         self.assertRegex(version.stdout, r"^Qovix Proxy Server \S+\nOpenSSL 3\.\d+\.\d+\n$")
 

@@ -19,38 +19,11 @@ from peers import Certificates, refused_url
 import sandbox_answers
 from sample_calls import parameters
 from soap_clients import zeep_client
+from wine_session import open_session, start_service, wait_until, windows_path, wine
 
 PROGRAM = sys.argv[1]
-WINE = "/usr/lib/wine/wine64"
 STATUS_URL = "http://127.0.0.1:8099"
 SERVICE = "QovixRelay"
-WINESERVER = "/usr/lib/wine/wineserver"
-# One Wine prefix for the whole run, made here: its service manager then lives in this namespace.
-PREFIX = tempfile.mkdtemp(prefix="relay-wine-")
-WINE_ENV = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
-# sc's answer when the service manager is still starting its own services at the session's start.
-DATABASE_LOCKED = 1055
-
-
-def wine(*arguments, check=True):
-    # Output goes through files, not pipes: the session's own programs that a command starts
-    # (the service manager, the service) keep its output open, and a pipe would not end until
-    # the session does.
-    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-        returncode = subprocess.run([WINE, *arguments], env=WINE_ENV, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=err, timeout=180).returncode
-        out.seek(0)
-        err.seek(0)
-        done = subprocess.CompletedProcess(arguments, returncode, out.read(), err.read())
-    if check and done.returncode != 0:
-        raise AssertionError("%s failed (%d): %s%s" % (" ".join(arguments), done.returncode, done.stdout, done.stderr))
-    return done
-
-
-def windows_path(path):
-    """A Linux path as Wine's Z: drive shows it to the service, which starts in C:\\windows\\system32."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
 
 def service_state():
     """The state sc query reports: RUNNING, STOPPED, ... (None when the service is not installed)."""
@@ -58,25 +31,6 @@ def service_state():
         if line.strip().startswith("STATE"):
             return line.split()[-1]
     return None
-
-
-def start_service():
-    """sc start, once the service manager takes it: it refuses starts while it starts the session's
-    own services."""
-    deadline = time.monotonic() + 60
-    while True:
-        started = wine("sc", "start", SERVICE, check=False)
-        if started.returncode != DATABASE_LOCKED or time.monotonic() > deadline:
-            return started
-        time.sleep(0.5)
-
-
-def wait_until(condition, what, timeout=90):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.2)
 
 
 def healthy():
@@ -98,7 +52,7 @@ class WindowsServiceRelay:
         wine(binary, "--install-service", "--settings", windows_path(self.settings), "--log",
              windows_path(self.log), "--listen", "127.0.0.1:8098", "--status", "127.0.0.1:8099", "--stop-grace", "3")
         self.servers = servers
-        started = start_service()
+        started = start_service(SERVICE)
         # A service that refuses to start may end before sc start returns: its log tells.
         if started.returncode != 0 and not os.path.exists(self.log):
             raise AssertionError("sc start failed (%d): %s%s" % (started.returncode, started.stdout, started.stderr))
@@ -133,21 +87,7 @@ e2e.RelayHost = WindowsServiceRelay
 
 
 def setUpModule():
-    # The commands share one Wine session with one service manager. A command in a session of
-    # its own meets a service manager that is starting the installed service by itself (it
-    # starts with Windows) and refuses other starts meanwhile (database locked). The session that
-    # makes the prefix runs two service managers and each sc call reaches either one, so the
-    # service installed through one is unknown to the other (no such service): that session ends
-    # before the tests' one starts.
-    unittest.addModuleCleanup(subprocess.run, ["rm", "-rf", PREFIX], check=False)
-    unittest.addModuleCleanup(subprocess.run, [WINESERVER, "-w"], env=WINE_ENV, check=False)
-    unittest.addModuleCleanup(subprocess.run, [WINESERVER, "-k"], env=WINE_ENV, check=False)
-    wine("wineboot", "-i")
-    subprocess.run([WINESERVER, "-w"], env=WINE_ENV, check=True)
-    # A run that is killed leaves a server that ends five minutes after its last program.
-    subprocess.run([WINESERVER, "-p300"], env=WINE_ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True)
-    wine("wineboot")
+    open_session()
 
 
 class CallsThroughZeepTest(e2e.CallsThroughZeepTest):

@@ -12,36 +12,18 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import relay_e2e_test as e2e
 from peers import refused_url
+from wine_session import WINE, WINE_ENV, WINESERVER, open_session, start_service, wait_until, windows_path, wine
 
 PROGRAM = sys.argv[1]
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
-PREFIX = tempfile.mkdtemp(prefix="relay-wine-window-")
-WINE_ENV = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
 TITLE = "Qovix Proxy Server"
-# sc's answer while the service manager starts the session's own services.
-DATABASE_LOCKED = 1055
-
-
-def wait_until(condition, what, timeout=90):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.2)
 
 
 def xdotool(*arguments):
     return subprocess.run(["xdotool", *arguments], capture_output=True, text=True, timeout=30)
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def write_settings(path, certs, servers):
@@ -50,16 +32,6 @@ def write_settings(path, certs, servers):
              "[SERVERS]"] + ["%d=%s" % (i, server) for i, server in enumerate(servers)]
     with open(path, "w", newline="\r\n") as file:
         file.write("\n".join(lines) + "\n")
-
-
-def wine(*arguments):
-    """Runs a Wine command to its end; output through files, which the session's own programs may
-    keep open."""
-    with tempfile.TemporaryFile("w+") as out:
-        returncode = subprocess.run([WINE, *arguments], env=WINE_ENV, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.STDOUT, timeout=180).returncode
-        out.seek(0)
-        return returncode, out.read()
 
 
 def listening(port):
@@ -119,15 +91,7 @@ e2e.RelayHost = WindowsWindowRelay
 
 
 def setUpModule():
-    # The session that makes the prefix runs two service managers: it ends before the tests' one,
-    # which every command shares, starts.
-    unittest.addModuleCleanup(subprocess.run, ["rm", "-rf", PREFIX], check=False)
-    unittest.addModuleCleanup(subprocess.run, [WINESERVER, "-k"], env=WINE_ENV, check=False)
-    wine("wineboot", "-i")
-    subprocess.run([WINESERVER, "-w"], env=WINE_ENV, check=True)
-    subprocess.run([WINESERVER, "-p300"], env=WINE_ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True)
-    wine("wineboot")
+    open_session()
 
 
 class CallsThroughZeepTest(e2e.CallsThroughZeepTest):
@@ -149,12 +113,9 @@ class PortHeldByTheServiceTest(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="relay-held-")
         write_settings(os.path.join(folder, "ProxyServer.ini"), certs, [refused_url()])
         service = os.path.join(os.path.dirname(PROGRAM), "ProxyServer.exe")
-        status, output = wine(service, "--install-service", "--settings", windows_path(os.path.join(folder, "ProxyServer.ini")))
-        self.assertEqual(status, 0, output)
-        self.addCleanup(wine, service, "--uninstall-service")
-        deadline = time.monotonic() + 60
-        while wine("sc", "start", "QovixRelay")[0] == DATABASE_LOCKED and time.monotonic() < deadline:
-            time.sleep(0.5)
+        wine(service, "--install-service", "--settings", windows_path(os.path.join(folder, "ProxyServer.ini")))
+        self.addCleanup(wine, service, "--uninstall-service", check=False)
+        start_service("QovixRelay")
         wait_until(lambda: listening(8098), "the service to listen")
 
         window = WindowsWindowRelay(PROGRAM, certs, [refused_url()])
