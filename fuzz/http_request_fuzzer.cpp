@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "FuzzRelay.h"
-#include "server/HTTPRequestInfo.h"
+#include "http/HTTPRequestInfo.h"
 
 namespace {
 // Small enough that the body limit is reached by inputs the fuzzer makes.

@@ -11,7 +11,7 @@
 #include "client/CertificateDates.h"
 #include "contract/RelaySettings.h"
 #include "platform/Exceptions.h"
-#include "server/ConnectionLimits.h"
+#include "http/ConnectionLimits.h"
 
 namespace relay {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "server/HTTPRequestInfo.h"
+#include "http/HTTPRequestInfo.h"
 #include "soap/IROTransport.h"
 
 namespace relay {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "server/ROIdHTTPServer.h"
+#include "http/ROIdHTTPServer.h"
 #include "server/uROHTTPDispatch.h"
 #include "server/uROServer.h"
 

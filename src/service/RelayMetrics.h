@@ -11,7 +11,7 @@
 
 #include "client/ServerRests.h"
 #include "log/CallRecord.h"
-#include "server/ConnectionLimits.h"
+#include "http/ConnectionLimits.h"
 
 namespace relay {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "server/ROIdHTTPServer.h"
+#include "http/ROIdHTTPServer.h"
 #include "service/CommandLine.h"
 #include "service/StatusPage.h"
 

@@ -15,7 +15,7 @@
 #include "platform/Exceptions.h"
 #include "log/CallEvents.h"
 #include "platform/Resources.h"
-#include "server/ConnectionLimits.h"
+#include "http/ConnectionLimits.h"
 #include "server/uROIndyHTTPServer.h"
 
 namespace relay {

@@ -21,11 +21,11 @@
 
 #include "platform/CallerLink.h"
 #include "platform/StopSignal.h"
-#include "server/ConnectionLimits.h"
-#include "server/HTTPRequestInfo.h"
-#include "server/RequestBodyBudget.h"
-#include "server/WaitingConnections.h"
-#include "server/WorkerPool.h"
+#include "http/ConnectionLimits.h"
+#include "http/HTTPRequestInfo.h"
+#include "http/RequestBodyBudget.h"
+#include "http/WaitingConnections.h"
+#include "http/WorkerPool.h"
 
 namespace relay {
 

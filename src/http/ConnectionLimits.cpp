@@ -1,4 +1,4 @@
-#include "server/ConnectionLimits.h"
+#include "http/ConnectionLimits.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "server/WorkerPool.h"
+#include "http/WorkerPool.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/BuildSettings.h"
-#include "server/HTTPConnection.h"
+#include "http/HTTPConnection.h"
 
 namespace relay {
 

@@ -2,7 +2,7 @@
 // gives, and the status each kind of unreadable request is refused with.
 #include <gtest/gtest.h>
 
-#include "server/HTTPRequestInfo.h"
+#include "http/HTTPRequestInfo.h"
 
 namespace relay {
 namespace {

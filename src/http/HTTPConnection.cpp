@@ -1,4 +1,4 @@
-#include "server/HTTPConnection.h"
+#include "http/HTTPConnection.h"
 
 #include <array>
 #include <boost/asio/post.hpp>

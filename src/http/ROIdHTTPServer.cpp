@@ -1,4 +1,4 @@
-#include "server/ROIdHTTPServer.h"
+#include "http/ROIdHTTPServer.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/MemoryStream.h"
-#include "server/RequestBody.h"
+#include "http/RequestBody.h"
 
 namespace relay {
 

@@ -20,7 +20,7 @@
 #include "platform/CallerLink.h"
 #include "platform/Fiber.h"
 #include "platform/StopSignal.h"
-#include "server/WorkerPool.h"
+#include "http/WorkerPool.h"
 
 namespace relay {
 namespace {

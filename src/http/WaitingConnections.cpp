@@ -1,4 +1,4 @@
-#include "server/WaitingConnections.h"
+#include "http/WaitingConnections.h"
 
 namespace relay {
 

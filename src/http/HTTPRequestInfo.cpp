@@ -1,4 +1,4 @@
-#include "server/HTTPRequestInfo.h"
+#include "http/HTTPRequestInfo.h"
 
 #include <algorithm>
 #include <boost/asio/buffer.hpp>
