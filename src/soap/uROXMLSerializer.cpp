@@ -17,29 +17,6 @@ std::string_view WithoutUnderscores(std::string_view aName) noexcept {
   return aName.starts_with('_') && StartsText("___", aName) ? aName.substr(3) : aName;
 }
 
-std::uint64_t LowerByte(char c) noexcept {
-  unsigned char b = static_cast<unsigned char>(c);
-  return b >= 'A' && b <= 'Z' ? (b | 0x20u) : b;
-}
-
-// A cheap fingerprint of a name that ignores the case of ASCII letters (its length and four of
-// its letters), so that names equal by SameText share it and most others differ.
-std::uint64_t CaselessKey(std::string_view name) noexcept {
-  if (name.empty()) return 0;
-  std::size_t n = name.size();
-  return (std::uint64_t(n) << 32) | (LowerByte(name[0]) << 24) | (LowerByte(name[n / 2]) << 16) |
-         (LowerByte(name[n - 1]) << 8) | LowerByte(name[n > 1 ? 1 : 0]);
-}
-
-// The local part of a qualified element name.
-std::string_view LocalNameOf(const char* qualified) noexcept {
-  const char* local = qualified;
-  const char* p = qualified;
-  for (; *p; ++p)
-    if (*p == ':' && local == qualified) local = p + 1;
-  return std::string_view(local, static_cast<std::size_t>(p - local));
-}
-
 std::string_view LocalPart(std::string_view name) noexcept {
   std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -59,9 +36,6 @@ std::string_view XsiAttribute(TXMLNode element, std::string_view localName) {
 
 bool IsNil(TXMLNode element) { return XsiAttribute(element, "nil") == "true"; }
 
-// Nodes with fewer children than this are searched directly rather than indexed.
-constexpr int kIndexedChildren = 16;
-
 template <typename T>
 void StoreInteger(void* Ref, std::int64_t value) {
   *static_cast<T*>(Ref) = static_cast<T>(value);
@@ -80,31 +54,6 @@ std::int64_t LoadInteger(TOrdType type, const void* Ref) {
 }
 
 }  // namespace
-
-TXMLNode TROXMLSerializer::ChildWithId(TXMLNode scope, std::string_view id) const {
-  int count = 0;
-  for (TXMLNode child = scope.FirstChild(); child && count < kIndexedChildren; child = child.NextSibling()) ++count;
-  if (count < kIndexedChildren) {
-    for (TXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
-      if (child.HasAttributeValue("id", id)) return child;
-    return {};
-  }
-  auto index = std::find_if(fIdIndexes.begin(), fIdIndexes.end(), [&](const IdIndex& i) { return i.scope == scope; });
-  if (index == fIdIndexes.end()) {
-    IdIndex built{scope, {}};
-    for (TXMLNode child = scope.FirstChild(); child; child = child.NextSibling())
-      if (TXMLAttribute attribute = child.FindAttribute("id")) built.ids.emplace(attribute.Value(), child);
-    fIdIndexes.push_back(std::move(built));
-    index = fIdIndexes.end() - 1;
-  }
-  auto found = index->ids.find(id);
-  return found == index->ids.end() ? TXMLNode() : found->second;
-}
-
-void TROXMLSerializer::ForgetIndexes() const noexcept {
-  fIndexedNode = TXMLNode();
-  fIdIndexes.clear();
-}
 
 // Points the serializer at a value's element for the length of a scope.
 class TROXMLSerializer::NodeScope {
@@ -128,7 +77,7 @@ void TROXMLSerializer::SetStorageRef(TXMLNode aNode) {
   fBodyNode = {};
   fRespNode = {};
   fElements.clear();
-  ForgetIndexes();
+  fLookup.Forget();
   if (aNode) fMaxRef = 0;
 }
 
@@ -152,7 +101,7 @@ void TROXMLSerializer::SetCurrentNamespace(const std::string& aNamespace) {
 // ---- element and lookup rules
 
 TXMLNode TROXMLSerializer::BeginElement(std::string_view aName, int ArrayElementId) {
-  ForgetIndexes();
+  fLookup.Forget();
   std::string_view name = WithoutUnderscores(aName);
   std::string overridden;
   if (ArrayElementId >= 0 && !fArrayElementName.empty()) {
@@ -184,22 +133,7 @@ TXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementI
     if (static_cast<std::size_t>(ArrayElementId) < items.size()) element = items[static_cast<std::size_t>(ArrayElementId)];
   } else {
     std::string_view name = fOverrideNextName.empty() ? WithoutUnderscores(aName) : std::string_view(fOverrideNextName);
-    if (!(fIndexedNode == fNode)) {
-      fChildIndex.clear();
-      for (TXMLNode child = fNode.FirstChild(); child; child = child.NextSibling())
-        if (child.IsElement()) {
-          std::string_view local = LocalNameOf(child.Native().name());
-          fChildIndex.push_back({CaselessKey(local), local, child});
-        }
-      fIndexedNode = fNode;
-    }
-    std::uint64_t key = CaselessKey(name);
-    for (const ChildEntry& entry : fChildIndex) {
-      if (entry.key == key && SameText(entry.localName, name)) {
-        element = entry.node;
-        break;
-      }
-    }
+    element = fLookup.ChildNamed(fNode, name);
   }
   TXMLAttribute href = element.FindAttribute("href");
   if (!href) return element;
@@ -207,7 +141,7 @@ TXMLNode TROXMLSerializer::FindElement(std::string_view aName, int ArrayElementI
   // put multi-reference elements in the Body or next to their reference.
   std::string_view id = href.Value().empty() ? href.Value() : href.Value().substr(1);
   for (TXMLNode scope = element; scope; scope = scope.Parent())
-    if (TXMLNode target = ChildWithId(scope, id)) return target;
+    if (TXMLNode target = fLookup.ChildWithId(scope, id)) return target;
   return {};
 }
 
@@ -511,8 +445,8 @@ TXMLNode TROXMLSerializer::ComplexElement(std::string_view aName, int id) {
   if (!element || IsNil(element)) return {};
   if (TXMLAttribute href = element.FindAttribute("href")) {
     std::string_view refId = href.Value().empty() ? href.Value() : href.Value().substr(1);
-    TXMLNode target = ChildWithId(BodyNode(), refId);
-    if (!target) target = ChildWithId(fRespNode, refId);
+    TXMLNode target = fLookup.ChildWithId(BodyNode(), refId);
+    if (!target) target = fLookup.ChildWithId(fRespNode, refId);
     return target;
   }
   return element;

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "soap/ElementLookup.h"
 #include "soap/XmlDocument.h"
 #include "soap/uROSerializer.h"
 
@@ -134,26 +134,8 @@ class TROXMLSerializer : public TROSerializer {
   std::size_t fReadLimit = SIZE_MAX;
   mutable std::size_t fBytesRead = 0;
 
-  // The child elements of the node last searched by name, with their local names: a call's
-  // parameters are looked up one by one, and rescanning the DOM for each is the hot spot.
-  struct ChildEntry {
-    std::uint64_t key;  // fingerprint of the local name, the same in any letter case
-    std::string_view localName;
-    TXMLNode node;
-  };
-  mutable TXMLNode fIndexedNode;
-  mutable std::vector<ChildEntry> fChildIndex;
-
-  // Multi-reference ids of the larger nodes searched while reading (the Body, arrays): every
-  // reference of a big struct or array is resolved through them.
-  struct IdIndex {
-    TXMLNode scope;
-    std::unordered_map<std::string_view, TXMLNode> ids;
-  };
-  mutable std::vector<IdIndex> fIdIndexes;
-  // The first child of scope carrying the id.
-  TXMLNode ChildWithId(TXMLNode scope, std::string_view id) const;
-  void ForgetIndexes() const noexcept;
+  // A call's parameters are looked up one by one, and rescanning the DOM for each is the hot spot.
+  mutable ElementLookup fLookup;
 };
 
 }  // namespace relay
