@@ -86,8 +86,7 @@ class WindowsServiceRelay:
 e2e.RelayHost = WindowsServiceRelay
 
 
-def setUpModule():
-    open_session()
+setUpModule = open_session  # one Wine session for the whole module
 
 
 class CallsThroughZeepTest(e2e.CallsThroughZeepTest):

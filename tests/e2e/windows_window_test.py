@@ -90,8 +90,7 @@ class WindowsWindowRelay:
 e2e.RelayHost = WindowsWindowRelay
 
 
-def setUpModule():
-    open_session()
+setUpModule = open_session  # one Wine session for the whole module
 
 
 class CallsThroughZeepTest(e2e.CallsThroughZeepTest):
