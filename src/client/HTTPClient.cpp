@@ -14,8 +14,8 @@
 #include <boost/beast/http.hpp>
 
 #include "client/CertificateDates.h"
-#include "client/NameCache.h"
 #include "client/HTTPUrl.h"
+#include "client/NameCache.h"
 #include "client/TimedSocket.h"
 #include "platform/CallerLink.h"
 #include "platform/Exceptions.h"
@@ -166,11 +166,11 @@ struct TExchange {
   void Connect() {
     connectEnd = TClock::now() + connectTimeout;
     const std::string host = url.HostName();
+    error_code notAnAddress;
+    const asio::ip::address address = asio::ip::make_address(host, notAnAddress);
     error_code ec;
-    TNameCache::TAddresses addresses;
-    if (IsAddress(host)) {
-      addresses.push_back(asio::ip::make_address(host, ec));
-      ec = ConnectToAny(addresses);
+    if (!notAnAddress) {
+      ec = ConnectToAny({address});
     } else {
       TNameCache::TResolved resolved = LookUp(host, false);
       ec = ConnectToAny(resolved.addresses);

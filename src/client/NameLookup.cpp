@@ -103,9 +103,16 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   void Start() {
     InitLibrary();
     ares_options options{};
+    int optionMask = ARES_OPT_SOCK_STATE_CB;
     options.sock_state_cb = &TLookup::SocketStateChanged;
     options.sock_state_cb_data = this;
-    int status = ares_init_options(&fChannel, &options, ARES_OPT_SOCK_STATE_CB);
+    // The loopback names are never a name server's to answer: the hosts file, else this machine.
+    char hostsFileOnly[] = "f";
+    if (IsLoopbackName(fHost)) {
+      options.lookups = hostsFileOnly;
+      optionMask |= ARES_OPT_LOOKUPS;
+    }
+    int status = ares_init_options(&fChannel, &options, optionMask);
     if (status != ARES_SUCCESS) {
       fChannel = nullptr;
       return Fail(status);
@@ -166,8 +173,8 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
       }
     }
     if (!fAnswer.addresses.empty()) return;
-    // The loopback names mean this machine even where the hosts file leaves them out (Windows').
-    if (IsLoopbackName(fHost) && (aStatus == ARES_ENOTFOUND || aStatus == ARES_ENODATA)) {
+    // The loopback names mean this machine even where the hosts file leaves them out (as Windows' does).
+    if (IsLoopbackName(fHost) && aStatus != ARES_EDESTRUCTION) {
       fAnswer.addresses = {asio::ip::address_v4::loopback(), asio::ip::address_v6::loopback()};
       fAnswer.ttl = std::chrono::seconds(0);
       return;

@@ -186,9 +186,10 @@ TEST_F(NameResolution, ResolvesOverTcpWhenTheUdpAnswerIsTruncated) {
   EXPECT_GE(dns.TcpQueries(), 1u);
 }
 
-// Neither an address nor a name the hosts file gives is asked of the name server.
-TEST_F(NameResolution, AsksNoNameServerForAnAddressOrAHostsFileName) {
-  for (const std::string host : {"127.0.0.1", "localhost"}) {
+// Neither an address nor a name the hosts file gives is asked of the name server, nor a loopback
+// name the hosts file leaves out: that is this machine.
+TEST_F(NameResolution, AsksNoNameServerForAnAddressOrALocalName) {
+  for (const std::string host : {"127.0.0.1", "localhost", "insurer.localhost"}) {
     Configure(upstream.Url(host));
     EXPECT_EQ(Call().status, 200) << host;
   }
