@@ -117,7 +117,8 @@ void TNameCache::Answered(const std::string& aKey, TNameAnswer anAnswer) {
     entry.lookingUp = false;
     const TClock::time_point now = Now();
     if (!anAnswer.addresses.empty()) {
-      const auto life = std::clamp<std::chrono::seconds>(anAnswer.ttl, kShortestLife, kLongestLife);
+      const std::chrono::milliseconds life =
+          std::clamp<std::chrono::seconds>(anAnswer.ttl, kShortestLife, kLongestLife);
       entry = {anAnswer.addresses, {}, false, now + life - life / 4, now + life, false, std::move(entry.waiters)};
       result = {std::move(anAnswer.addresses), LookupOutcome::Answered};
     } else if (anAnswer.abandoned) {

@@ -196,6 +196,18 @@ TEST_F(NameResolution, AsksNoNameServerForAnAddressOrALocalName) {
   EXPECT_EQ(dns.AllQueries(), 0u);
 }
 
+// Start and every reload begin with nothing kept: each configuration applied brings a new cache,
+// while a change of a field or two keeps the one in use.
+TEST_F(NameResolution, EachAppliedConfigurationBringsANewCache) {
+  relay.Relay().Apply(TRelayConfig{});
+  const std::shared_ptr<TNameCache> first = relay.Relay().Config()->names;
+  ASSERT_NE(first, nullptr);
+  relay.Relay().Update([](TRelayConfig& config) { config.registeredHospitalCode = kCode; });
+  EXPECT_EQ(relay.Relay().Config()->names, first);
+  relay.Relay().Apply(TRelayConfig{});
+  EXPECT_NE(relay.Relay().Config()->names, first);
+}
+
 // Each attempt says where its server's addresses came from, as the metrics count them; a caller
 // outside the relay's event loops waits for its lookup all the same.
 TEST_F(NameResolution, AttemptsSayWhereTheAddressesCameFrom) {
