@@ -13,7 +13,6 @@
 #include <ares.h>
 
 #include <algorithm>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -21,8 +20,6 @@
 #include <map>
 #include <memory>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #ifdef _WIN32
@@ -37,7 +34,6 @@ namespace relay {
 namespace {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 using udp = asio::ip::udp;
 using error_code = boost::system::error_code;
 using TClock = std::chrono::steady_clock;
@@ -135,35 +131,12 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   }
 
  private:
-  // The loop's handle on a resolver socket, of the socket's own kind: on Windows the loop waits
-  // for a stream socket to become readable with an empty receive, which on a datagram socket
-  // would take the datagram away.
+  // The loop's handle on a resolver socket, TCP or UDP alike, is a datagram socket's: on Windows
+  // the loop waits for a stream socket to become readable with an empty receive, which fails on a
+  // connection still being made, while a datagram socket is watched for readiness as such.
   struct TWatched {
-    TWatched(const asio::any_io_executor& anExecutor, bool aStream)
-        : socket(aStream ? TSocket(std::in_place_type<tcp::socket>, anExecutor)
-                         : TSocket(std::in_place_type<udp::socket>, anExecutor)) {}
-    template <typename Handler>
-    void Wait(asio::socket_base::wait_type aWait, Handler&& aHandler) {
-      std::visit([&](auto& s) { s.async_wait(aWait, std::forward<Handler>(aHandler)); }, socket);
-    }
-    void Assign(int aDomain, ares_socket_t aSocket, error_code& ec) {
-      std::visit(
-          [&](auto& s) {
-            using TProtocol = typename std::decay_t<decltype(s)>::protocol_type;
-            s.assign(aDomain == AF_INET6 ? TProtocol::v6() : TProtocol::v4(), aSocket, ec);
-          },
-          socket);
-    }
-    std::size_t Available(error_code& ec) {
-      return std::visit([&](auto& s) { return s.available(ec); }, socket);
-    }
-    void Close() {
-      error_code ignored;
-      std::visit([&](auto& s) { s.close(ignored); }, socket);
-    }
-
-    using TSocket = std::variant<udp::socket, tcp::socket>;
-    TSocket socket;
+    explicit TWatched(const asio::any_io_executor& anExecutor) : socket(anExecutor) {}
+    udp::socket socket;
     bool wantRead = false, wantWrite = false;
     bool reading = false, writing = false;  // a wait is pending
     bool closed = false;
@@ -248,7 +221,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   void Watch(const TWatchedPtr& aWatched, ares_socket_t aSocket) {
     if (aWatched->wantRead && !aWatched->reading) {
       aWatched->reading = true;
-      aWatched->Wait(asio::socket_base::wait_read,
+      aWatched->socket.async_wait(udp::socket::wait_read,
                                   [self = shared_from_this(), aWatched, aSocket](const error_code& ec) {
                                     aWatched->reading = false;
                                     if (!ec) self->Ready(aWatched, aSocket, true);
@@ -256,7 +229,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
     }
     if (aWatched->wantWrite && !aWatched->writing) {
       aWatched->writing = true;
-      aWatched->Wait(asio::socket_base::wait_write,
+      aWatched->socket.async_wait(udp::socket::wait_write,
                                   [self = shared_from_this(), aWatched, aSocket](const error_code& ec) {
                                     aWatched->writing = false;
                                     if (!ec) self->Ready(aWatched, aSocket, false);
@@ -271,7 +244,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
       int reads = 0;
       do {
         ares_process_fd(fChannel, aSocket, ARES_SOCKET_BAD);
-      } while (++reads < kMostReadsPerWake && !aWatched->closed && !fAnswered && aWatched->Available(ec) > 0 &&
+      } while (++reads < kMostReadsPerWake && !aWatched->closed && !fAnswered && aWatched->socket.available(ec) > 0 &&
                !ec);
     } else {
       ares_process_fd(fChannel, ARES_SOCKET_BAD, aSocket);
@@ -298,9 +271,9 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
     ares_socket_t opened = ::socket(aDomain, aType | SOCK_CLOEXEC, aProtocol);
 #endif
     if (opened == ARES_SOCKET_BAD) return ARES_SOCKET_BAD;
-    auto watched = std::make_shared<TWatched>(self->fExecutor, aType == SOCK_STREAM);
+    auto watched = std::make_shared<TWatched>(self->fExecutor);
     error_code ec;
-    watched->Assign(aDomain, opened, ec);
+    watched->socket.assign(aDomain == AF_INET6 ? udp::v6() : udp::v4(), opened, ec);
     if (ec) {
       CloseNative(opened);
       return ARES_SOCKET_BAD;
@@ -317,7 +290,8 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
       return 0;
     }
     found->second->closed = true;
-    found->second->Close();
+    error_code ignored;
+    found->second->socket.close(ignored);
     self->fSockets.erase(found);
     return 0;
   }
