@@ -15,10 +15,10 @@
 
 #include "client/CertificateDates.h"
 #include "client/HTTPUrl.h"
+#include "client/NameCache.h"
 #include "client/TimedSocket.h"
 #include "platform/CallerLink.h"
 #include "platform/Exceptions.h"
-#include "platform/Fiber.h"
 #include "platform/StopSignal.h"
 #include "platform/StringUtils.h"
 
@@ -96,24 +96,15 @@ bool EndsReplyByClosing(const error_code& ec, TReplyParser& parser) {
   return !eofError;
 }
 
+// A connect that failed without using up its time: refused, unreachable and the like.
+bool FailedAtOnce(const error_code& ec) {
+  return ec && ec != beast::error::timeout && ec != asio::error::operation_aborted;
+}
+
 bool IsAddress(const std::string& host) {
   error_code notAnAddress;
   asio::ip::make_address(host, notAnAddress);
   return !notAnAddress;
-}
-
-// A name lookup cannot be cut short and may take seconds: it runs beside the call's fiber, so that
-// the fiber's thread goes on with the other calls. An address needs no lookup.
-tcp::resolver::results_type Resolve(const THTTPUrl& url, error_code& ec) {
-  static auto* context = new asio::io_context;  // never run; never destroyed, as threads may still resolve
-  tcp::resolver resolver(*context);
-  tcp::resolver::results_type results;
-  auto lookUp = [&] { results = resolver.resolve(url.HostName(), std::to_string(url.port), ec); };
-  if (IsAddress(url.HostName()))
-    lookUp();
-  else
-    TFiber::RunAside(lookUp);
-  return results;
 }
 
 struct TExchange {
@@ -127,6 +118,8 @@ struct TExchange {
   std::size_t maxReplySize;
   TUpstreamAttempt& attempt;
   TTimedSocket& socket;
+  TNameCache& names;
+  TNameWaitCancel nameWait{};
   SSL* ssl = nullptr;       // none: plain HTTP
   TSSLSessionPtr offered{};  // a kept session to resume; empty: a full handshake
   bool replyStarted = false;
@@ -168,21 +161,64 @@ struct TExchange {
     throw ESocketError(ec.message());
   }
 
+  // The lookup shares the connect time-out: a name server that never answers costs no more than
+  // a server that never takes the connection.
   void Connect() {
-    error_code ec;
-    attempt.stage = TUpstreamStage::NameLookup;
-    auto endpoints = Resolve(url, ec);
-    if (ec) throw ESocketError(Format("%s: %s", url.HostName(), ec.message()));
-    attempt.stage = TUpstreamStage::Connecting;
     connectEnd = TClock::now() + connectTimeout;
-    Expire(connectTimeout);
-    for (const auto& entry : endpoints) {  // each address in turn, all within the one limit
-      socket.Connect(entry.endpoint(), ec);
-      if (!ec || ec == beast::error::timeout || ec == asio::error::operation_aborted) break;
+    const std::string host = url.HostName();
+    error_code notAnAddress;
+    const asio::ip::address address = asio::ip::make_address(host, notAnAddress);
+    error_code ec;
+    if (!notAnAddress) {
+      ec = ConnectToAny({address});
+    } else {
+      TNameCache::TResolved resolved = LookUp(host, false);
+      ec = ConnectToAny(resolved.addresses);
+      // A kept address that no longer takes connections may be one the name has left: the name
+      // is looked up again before the server is blamed.
+      if (resolved.outcome == LookupOutcome::Cached && FailedAtOnce(ec)) {
+        TNameCache::TResolved again = LookUp(host, true, false);
+        if (!again.addresses.empty() && again.addresses != resolved.addresses) ec = ConnectToAny(again.addresses);
+      }
     }
     if (ec == beast::error::timeout)
       FailTimeout(Format("Timed out after %s connecting to %s.", Seconds(connectTimeout), url.HostHeader()));
     if (ec) throw ESocketError(ec.message());
+  }
+
+  // The addresses of host from the configuration's cache. A name that does not resolve fails the
+  // attempt unless aMustResolve is off; a wait cut short by a cancellation leaves the socket
+  // cancelled, which the caller reports.
+  TNameCache::TResolved LookUp(const std::string& host, bool aFresh, bool aMustResolve = true) {
+    attempt.stage = TUpstreamStage::NameLookup;
+    TNameCache::TResolved resolved = names.Resolve(host, connectEnd, nameWait, aFresh);
+    attempt.lookup = resolved.outcome;
+    if (resolved.cancelled) throw ESocketError("The name lookup was cancelled.");
+    if (resolved.addresses.empty() && aMustResolve) {
+      if (resolved.timedOut)
+        throw ESocketError(Format("%s: no answer from the name servers within %s.", host, Seconds(connectTimeout)));
+      throw ESocketError(Format("%s: %s", host, resolved.error));
+    }
+    attempt.stage = TUpstreamStage::Connecting;
+    return resolved;
+  }
+
+  // Each address in turn, all within the one limit.
+  error_code ConnectToAny(const TNameCache::TAddresses& addresses) {
+    attempt.stage = TUpstreamStage::Connecting;
+    Expire(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - TClock::now()),
+                    std::chrono::milliseconds(0)));
+    error_code ec = asio::error::host_not_found;
+    for (const auto& address : addresses) {
+      socket.Connect(tcp::endpoint(address, url.port), ec);
+      if (!ec || ec == beast::error::timeout || ec == asio::error::operation_aborted) break;
+    }
+    return ec;
+  }
+
+  void Cancel() {
+    socket.Cancel();
+    nameWait.Cancel();
   }
 
   // Server name indication and host-name verification on every handshake, so a certificate
@@ -258,10 +294,10 @@ struct TExchange {
 // caller hanging up, unless the call is to run to its end.
 class TCancelOnStop {
  public:
-  TCancelOnStop(TTimedSocket& socket, bool cancelOnHangUp) {
-    Watch(TStopSignal::Current(), socket, 0);
+  TCancelOnStop(TExchange& exchange, bool cancelOnHangUp) {
+    Watch(TStopSignal::Current(), exchange, 0);
     TCallerLink* caller = cancelOnHangUp ? TCallerLink::Current() : nullptr;
-    if (caller != nullptr) Watch(&caller->HungUp(), socket, 1);
+    if (caller != nullptr) Watch(&caller->HungUp(), exchange, 1);
   }
   ~TCancelOnStop() {
     for (int i = 0; i < 2; ++i)
@@ -273,11 +309,11 @@ class TCancelOnStop {
   bool ByHangUp() const { return fByHangUp; }
 
  private:
-  void Watch(TStopSignal* signal, TTimedSocket& socket, int index) {
+  void Watch(TStopSignal* signal, TExchange& exchange, int index) {
     if (signal == nullptr) return;
-    auto cancel = [this, &socket, index] {
-      if (!socket.Cancelled()) fByHangUp = index == 1;
-      socket.Cancel();
+    auto cancel = [this, &exchange, index] {
+      if (!exchange.socket.Cancelled()) fByHangUp = index == 1;
+      exchange.Cancel();
     };
     if (signal->Subscribe(fIds[index], cancel))
       fSignals[index] = signal;
@@ -292,7 +328,7 @@ class TCancelOnStop {
 
 // A cancellation that came after the reply was complete changes nothing.
 std::unique_ptr<TReplyParser> RunExchange(TExchange& exchange, bool cancelOnHangUp) {
-  TCancelOnStop cancelOnStop(exchange.socket, cancelOnHangUp);
+  TCancelOnStop cancelOnStop(exchange, cancelOnHangUp);
   try {
     return exchange.Run();
   } catch (const std::exception&) {
@@ -327,6 +363,12 @@ TIdSSLIOHandlerSocketOpenSSL& THTTPClient::TLSHandler() {
   if (IOHandler != nullptr) return *IOHandler;
   if (!fOwnHandler) fOwnHandler = std::make_unique<TIdSSLIOHandlerSocketOpenSSL>();
   return *fOwnHandler;
+}
+
+TNameCache& THTTPClient::NameCache() {
+  if (Names != nullptr) return *Names;
+  if (!fOwnNames) fOwnNames = TNameCache::Create();
+  return *fOwnNames;
 }
 
 std::string THTTPClient::CookieHeader(const std::string& host) const {
@@ -368,7 +410,8 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   request.body() = {body.data(), body.size()};
 
   TTimedSocket socket;
-  TExchange exchange{target, request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize, attempt, socket};
+  TExchange exchange{target,  request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize,
+                     attempt, socket,  NameCache()};
   std::unique_ptr<TReplyParser> parser;
   if (target.secure) {
     // A context that cannot be built fails the attempt as a TLS failure, before any connection.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/NameCache.h"
 #include "client/TLSSessions.h"
 #include "client/UpstreamAttempt.h"
 #include "platform/BuildSettings.h"
@@ -47,6 +48,9 @@ class THTTPClient {
   // Where TLS sessions are kept for resumption, owned by whoever set it; none: every connection
   // makes a full handshake.
   TTLSSessions* Sessions = nullptr;
+  // Where server names are resolved and kept, owned by whoever set it; none: the client keeps a
+  // cache of its own.
+  TNameCache* Names = nullptr;
   std::chrono::milliseconds ConnectTimeout = DefaultHTTPTimeouts().connect;
   std::chrono::milliseconds ReadTimeout = DefaultHTTPTimeouts().read;
   std::chrono::milliseconds AttemptTimeout = DefaultHTTPTimeouts().attempt;
@@ -68,11 +72,13 @@ class THTTPClient {
 
  private:
   TIdSSLIOHandlerSocketOpenSSL& TLSHandler();
+  TNameCache& NameCache();
   std::string CookieHeader(const std::string& host) const;
   void StoreCookie(const std::string& host, std::string_view setCookie);
 
   std::map<std::string, THTTPHeaders> fCookies;  // by lower-case host name
   std::unique_ptr<TIdSSLIOHandlerSocketOpenSSL> fOwnHandler;
+  std::shared_ptr<TNameCache> fOwnNames;
 };
 
 }  // namespace relay

@@ -24,6 +24,7 @@ struct TUpstreamAttempt {
   // The end of the certificate the server showed, once a handshake succeeded; the epoch before.
   std::chrono::system_clock::time_point serverCertificateEnd{};
   TLSHandshake handshake = TLSHandshake::None;
+  LookupOutcome lookup = LookupOutcome::None;  // the last lookup of the server's name
 
   bool Failed() const noexcept { return !errorClass.empty(); }
   // The server may hold the request, yet no answer says what it did with it. Once bytes of the

@@ -31,7 +31,7 @@ void RecordAttempt(const TUpstreamAttempt& anAttempt) {
   CallRecord* call = CurrentCall();
   if (!call) return;
   call->attempts.push_back({anAttempt.url, Outcome(anAttempt), anAttempt.error, std::chrono::system_clock::now(),
-                            anAttempt.duration, anAttempt.handshake});
+                            anAttempt.duration, anAttempt.handshake, anAttempt.lookup});
 }
 
 // A reply the server sent but that cannot be read as an answer or a fault.

@@ -35,6 +35,7 @@ void THalcyraService::RORemoteDataModuleCreate() {
   const TRelaySettings& settings = fConfig->settings;
   IdSSLIOHandlerSocketOpenSSL = UpstreamTLS(settings);
   ROIndyHTTPChannel.IndyClient().Sessions = fConfig->sessions.get();
+  ROIndyHTTPChannel.IndyClient().Names = fConfig->names.get();
   TROServerLocatorCollection& locators = ROIndyHTTPChannel.ServerLocators();
   locators.Clear();
   // Blank lines stay as locators without a host, which the channel passes over.

@@ -8,6 +8,7 @@
 
 #include "client/ClientCertificateWatch.h"
 #include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/NameCache.h"
 #include "client/TLSSessions.h"
 
 namespace relay {
@@ -29,6 +30,8 @@ struct TRelayConfig {
   std::shared_ptr<TTLSSessions> sessions{};
   // The client certificate every call checks before it goes upstream; none: calls are not checked.
   std::shared_ptr<TClientCertificateWatch> certificate{};
+  // Where this configuration's calls resolve and keep the servers' names.
+  std::shared_ptr<TNameCache> names{};
 };
 using TRelayConfigPtr = std::shared_ptr<const TRelayConfig>;
 // Hands out the configuration new calls take.

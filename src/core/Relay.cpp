@@ -12,6 +12,8 @@ TRelay::TRelay(const std::string& anAddress, int aPort, TUpstreamFactory anUpstr
 void TRelay::Apply(TRelayConfig aConfig) {
   // New settings start without sessions: none made under the old ones is offered again.
   aConfig.sessions = aConfig.settings.sessionReuse ? std::make_shared<TTLSSessions>() : nullptr;
+  // Nor any name kept under them: a server moved since is found at its new address.
+  if (!aConfig.names) aConfig.names = TNameCache::Create();
   std::lock_guard lock(fWriting);
   fConfig.store(std::make_shared<const TRelayConfig>(std::move(aConfig)));
 }

@@ -27,7 +27,7 @@ class TRelay {
   TRelayConfigPtr Config() const { return fConfig.load(); }
 
   // Calls that start from now on relay with aConfig, with a fresh store of TLS sessions when its
-  // settings ask for session reuse.
+  // settings ask for session reuse, and an empty cache of server names unless aConfig brings one.
   void Apply(TRelayConfig aConfig);
   // Calls that start from now on relay with these settings for the identity the start checks
   // found, each checking that the certificate it presents is still that hospital's.

@@ -17,6 +17,16 @@ std::string_view OutcomeName(AttemptOutcome anOutcome) noexcept {
   return "failed";
 }
 
+std::string_view LookupOutcomeName(LookupOutcome anOutcome) noexcept {
+  switch (anOutcome) {
+    case LookupOutcome::None: return "none";
+    case LookupOutcome::Answered: return "answered";
+    case LookupOutcome::Cached: return "cached";
+    case LookupOutcome::Failed: return "failed";
+  }
+  return "failed";
+}
+
 std::string_view CallResultName(CallResult aResult) noexcept {
   switch (aResult) {
     case CallResult::Answered: return "answered";

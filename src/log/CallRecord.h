@@ -25,6 +25,12 @@ enum class AttemptOutcome {
 // The word the log and the window use for an outcome.
 std::string_view OutcomeName(AttemptOutcome anOutcome) noexcept;
 
+// Where an attempt found its server's addresses: None for a server named by its address.
+enum class LookupOutcome { None, Answered, Cached, Failed };
+
+// The word metrics use for a lookup outcome.
+std::string_view LookupOutcomeName(LookupOutcome anOutcome) noexcept;
+
 // How an attempt's TLS connection began, when it got that far.
 enum class TLSHandshake { None, Full, Resumed };
 
@@ -35,6 +41,7 @@ struct AttemptRecord {
   std::chrono::system_clock::time_point ended;
   std::chrono::nanoseconds duration{};
   TLSHandshake handshake = TLSHandshake::None;
+  LookupOutcome lookup = LookupOutcome::None;
 };
 
 enum class CallResult {

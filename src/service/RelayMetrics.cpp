@@ -55,6 +55,8 @@ void TRelayMetrics::CallFinished(const CallRecord& aCall) {
     ++fAttempts[{attempt.server, std::string(OutcomeName(attempt.outcome))}];
     if (attempt.handshake != TLSHandshake::None)
       ++fHandshakes[{attempt.server, attempt.handshake == TLSHandshake::Resumed ? "true" : "false"}];
+    if (attempt.lookup != LookupOutcome::None)
+      ++fLookups[{attempt.server, std::string(LookupOutcomeName(attempt.lookup))}];
   }
   const auto bucket = std::lower_bound(kDurationBuckets.begin(), kDurationBuckets.end(), seconds);
   if (bucket != kDurationBuckets.end()) ++fDurationCounts[bucket - kDurationBuckets.begin()];
@@ -103,6 +105,10 @@ std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::ve
   Header(out, "relay_upstream_tls_handshakes_total", "counter",
          "TLS handshakes with an upstream server, by server and whether a kept session was resumed.");
   LabelledCounter(out, "relay_upstream_tls_handshakes_total", "server", "resumed", fHandshakes);
+  Header(out, "relay_upstream_dns_lookups_total", "counter",
+         "Attempts that needed the server's name resolved, by server and by where the addresses came from: a "
+         "lookup answered, the cache, or no addresses (a failed lookup, or one remembered as failed).");
+  LabelledCounter(out, "relay_upstream_dns_lookups_total", "server", "outcome", fLookups);
   Header(out, "relay_call_duration_seconds", "histogram", "Time from a call's request to its reply.");
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i < kDurationBuckets.size(); ++i) {

@@ -42,6 +42,7 @@ class TRelayMetrics {
   std::map<std::pair<std::string, std::string>, std::uint64_t> fCalls;     // (operation, outcome)
   std::map<std::pair<std::string, std::string>, std::uint64_t> fAttempts;  // (server, outcome)
   std::map<std::pair<std::string, std::string>, std::uint64_t> fHandshakes;  // (server, resumed)
+  std::map<std::pair<std::string, std::string>, std::uint64_t> fLookups;     // (server, outcome)
   std::array<std::uint64_t, kDurationBuckets.size()> fDurationCounts{};     // per bucket, not cumulative
   std::uint64_t fDurationCount = 0;
   double fDurationSum = 0;

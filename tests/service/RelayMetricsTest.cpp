@@ -76,6 +76,33 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
   EXPECT_EQ(text.find("H12345678"), std::string::npos);
 }
 
+// Lookups of a server's name count by where its addresses came from; a server named by its address
+// needs none and counts none.
+TEST(RelayMetricsTest, CountsNameLookupsByOutcome) {
+  TRelayMetrics metrics;
+  const std::string named = "https://insurer.example/soap", byAddress = "https://192.0.2.1/soap";
+  auto attempt = [](const std::string& server, AttemptOutcome outcome, LookupOutcome lookup) {
+    AttemptRecord record = Attempt(server, outcome);
+    record.lookup = lookup;
+    return record;
+  };
+  metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.01,
+                            {attempt(named, AttemptOutcome::Answered, LookupOutcome::Answered)}));
+  metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.01,
+                            {attempt(named, AttemptOutcome::NameNotFound, LookupOutcome::Failed),
+                             attempt(byAddress, AttemptOutcome::Answered, LookupOutcome::None)}));
+  for (int i = 0; i < 3; ++i)
+    metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.01,
+                              {attempt(named, AttemptOutcome::Answered, LookupOutcome::Cached)}));
+  const std::string text = metrics.Text({});
+
+  EXPECT_TRUE(Has(text, "# TYPE relay_upstream_dns_lookups_total counter"));
+  EXPECT_TRUE(Has(text, "relay_upstream_dns_lookups_total{server=\"" + named + "\",outcome=\"answered\"} 1"));
+  EXPECT_TRUE(Has(text, "relay_upstream_dns_lookups_total{server=\"" + named + "\",outcome=\"cached\"} 3"));
+  EXPECT_TRUE(Has(text, "relay_upstream_dns_lookups_total{server=\"" + named + "\",outcome=\"failed\"} 1"));
+  EXPECT_EQ(text.find("relay_upstream_dns_lookups_total{server=\"" + byAddress), std::string::npos);
+}
+
 // Each configured server says whether it is up or resting and how often it rested; the
 // certificates' ends are Unix times, and a relay without a root file has no root gauge.
 TEST(RelayMetricsTest, WritesServerStatesAndCertificateEnds) {

@@ -209,7 +209,7 @@ UpstreamServer::UpstreamServer(UpstreamOptions options) : fOptions(std::move(opt
           nullptr);
     }
   }
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+  tcp::endpoint endpoint(asio::ip::make_address(fOptions.address), fOptions.port);
   fImpl->acceptor.open(endpoint.protocol());
   fImpl->acceptor.bind(endpoint);
   fImpl->acceptor.listen(asio::socket_base::max_listen_connections);

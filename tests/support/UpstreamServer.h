@@ -79,6 +79,9 @@ struct UpstreamOptions {
   bool requireClientCertificate = true;
   // Off: session tickets are still issued, but every offered one is declined with a full handshake.
   bool resumeSessions = true;
+  // Where it listens: another loopback address and a given port stand for a server that moved.
+  std::string address = "127.0.0.1";
+  unsigned short port = 0;
 };
 
 class UpstreamServer {
