@@ -24,7 +24,7 @@ class TUpstreamPlaces {
   friend class TCallerLink;
   struct TWaiter {
     TFiber* fiber;
-    std::list<TWaiter*>::iterator at;  // in the queue while queued
+    std::list<TWaiter*>::iterator at{};  // in the queue while queued
     bool queued = true;
     bool granted = false;
   };

@@ -11,7 +11,6 @@
 #include <boost/asio/post.hpp>
 #include <exception>
 #include <new>
-#include <thread>
 
 namespace relay {
 
@@ -107,24 +106,6 @@ void TFiber::RunBodies(TFiber& aSelf) {
 }
 
 TFiber* TFiber::Current() { return tCurrent; }
-
-// The helper's post can only run once the fiber has suspended: until then the fiber holds its thread.
-void TFiber::RunAside(const std::function<void()>& aWork) {
-  TFiber* fiber = tCurrent;
-  if (fiber == nullptr) return aWork();
-  std::exception_ptr failure;
-  std::thread helper([&] {
-    try {
-      aWork();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    boost::asio::post(fiber->fExecutor, [fiber] { fiber->Resume(); });
-  });
-  fiber->Suspend();
-  helper.join();
-  if (failure) std::rethrow_exception(failure);
-}
 
 int TFiber::NewLocalSlot() {
   int slot = gNextSlot++;

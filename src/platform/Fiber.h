@@ -31,9 +31,6 @@ class TFiber {
 
   // The fiber running on this thread, or none.
   static TFiber* Current();
-  // Runs aWork, which may block for long, without blocking the fiber's thread: on a fiber it runs
-  // on a thread of its own while the fiber waits; elsewhere in place.
-  static void RunAside(const std::function<void()>& aWork);
   // A new slot for Local; a process has kLocalSlots of them.
   static int NewLocalSlot();
   static void*& Local(int aSlot);

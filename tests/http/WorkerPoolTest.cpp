@@ -89,19 +89,6 @@ TEST_F(WorkerPoolTest, AWaitingJobLeavesItsThreadToTheOthers) {
   EXPECT_EQ(waitsOver, 8);
 }
 
-TEST_F(WorkerPoolTest, ASlowLookupAsideLeavesTheThreadToTheOthers) {
-  std::atomic<bool> lookupOver = false;
-  std::atomic<bool> lookupOverWhenQuickRan = true;
-  Submit([&] {
-    TFiber::RunAside([&] { std::this_thread::sleep_for(300ms); });
-    lookupOver = true;
-  });
-  Submit([&] { lookupOverWhenQuickRan = lookupOver.load(); });
-  pool.reset();
-  EXPECT_FALSE(lookupOverWhenQuickRan);
-  EXPECT_TRUE(lookupOver);
-}
-
 // Two calls take turns on the thread; each must still find its own stop signal after a wait.
 TEST_F(WorkerPoolTest, EachJobKeepsItsOwnCallState) {
   TStopSignal first, second;
