@@ -55,13 +55,11 @@ std::string ChangeAccess(const std::filesystem::path& aPath, std::vector<EXPLICI
   return Utf8FromPath(aPath) + ": error " + std::to_string(error);
 }
 
-std::filesystem::path LogFolder(const std::filesystem::path& aLog) { return aLog.parent_path(); }
-
 // The log and its older files: ProxyServer.log, ProxyServer.1.log, ...
 std::vector<std::filesystem::path> LogFiles(const std::filesystem::path& aLog) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(LogFolder(aLog), error)) {
+  for (const auto& item : std::filesystem::directory_iterator(aLog.parent_path(), error)) {
     const std::wstring name = item.path().filename().wstring();
     if (item.is_regular_file(error) && name.starts_with(aLog.stem().wstring()) &&
         name.ends_with(aLog.extension().wstring()))
@@ -100,7 +98,7 @@ const std::wstring kRuleName = PathFromUtf8(kFirewallRuleName).wstring();
 
 std::vector<std::string> GrantServiceAccess(const TServiceOptions& options, const std::string& executablePath) {
   const TSid account(VirtualAccountSid(kWindowsServiceName));
-  TSid creator("S-1-3-0");  // CREATOR OWNER: whoever makes a file there, here the service making its log
+  const TSid creator("S-1-3-0");  // CREATOR OWNER: whoever makes a file there, here the service making its log
   const TSettingsFile settingsFile = ServiceSettingsFile(options, executablePath);
   const std::filesystem::path settings = PathFromUtf8(settingsFile.FileName());
   const std::filesystem::path log = std::filesystem::absolute(PathFromUtf8(ServiceLogFile(options, executablePath)));
@@ -111,8 +109,8 @@ std::vector<std::string> GrantServiceAccess(const TServiceOptions& options, cons
   };
   grant(settings.parent_path(), {Entry(account.sid, kRead, GRANT_ACCESS, SUB_CONTAINERS_AND_OBJECTS_INHERIT)});
   std::error_code error;
-  std::filesystem::create_directories(LogFolder(log), error);
-  grant(LogFolder(log), {Entry(account.sid, kRead | kAddFiles, GRANT_ACCESS, NO_INHERITANCE),
+  std::filesystem::create_directories(log.parent_path(), error);
+  grant(log.parent_path(), {Entry(account.sid, kRead | kAddFiles, GRANT_ACCESS, NO_INHERITANCE),
                          Entry(creator.sid, kWrite, GRANT_ACCESS, OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE)});
   for (const auto& file : LogFiles(log)) grant(file, {Entry(account.sid, kWrite, GRANT_ACCESS, NO_INHERITANCE)});
 
@@ -133,7 +131,7 @@ void RevokeServiceAccess(const TServiceOptions& options, const std::string& exec
   const TSid account(VirtualAccountSid(kWindowsServiceName));
   const std::filesystem::path settings = PathFromUtf8(ServiceSettingsFile(options, executablePath).FileName());
   const std::filesystem::path log = std::filesystem::absolute(PathFromUtf8(ServiceLogFile(options, executablePath)));
-  for (const auto& folder : {settings.parent_path(), LogFolder(log)})
+  for (const auto& folder : {settings.parent_path(), log.parent_path()})
     ChangeAccess(folder, {Entry(account.sid, 0, REVOKE_ACCESS, NO_INHERITANCE)});
 }
 

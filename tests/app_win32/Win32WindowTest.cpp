@@ -12,6 +12,7 @@
 #include "support/HttpTestClient.h"
 #include "support/TempFolder.h"
 #include "support/TestPaths.h"
+#include "support/UnderWine.h"
 
 namespace relay {
 
@@ -23,8 +24,6 @@ class TWin32WindowPeer {
 
 namespace {
 using C = TControl;
-
-bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 struct TShownError {
   std::string title, text;
@@ -166,7 +165,7 @@ TEST_F(Win32WindowTest, RefusedStartShowsItsMessageBox) {
          TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).SetPort(LocalPort(holder));
        },
        // Wine lists a listening port without its process: there the holder goes unnamed.
-       UnderWine() ? "Could not bind socket to 0.0.0.0:"
+       test::UnderWine() ? "Could not bind socket to 0.0.0.0:"
                    : "is held by app_win32_tests.exe (process " + std::to_string(GetCurrentProcessId()) +
                          "): stop that program first."},
   };

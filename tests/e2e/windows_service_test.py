@@ -19,7 +19,7 @@ from peers import Certificates, refused_url
 import sandbox_answers
 from sample_calls import parameters
 from soap_clients import zeep_client
-from wine_session import open_session, start_service, wait_until, windows_path, wine
+from wine_session import open_session, read_log, start_service, wait_until, windows_path, wine, write_settings
 
 PROGRAM = sys.argv[1]
 STATUS_URL = "http://127.0.0.1:8099"
@@ -63,18 +63,10 @@ class WindowsServiceRelay:
 
     def write_settings(self, certs, servers, key="client.key"):
         self.settings = os.path.join(self.folder, "ProxyServer.ini")
-        lines = ["[CERTIFICATES]", "CLIENT=" + windows_path(certs.path("client.pem")),
-                 "KEY=" + windows_path(certs.path(key)), "ROOT=" + windows_path(certs.path("ca.pem")), "",
-                 "[SERVERS]"] + ["%d=%s" % (i, server) for i, server in enumerate(servers)]
-        with open(self.settings, "w", newline="\r\n") as file:
-            file.write("\n".join(lines) + "\n")
+        write_settings(self.settings, certs, servers, key)
 
     def log_text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as file:
-                return file.read()
-        except FileNotFoundError:
-            return ""
+        return read_log(self.log)
 
     def stop(self):
         if healthy():

@@ -16,7 +16,8 @@ import unittest
 
 import relay_e2e_test as e2e
 from peers import refused_url
-from wine_session import WINE, WINE_ENV, WINESERVER, open_session, start_service, wait_until, windows_path, wine
+from wine_session import (WINE, WINE_ENV, WINESERVER, open_session, read_log, start_service, wait_until,
+                          windows_path, wine, write_settings)
 
 PROGRAM = sys.argv[1]
 TITLE = "Qovix Proxy Server"
@@ -24,14 +25,6 @@ TITLE = "Qovix Proxy Server"
 
 def xdotool(*arguments):
     return subprocess.run(["xdotool", *arguments], capture_output=True, text=True, timeout=30)
-
-
-def write_settings(path, certs, servers):
-    lines = ["[CERTIFICATES]", "CLIENT=" + windows_path(certs.path("client.pem")),
-             "KEY=" + windows_path(certs.path("client.key")), "ROOT=" + windows_path(certs.path("ca.pem")), "",
-             "[SERVERS]"] + ["%d=%s" % (i, server) for i, server in enumerate(servers)]
-    with open(path, "w", newline="\r\n") as file:
-        file.write("\n".join(lines) + "\n")
 
 
 def listening(port):
@@ -64,11 +57,7 @@ class WindowsWindowRelay:
         self.started = "listening" if "listener-started" in self.log_text() else self.log_text()
 
     def log_text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as file:
-                return file.read()
-        except FileNotFoundError:
-            return ""
+        return read_log(self.log)
 
     def stop(self):
         """Closes the window as the operator does (Alt+F4), after the message box of a refused

@@ -42,6 +42,24 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def write_settings(path, certs, servers, key="client.key"):
+    """The relay's settings file with the test certificates and servers, as a Windows program reads it."""
+    lines = ["[CERTIFICATES]", "CLIENT=" + windows_path(certs.path("client.pem")),
+             "KEY=" + windows_path(certs.path(key)), "ROOT=" + windows_path(certs.path("ca.pem")), "",
+             "[SERVERS]"] + ["%d=%s" % (i, server) for i, server in enumerate(servers)]
+    with open(path, "w", newline="\r\n") as file:
+        file.write("\n".join(lines) + "\n")
+
+
+def read_log(path):
+    """The relay's log so far; empty before the relay made it."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            return file.read()
+    except FileNotFoundError:
+        return ""
+
+
 def open_session():
     """Makes the prefix and starts the module's session; call from setUpModule.
 

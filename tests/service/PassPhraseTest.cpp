@@ -12,6 +12,7 @@
 #endif
 
 #include "support/TempFolder.h"
+#include "support/UnderWine.h"
 #include "platform/Files.h"
 #include "service/PassPhrase.h"
 #include "service/ServiceAccount.h"
@@ -20,11 +21,10 @@ namespace relay {
 namespace {
 
 using test::TempFolder;
+using test::UnderWine;
 
 #ifdef _WIN32
 using mode_t = unsigned;
-
-bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 // Whether aFile's access list lets Everyone read or write it.
 bool OpenToEveryone(const std::string& aFile) {
@@ -113,8 +113,6 @@ void Restrict(const std::string& file, mode_t mode) {
 
 std::string RefusalText(const std::string&) { return UnderWine() ? "is open to Everyone" : "is open to BUILTIN\\Users"; }
 #else
-bool UnderWine() { return false; }
-
 void Restrict(const std::string& file, mode_t mode) { ::chmod(file.c_str(), mode); }
 
 std::string RefusalText(const std::string& file) {
