@@ -20,8 +20,8 @@ CallRecord FinishedCall(int i) {
   return call;
 }
 
-TCallHistory& SharedHistory() {
-  static TCallHistory history;
+CallHistory& SharedHistory() {
+  static CallHistory history;
   return history;
 }
 
@@ -37,7 +37,7 @@ BENCHMARK(BM_AddCall)->Threads(2);
 // The same without reading the clock, to show what the clock costs of it.
 void BM_AddCallFixedClock(benchmark::State& state) {
   const auto now = std::chrono::system_clock::now();
-  TCallHistory history([now] { return now; });
+  CallHistory history([now] { return now; });
   const CallRecord calls[4] = {FinishedCall(1), FinishedCall(50), FinishedCall(123), FinishedCall(399)};
   int i = 0;
   for (auto _ : state) history.Add(calls[i++ & 3]);
@@ -47,10 +47,10 @@ BENCHMARK(BM_AddCallFixedClock);
 // The 144 buckets with their percentiles, every one holding calls, taken once per page view.
 void BM_Series(benchmark::State& state) {
   auto clock = std::chrono::system_clock::now() - std::chrono::hours(24);
-  TCallHistory history([&clock] { return clock; });
-  for (std::size_t bucket = 0; bucket < TCallHistory::kBuckets; ++bucket, clock += TCallHistory::kBucketLength)
+  CallHistory history([&clock] { return clock; });
+  for (std::size_t bucket = 0; bucket < CallHistory::kBuckets; ++bucket, clock += CallHistory::kBucketLength)
     for (int i = 0; i < 700; ++i) history.Add(FinishedCall(i));
-  clock -= TCallHistory::kBucketLength;
+  clock -= CallHistory::kBucketLength;
   for (auto _ : state) benchmark::DoNotOptimize(history.Series().buckets.data());
 }
 BENCHMARK(BM_Series);
@@ -60,7 +60,7 @@ BENCHMARK(BM_Series);
 int main(int argc, char** argv) {
   std::printf("24-hour record: %zu bytes in one piece (%zu buckets of 10 minutes, %zu duration classes each); "
               "counting a call allocates nothing, so it stays this size\n",
-              sizeof(TCallHistory), TCallHistory::kBuckets, TCallHistory::kDurationClasses);
+              sizeof(CallHistory), CallHistory::kBuckets, CallHistory::kDurationClasses);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -23,29 +23,29 @@ const std::string kRefusedCall =
     "</NS1:isClaimEligible></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
 // The relay endpoint as the program sets it up, registered to a hospital.
-struct TRelayEndpoint {
-  TRelay relay{"", 0};
-  TROIndyHTTPServer& server = relay.Server();
+struct RelayEndpoint {
+  Relay relay{"", 0};
+  HTTPEndpoint& server = relay.Server();
 
-  TRelayEndpoint() { relay.Apply({{}, "H12345678"}); }
+  RelayEndpoint() { relay.Apply({{}, "H12345678"}); }
 };
 
-THTTPRequestInfo MakeRequest(boost::beast::http::verb aMethod, const char* aTarget, const std::string& aBody) {
-  THTTPRequestInfo::TMessage message(aMethod, aTarget, 11);
+HTTPRequestInfo MakeRequest(boost::beast::http::verb aMethod, const char* aTarget, const std::string& aBody) {
+  HTTPRequestInfo::BeastRequest message(aMethod, aTarget, 11);
   message.set(boost::beast::http::field::host, "127.0.0.1");
   if (aMethod == boost::beast::http::verb::post) {
     message.set("SOAPAction", "\"urn:HalcyraLibrary-HalcyraService#isClaimEligible\"");
     message.body() = aBody;
     message.prepare_payload();
   }
-  return THTTPRequestInfo(std::move(message), "127.0.0.1");
+  return HTTPRequestInfo(std::move(message), "127.0.0.1");
 }
 
 void BM_HandleFavicon(benchmark::State& state) {
-  TRelayEndpoint endpoint;
+  RelayEndpoint endpoint;
   for (auto _ : state) {
-    THTTPRequestInfo request = MakeRequest(boost::beast::http::verb::get, "/favicon.ico", {});
-    THTTPResponseInfo reply;
+    HTTPRequestInfo request = MakeRequest(boost::beast::http::verb::get, "/favicon.ico", {});
+    HTTPResponseInfo reply;
     endpoint.server.HandleRequest(request, reply);
     benchmark::DoNotOptimize(reply.ContentStream.Size());
   }
@@ -53,10 +53,10 @@ void BM_HandleFavicon(benchmark::State& state) {
 BENCHMARK(BM_HandleFavicon);
 
 void BM_HandleRefusedCall(benchmark::State& state) {
-  TRelayEndpoint endpoint;
+  RelayEndpoint endpoint;
   for (auto _ : state) {
-    THTTPRequestInfo request = MakeRequest(boost::beast::http::verb::post, "/SOAP", kRefusedCall);
-    THTTPResponseInfo reply;
+    HTTPRequestInfo request = MakeRequest(boost::beast::http::verb::post, "/SOAP", kRefusedCall);
+    HTTPResponseInfo reply;
     endpoint.server.HandleRequest(request, reply);
     if (reply.ResponseNo != 500) state.SkipWithError("the call was not refused");
   }
@@ -64,9 +64,9 @@ void BM_HandleRefusedCall(benchmark::State& state) {
 BENCHMARK(BM_HandleRefusedCall);
 
 int Serve(int aPort) {
-  TRelayEndpoint endpoint;
+  RelayEndpoint endpoint;
   endpoint.server.SetPort(aPort);
-  endpoint.server.IndyServer().Bindings().push_back({"127.0.0.1", aPort});
+  endpoint.server.Listener().Bindings().push_back({"127.0.0.1", aPort});
   endpoint.server.SetActive(true);
   std::cout << "listening " << endpoint.server.Port() << std::endl;
   std::string line;

@@ -39,14 +39,14 @@ namespace relay {
 namespace {
 
 using namespace std::chrono_literals;
-using TClock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 const std::string kCode = "H12345678";
 // Above the build's default caps of open connections, in all and from one address, which the load
 // here passes on purpose.
 constexpr std::size_t kRelayConnectionCap = 12000;
 
-double Milliseconds(TClock::duration aTime) { return std::chrono::duration<double, std::milli>(aTime).count(); }
+double Milliseconds(Clock::duration aTime) { return std::chrono::duration<double, std::milli>(aTime).count(); }
 
 long StatusKiB(pid_t aPid, const std::string& aField) {
   std::ifstream status("/proc/" + std::to_string(aPid) + "/status");
@@ -62,17 +62,17 @@ std::size_t OpenDescriptors(pid_t aPid) {
 
 // The relay in the child: reports its port, takes the upstream address, serves until its input ends.
 [[noreturn]] void RunRelay(int aReport, int aCommands) {
-  test::THttpRelayServer relay{TUpstreamFactory{}, {{}, kCode}};
-  TROIndyHTTPServer& server = relay.Server();
+  test::HttpRelayServer relay{UpstreamFactory{}, {{}, kCode}};
+  HTTPEndpoint& server = relay.Server();
   server.SetActive(false);
-  server.IndyServer().MaxConnections = kRelayConnectionCap;
-  server.IndyServer().MaxConnectionsPerSource = kRelayConnectionCap;  // every connection here is from 127.0.0.1
+  server.Listener().MaxConnections = kRelayConnectionCap;
+  server.Listener().MaxConnectionsPerSource = kRelayConnectionCap;  // every connection here is from 127.0.0.1
   server.SetActive(true);
   std::string port = std::to_string(server.Port()) + "\n";
   if (::write(aReport, port.data(), port.size()) < 0) std::_Exit(1);
   std::string url;
   for (char c; ::read(aCommands, &c, 1) == 1 && c != '\n';) url += c;
-  relay.Relay().Apply(
+  relay.RelayOf().Apply(
       {{{url}, test::CertPath("client.pem"), test::CertPath("client.key"), "", test::CertPath("ca.pem")}, kCode});
   if (::write(aReport, "ready\n", 6) < 0) std::_Exit(1);
   for (char c; ::read(aCommands, &c, 1) == 1;) {
@@ -97,26 +97,26 @@ int Connect(int aPort) {
   return fd;
 }
 
-test::TParameters Upload(std::string aXml) {
+test::Parameters Upload(std::string aXml) {
   return {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", std::move(aXml)}};
 }
 
-TClock::duration TimeOf(const std::function<int()>& aCall, int aExpectedStatus) {
-  auto start = TClock::now();
+Clock::duration TimeOf(const std::function<int()>& aCall, int aExpectedStatus) {
+  auto start = Clock::now();
   int status = aCall();
-  auto time = TClock::now() - start;
+  auto time = Clock::now() - start;
   if (status != aExpectedStatus) throw std::runtime_error("a call got status " + std::to_string(status));
   return time;
 }
 
-struct TTimes {
+struct Times {
   double favicon, relayed, p99;
 };
 
-TTimes Measure(int aPort) {
+Times Measure(int aPort) {
   auto favicon = [&] { return test::Get(aPort, "/favicon.ico").status; };
   auto relayed = [&] { return test::PostSoap(aPort, "QovixUpload", Upload("<claim/>")).status; };
-  TTimes times{Milliseconds(TimeOf(favicon, 200)), Milliseconds(TimeOf(relayed, 200)), 0};
+  Times times{Milliseconds(TimeOf(favicon, 200)), Milliseconds(TimeOf(relayed, 200)), 0};
   std::vector<double> calls;
   for (int i = 0; i < 200; ++i) calls.push_back(Milliseconds(TimeOf(relayed, 200)));
   std::sort(calls.begin(), calls.end());
@@ -125,13 +125,13 @@ TTimes Measure(int aPort) {
 }
 
 // Connections that send a request's header one byte every 5 s, never finishing it in the run.
-class TTricklers {
+class Tricklers {
  public:
-  TTricklers(int aPort, std::size_t aCount) {
+  Tricklers(int aPort, std::size_t aCount) {
     for (std::size_t i = 0; i < aCount; ++i) fSockets.push_back(Connect(aPort));
     fThread = std::thread([this] { Run(); });
   }
-  ~TTricklers() {
+  ~Tricklers() {
     fStop = true;
     fThread.join();
     for (int fd : fSockets) ::close(fd);
@@ -143,7 +143,7 @@ class TTricklers {
     for (std::size_t next = 0; !fStop; ++next) {
       char byte = next < header.size() ? header[next] : 'x';
       for (int fd : fSockets) (void)::send(fd, &byte, 1, MSG_NOSIGNAL);
-      for (auto until = TClock::now() + 5s; !fStop && TClock::now() < until;) std::this_thread::sleep_for(50ms);
+      for (auto until = Clock::now() + 5s; !fStop && Clock::now() < until;) std::this_thread::sleep_for(50ms);
     }
   }
 
@@ -183,7 +183,7 @@ int Main(int argc, char** argv) {
               kRelayConnectionCap);
 
   Measure(port);  // warms the relay: worker threads, TLS context
-  TTimes quiet = Measure(port);
+  Times quiet = Measure(port);
   std::printf("without load: favicon %.2f ms, relayed call %.2f ms, p99 of 200 relayed calls %.2f ms\n", quiet.favicon,
               quiet.relayed, quiet.p99);
 
@@ -198,9 +198,9 @@ int Main(int argc, char** argv) {
   std::printf("memory: idle %.1f MiB, with %zu idle connections %.1f MiB, above idle %.1f MiB (target < 64)\n",
               idleRss / 1024.0, idleCount, loadedRss / 1024.0, rssAbove);
 
-  TTimes loaded{};
+  Times loaded{};
   {
-    TTricklers tricklers(port, trickleCount);
+    Tricklers tricklers(port, trickleCount);
     loaded = Measure(port);
   }
   std::printf("with %zu idle and %zu trickling connections: favicon %.2f ms, relayed call %.2f ms (target: each "
@@ -217,9 +217,9 @@ int Main(int argc, char** argv) {
   std::size_t bodySize = test::SoapRequest("QovixUpload", Upload(xml)).size();
   std::ofstream("/proc/" + std::to_string(relay) + "/clear_refs") << "5";  // the peak starts again from here
   long before = StatusKiB(relay, "VmRSS");
-  auto start = TClock::now();
+  auto start = Clock::now();
   int status = test::PostSoap(port, "QovixUpload", Upload(std::move(xml))).status;
-  double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   long peak = StatusKiB(relay, "VmHWM");
   double ratio = (peak - before) * 1024.0 / static_cast<double>(bodySize);
   std::printf("relayed call with a %zu MB pXML (body %.1f MB): status %d in %.1f s; relay memory before %.1f MiB, "

@@ -7,24 +7,24 @@
 
 #include "BenchRatio.h"
 #include "contract/HalcyraLibrary_Intf.h"
-#include "soap/uROSOAPMessage.h"
+#include "soap/SoapMessage.h"
 
 using namespace relay;
 
 namespace {
 
 std::string IsClaimEligibleRequest() {
-  TROSOAPMessage client;
+  SoapMessage client;
   client.SetSerializationOptions(kRelaySerializationOptions);
   client.InitializeRequest(nullptr, "HalcyraLibrary", "HalcyraService", "isClaimEligible");
-  const THalcyraOperation* operation = FindHalcyraOperation("isClaimEligible");
+  const HalcyraOperation* operation = FindHalcyraOperation("isClaimEligible");
   int i = 0;
   for (std::string_view name : operation->parameters) {
     std::string value = "value of " + std::string(name) + " #" + std::to_string(i++);
     client.Write(std::string(name), TypeInfo_AnsiString, &value, 0);
   }
   client.FinalizeMessage();
-  TROBinaryMemoryStream stream;
+  ByteStream stream;
   client.WriteToStream(stream);
   return stream.TakeBytes();
 }
@@ -35,21 +35,21 @@ const std::string& Request() {
 }
 
 void BM_MessageReadWrite(benchmark::State& state) {
-  TROSOAPMessage server;
+  SoapMessage server;
   server.SetSerializationOptions(kRelaySerializationOptions);
   server.SetServerTargetNamespace("http://ws.example.test/HalcyraService/");
-  const THalcyraOperation* operation = FindHalcyraOperation("isClaimEligible");
+  const HalcyraOperation* operation = FindHalcyraOperation("isClaimEligible");
   std::string values[27];
   for (auto _ : state) {
-    IROMessagePtr message = server.Clone();
-    TROBinaryMemoryStream request(Request());
+    CallMessagePtr message = server.Clone();
+    ByteStream request(Request());
     message->ReadFromStream(request);
     for (std::size_t i = 0; i < operation->parameters.size(); ++i)
       message->Read(std::string(operation->parameters[i]), TypeInfo_AnsiString, &values[i], 0);
     message->InitializeResponse(nullptr, "HalcyraLibrary", "HalcyraService", "isClaimEligibleResponse");
     message->Write("Result", TypeInfo_AnsiString, &values[0], 0);
     message->FinalizeMessage();
-    TROBinaryMemoryStream response;
+    ByteStream response;
     message->WriteToStream(response);
     benchmark::DoNotOptimize(response.Bytes().data());
   }

@@ -8,7 +8,7 @@
 #include "BenchRatio.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "platform/DateTime.h"
-#include "soap/uROSOAPMessage.h"
+#include "soap/SoapMessage.h"
 
 using namespace relay;
 
@@ -17,7 +17,7 @@ namespace {
 constexpr int kDocuments = 100;
 const char* const kNamespace = "http://ws.example.test/HalcyraService/";
 
-std::unique_ptr<TROComplexType> SampleResponse() {
+std::unique_ptr<ComplexType> SampleResponse() {
   auto response = std::make_unique<THalcyraResponse>();
   response->RESPONSE_ID = "RESP-000123";
   response->ISOK = true;
@@ -43,23 +43,23 @@ std::unique_ptr<TROComplexType> SampleResponse() {
 
 void BM_MessageResponse(benchmark::State& state) {
   RegisterHalcyraLibraryTypes();
-  TROSOAPMessage server;
+  SoapMessage server;
   server.SetSerializationOptions(kRelaySerializationOptions);
   server.SetServerTargetNamespace(kNamespace);
-  TROSOAPMessage client;
+  SoapMessage client;
   client.SetSerializationOptions(kRelaySerializationOptions);
-  std::unique_ptr<TROComplexType> result = SampleResponse();
+  std::unique_ptr<ComplexType> result = SampleResponse();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    IROMessagePtr message = server.Clone();
+    CallMessagePtr message = server.Clone();
     message->InitializeResponse(nullptr, "HalcyraLibrary", "HalcyraService", "GetClaimResponse");
     message->Write("Result", THalcyraResponse::StaticClassInfo().typeInfo, &result, 0);
     message->FinalizeMessage();
-    TROBinaryMemoryStream stream;
+    ByteStream stream;
     message->WriteToStream(stream);
     bytes = stream.Size();
     client.ReadFromStream(stream);
-    std::unique_ptr<TROComplexType> read;
+    std::unique_ptr<ComplexType> read;
     client.Read("Result", THalcyraResponse::StaticClassInfo().typeInfo, &read, 0);
     benchmark::DoNotOptimize(read.get());
   }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "client/TLSContextCache.h"
-#include "client/uROIndyHTTPChannel.h"
+#include "client/HTTPUpstreamChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraService_Proxy.h"
 #include "contract/RelaySettings.h"
-#include "soap/uROSOAPMessage.h"
+#include "soap/SoapMessage.h"
 #include "support/HttpRelayServer.h"
 #include "support/TestPaths.h"
 #include "support/UpstreamServer.h"
@@ -43,17 +43,17 @@ class ProcessCpu {
   benchmark::State& fState;
   std::clock_t fStart;
 };
-THttpRelayServer* gRelay = nullptr;
+HttpRelayServer* gRelay = nullptr;
 
 void DirectCalls(benchmark::State& state) {
-  TIdSSLIOHandlerSocketOpenSSL tls;
+  UpstreamTLS tls;
   tls.SSLOptions.CertFile = CertPath("client.pem");
   tls.SSLOptions.KeyFile = CertPath("client.key");
   tls.SSLOptions.RootCertFile = CertPath("ca.pem");
-  TROIndyHTTPChannel channel;
-  channel.IndyClient().IOHandler = &tls;
+  HTTPUpstreamChannel channel;
+  channel.Client().IOHandler = &tls;
   channel.ServerLocators().Add().SetUrl(gUpstream->Url());
-  TROSOAPMessage message;
+  SoapMessage message;
   IHalcyraServicePtr upstream = CoHalcyraService::Create(message, channel);
   ProcessCpu cpu(state);
   for (auto _ : state) benchmark::DoNotOptimize(upstream->QovixUpload("user", "pass", kHospitalCode, kClaim));
@@ -61,20 +61,20 @@ void DirectCalls(benchmark::State& state) {
 }
 
 void RelayedCalls(benchmark::State& state) {
-  TSSLContextCache::Instance().Clear();
-  TSSLContextCache::Instance().SetCapacity(state.range(0) ? 4 : 0);
-  TParameters parameters = {
+  SSLContextCache::Instance().Clear();
+  SSLContextCache::Instance().SetCapacity(state.range(0) ? 4 : 0);
+  Parameters parameters = {
       {"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kHospitalCode}, {"pXML", kClaim}};
   ProcessCpu cpu(state);
   for (auto _ : state) {
-    THttpReply reply = PostSoap(gRelay->Port(), "QovixUpload", parameters);
+    HttpReply reply = PostSoap(gRelay->Port(), "QovixUpload", parameters);
     if (reply.status != 200) {
       state.SkipWithError(("relay answered " + reply.statusLine + ": " + reply.body).c_str());
       break;
     }
   }
   state.SetItemsProcessed(state.iterations());
-  TSSLContextCache::Instance().SetCapacity(4);
+  SSLContextCache::Instance().SetCapacity(4);
 }
 
 // Repeated and interleaved (see main), compared by their medians: the machine's other load
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   UpstreamServer upstream;
   upstream.SetReply(UpstreamReply::Soap(SoapStringResult("QovixUpload", "ticket 42")));
-  THttpRelayServer relay{TUpstreamFactory{},
+  HttpRelayServer relay{UpstreamFactory{},
                          {{{upstream.Url()}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")},
                           kHospitalCode}};
   gUpstream = &upstream;

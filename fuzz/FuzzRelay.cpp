@@ -8,7 +8,7 @@ namespace {
 
 // Answers every operation at once; the user name "fault" gets the contract's exception, so the
 // fault path is reached as well as the reply path.
-class TStandInUpstream : public IHalcyraService {
+class StandInUpstream : public IHalcyraService {
  public:
   std::string GetServerDateTime() override { return "2026-01-01T00:00:00"; }
   std::string isClaimEligible(const std::string& pUserName, const std::string&, const std::string&,
@@ -43,9 +43,9 @@ class TStandInUpstream : public IHalcyraService {
 
 }  // namespace
 
-TRelay& Relay() {
-  static const std::unique_ptr<TRelay> relay = [] {
-    auto made = std::make_unique<TRelay>("", 0, [](THalcyraService&) { return std::make_shared<TStandInUpstream>(); });
+Relay& RelayOf() {
+  static const std::unique_ptr<Relay> relay = [] {
+    auto made = std::make_unique<Relay>("", 0, [](HalcyraService&) { return std::make_shared<StandInUpstream>(); });
     made->Apply({{}, kHospitalCode});
     return made;
   }();

@@ -10,6 +10,6 @@ namespace relay::fuzz {
 inline constexpr const char* kHospitalCode = "H12345678";
 
 // Made on first use and kept for the whole run.
-TRelay& Relay();
+Relay& RelayOf();
 
 }  // namespace relay::fuzz

@@ -14,13 +14,13 @@ constexpr std::size_t kMaxBody = 64 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace relay;
-  THTTPRequestReading reading = ReadHTTPRequest({reinterpret_cast<const char*>(data), size}, kMaxBody, "127.0.0.1");
+  HTTPRequestReading reading = ReadHTTPRequest({reinterpret_cast<const char*>(data), size}, kMaxBody, "127.0.0.1");
   if (!reading.request) return 0;
   auto method = reading.request->Message().method();
   if (method != boost::beast::http::verb::get && method != boost::beast::http::verb::head &&
       method != boost::beast::http::verb::post)
     return 0;
-  THTTPResponseInfo reply;
-  fuzz::Relay().Server().HandleRequest(*reading.request, reply);
+  HTTPResponseInfo reply;
+  fuzz::RelayOf().Server().HandleRequest(*reading.request, reply);
   return 0;
 }

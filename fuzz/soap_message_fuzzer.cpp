@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "FuzzRelay.h"
-#include "server/IndyHTTPTransport.h"
-#include "server/uROServer.h"
+#include "server/HTTPRequestTransport.h"
+#include "server/MessageServer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace relay;
@@ -17,17 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view action = lineEnd == std::string_view::npos ? input : input.substr(0, lineEnd);
   std::string_view body = lineEnd == std::string_view::npos ? std::string_view() : input.substr(lineEnd + 1);
 
-  THTTPRequestInfo::TMessage message(boost::beast::http::verb::post, "/SOAP", 11);
+  HTTPRequestInfo::BeastRequest message(boost::beast::http::verb::post, "/SOAP", 11);
   message.set("SOAPAction", boost::beast::string_view(action.data(), action.size()));
   message.set(boost::beast::http::field::content_type, "text/xml; charset=utf-8");
-  THTTPRequestInfo request(std::move(message), "127.0.0.1");
-  THTTPResponseInfo reply;
-  TIndyHTTPTransport transport(request, reply);
+  HTTPRequestInfo request(std::move(message), "127.0.0.1");
+  HTTPResponseInfo reply;
+  HTTPRequestTransport transport(request, reply);
 
-  TROIndyHTTPServer& server = fuzz::Relay().Server();
-  IROMessagePtr clone = server.Dispatchers().Item(0).CloneMessage();
-  TROBinaryMemoryStream requestStream{std::string(body)};
-  TROBinaryMemoryStream responseStream;
+  HTTPEndpoint& server = fuzz::RelayOf().Server();
+  CallMessagePtr clone = server.Dispatchers().Item(0).CloneMessage();
+  ByteStream requestStream{std::string(body)};
+  ByteStream responseStream;
   ProcessIncomingMessage(clone.get(), &transport, requestStream, responseStream, server.ClassFactories());
   return 0;
 }

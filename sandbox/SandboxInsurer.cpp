@@ -6,7 +6,7 @@
 
 #include "contract/HalcyraLibrary_Intf.h"
 #include "platform/StringUtils.h"
-#include "soap/uROSOAPMessage.h"
+#include "soap/SoapMessage.h"
 
 namespace sandbox {
 using namespace relay;
@@ -20,7 +20,7 @@ constexpr const char* kPlainFault =
 
 using Params = std::map<std::string, std::string>;
 
-Params ReadParams(TROSOAPMessage& message, const THalcyraOperation& operation) {
+Params ReadParams(SoapMessage& message, const HalcyraOperation& operation) {
   Params params;
   for (std::string_view name : operation.parameters)
     message.Read(std::string(name), TypeInfo_AnsiString, &params[std::string(name)], 0);
@@ -29,7 +29,7 @@ Params ReadParams(TROSOAPMessage& message, const THalcyraOperation& operation) {
 
 // The operation's result: deterministic, and made from the call's own parameters so a caller can
 // tell its answer from anybody else's.
-void WriteResult(TROSOAPMessage& message, const std::string& operation, Params& p) {
+void WriteResult(SoapMessage& message, const std::string& operation, Params& p) {
   if (operation == "QovixFileCheck") {
     bool wellFormed = !p["pXML"].empty() && p["pXML"].front() == '<';
     message.Write("Result", TypeInfo_Boolean, &wellFormed, 0);
@@ -48,33 +48,33 @@ void WriteResult(TROSOAPMessage& message, const std::string& operation, Params& 
   message.Write("Result", TypeInfo_AnsiString, &result, 0);
 }
 
-std::string Respond(TROSOAPMessage& message, const std::string& operation, Params& params) {
+std::string Respond(SoapMessage& message, const std::string& operation, Params& params) {
   message.InitializeResponse(nullptr, "HalcyraLibrary", "HalcyraService", operation + "Response");
   WriteResult(message, operation, params);
   message.FinalizeMessage();
-  TROBinaryMemoryStream out;
+  ByteStream out;
   message.WriteToStream(out);
   return out.TakeBytes();
 }
 
-std::string Fault(TROSOAPMessage& message, const Exception& error) {
+std::string Fault(SoapMessage& message, const Exception& error) {
   message.InitializeException(nullptr, "", message.GetInterfaceName(), message.GetMessageName());
-  TROBinaryMemoryStream out;
+  ByteStream out;
   message.WriteException(out, error);
   return out.TakeBytes();
 }
 }  // namespace
 
 Reply Answer(const Request& request) {
-  TROSOAPMessage message;
+  SoapMessage message;
   message.SetSerializationOptions(kRelaySerializationOptions);
   message.SetServerTargetNamespace("http://tempuri.org/");
   Reply reply;
   try {
-    TROBinaryMemoryStream in(request.body);
+    ByteStream in(request.body);
     message.ReadFromStream(in);
     const std::string operation = message.GetMessageName();
-    const THalcyraOperation* known = FindHalcyraOperation(operation);
+    const HalcyraOperation* known = FindHalcyraOperation(operation);
     if (!known) throw EROException(Format("Unknown method %s for interface %s", operation, "HalcyraService"));
     Params params = ReadParams(message, *known);
     const std::string& user = params["pUserName"];

@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: sandbox-insurer --cert FILE --key FILE --ca FILE [--port N] [--address A]\n";
     return 2;
   }
-  relay::TServiceEvents events;  // before any thread starts
+  relay::ServiceEvents events;  // before any thread starts
   try {
     sandbox::SandboxServer server({args["--cert"], args["--key"], args["--ca"]}, LogAndAnswer);
     unsigned short port = server.Start(args["--address"], static_cast<unsigned short>(std::stoi(args["--port"])));
     std::cout << "Sandbox insurer listening on https://localhost:" << port << "/soap" << std::endl;
-    while (events.Wait(std::chrono::hours(24)) != relay::TServiceEvent::kStop) {
+    while (events.Wait(std::chrono::hours(24)) != relay::ServiceEvent::kStop) {
     }
     server.Stop();
   } catch (const std::exception& error) {

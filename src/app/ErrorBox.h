@@ -5,9 +5,9 @@
 
 namespace relay {
 
-class IErrorBox {
+class ErrorBox {
  public:
-  virtual ~IErrorBox() = default;
+  virtual ~ErrorBox() = default;
   virtual void ShowError(const std::string& title, const std::string& text) = 0;
 };
 

@@ -5,7 +5,7 @@
 
 namespace relay {
 
-void TMessageErrorBox::ShowError(const std::string& title, const std::string& text) {
+void MessageErrorBox::ShowError(const std::string& title, const std::string& text) {
   QMessageBox::critical(fParent, QString::fromStdString(title), QString::fromStdString(text));
 }
 

@@ -6,9 +6,9 @@ class QWidget;
 
 namespace relay {
 
-class TMessageErrorBox : public IErrorBox {
+class MessageErrorBox : public ErrorBox {
  public:
-  explicit TMessageErrorBox(QWidget* parent = nullptr) : fParent(parent) {}
+  explicit MessageErrorBox(QWidget* parent = nullptr) : fParent(parent) {}
   void ShowError(const std::string& title, const std::string& text) override;
 
  private:

@@ -4,7 +4,7 @@
 
 namespace relay {
 
-void TWin32ErrorBox::ShowError(const std::string& title, const std::string& text) {
+void Win32ErrorBox::ShowError(const std::string& title, const std::string& text) {
   MessageBoxW(fOwner, Utf16(text).c_str(), Utf16(title).c_str(), MB_OK | MB_ICONERROR);
 }
 

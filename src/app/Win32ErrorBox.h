@@ -6,7 +6,7 @@
 
 namespace relay {
 
-class TWin32ErrorBox final : public IErrorBox {
+class Win32ErrorBox final : public ErrorBox {
  public:
   // The box's owner; none before the window exists.
   void SetOwner(HWND anOwner) { fOwner = anOwner; }

@@ -11,19 +11,19 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"QovixProxyFormMain";
 constexpr UINT_PTR kRefreshTimer = 1;
-constexpr int kFirstControlId = 100;  // a control's id: this plus its TControl
+constexpr int kFirstControlId = 100;  // a control's id: this plus its WindowControl
 constexpr COLORREF kWarningColour = RGB(0xb0, 0x00, 0x00);
 
-int ControlId(TControl aControl) { return kFirstControlId + static_cast<int>(aControl); }
+int ControlId(WindowControl aControl) { return kFirstControlId + static_cast<int>(aControl); }
 
-bool IsEntry(TControl aControl) {
-  return aControl == TControl::Edit1 || aControl == TControl::fileClientPEM || aControl == TControl::fileKeyPEM ||
-         aControl == TControl::edtPemKeyPhrase || aControl == TControl::fileRootPEM;
+bool IsEntry(WindowControl aControl) {
+  return aControl == WindowControl::Edit1 || aControl == WindowControl::fileClientPEM || aControl == WindowControl::fileKeyPEM ||
+         aControl == WindowControl::edtPemKeyPhrase || aControl == WindowControl::fileRootPEM;
 }
 
-bool IsBrowseButton(TControl aControl) {
-  return aControl == TControl::SpeedButton1 || aControl == TControl::SpeedButton2 ||
-         aControl == TControl::SpeedButton3;
+bool IsBrowseButton(WindowControl aControl) {
+  return aControl == WindowControl::SpeedButton1 || aControl == WindowControl::SpeedButton2 ||
+         aControl == WindowControl::SpeedButton3;
 }
 
 std::wstring WindowText(HWND aControl) {
@@ -80,7 +80,7 @@ std::string Utf8(const std::wstring& aText) {
   return result;
 }
 
-TWin32Window::TWin32Window(const std::string& executablePath, const std::string& settingsFolder, IErrorBox& errorBox)
+Win32Window::Win32Window(const std::string& executablePath, const std::string& settingsFolder, ErrorBox& errorBox)
     : fErrorBox(errorBox) {
   RegisterWindowClass();
   fWindow = CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
@@ -88,36 +88,36 @@ TWin32Window::TWin32Window(const std::string& executablePath, const std::string&
   if (!fWindow) throw std::runtime_error("cannot create the window");
   SetWindowLongPtrW(fWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(fWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
-  fControls[static_cast<size_t>(TControl::ProxyFormMain)] = fWindow;
+  fControls[static_cast<size_t>(WindowControl::ProxyFormMain)] = fWindow;
   fDpi = GetDpiForWindow(fWindow);
   // 640 x 760 at 96 DPI, room for the calls below the controls, as large at any DPI.
   SetWindowPos(fWindow, nullptr, 0, 0, Scaled(640), Scaled(760), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CreateFonts();
   CreateControls();
   Layout();
-  fModel = std::make_unique<TWindowModel>(executablePath, settingsFolder, static_cast<IWindowView&>(*this));
+  fModel = std::make_unique<WindowModel>(executablePath, settingsFolder, static_cast<WindowView&>(*this));
   fModel->Create();
   SetTimer(fWindow, kRefreshTimer, static_cast<UINT>(kRefreshInterval.count()), nullptr);
 }
 
 // The model goes first: it ends its listener, and nothing is shown any more.
-TWin32Window::~TWin32Window() {
+Win32Window::~Win32Window() {
   fModel.reset();
   if (fWindow) DestroyWindow(fWindow);
   DeleteObject(fFont);
   DeleteObject(fLargeFont);
 }
 
-void TWin32Window::Show(int aShowCommand) {
+void Win32Window::Show(int aShowCommand) {
   ShowWindow(fWindow, aShowCommand);
-  SetFocus(Control(TControl::Edit1));
+  SetFocus(Control(WindowControl::Edit1));
 }
 
-HWND TWin32Window::Control(TControl aControl) const { return fControls[static_cast<size_t>(aControl)]; }
+HWND Win32Window::Control(WindowControl aControl) const { return fControls[static_cast<size_t>(aControl)]; }
 
-int TWin32Window::Scaled(int aPixels) const { return MulDiv(aPixels, static_cast<int>(fDpi), USER_DEFAULT_SCREEN_DPI); }
+int Win32Window::Scaled(int aPixels) const { return MulDiv(aPixels, static_cast<int>(fDpi), USER_DEFAULT_SCREEN_DPI); }
 
-void TWin32Window::CreateFonts() {
+void Win32Window::CreateFonts() {
   auto tahoma = [this](int points) {
     return CreateFontW(-MulDiv(points, static_cast<int>(fDpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -131,14 +131,14 @@ void TWin32Window::CreateFonts() {
   DeleteObject(oldLargeFont);
 }
 
-void TWin32Window::ApplyFonts() {
+void Win32Window::ApplyFonts() {
   for (HWND child = GetWindow(fWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);
-  for (HWND large : {Control(TControl::Label2), Control(TControl::lblCertSubject), fSecurityCaption})
+  for (HWND large : {Control(WindowControl::Label2), Control(WindowControl::lblCertSubject), fSecurityCaption})
     if (large) SendMessageW(large, WM_SETFONT, reinterpret_cast<WPARAM>(fLargeFont), FALSE);
 }
 
-HWND TWin32Window::AddControl(TControl anId, const wchar_t* aClass, const wchar_t* aText, DWORD aStyle,
+HWND Win32Window::AddControl(WindowControl anId, const wchar_t* aClass, const wchar_t* aText, DWORD aStyle,
                               DWORD anExStyle) {
   HWND control = CreateWindowExW(anExStyle, aClass, aText, WS_CHILD | WS_VISIBLE | aStyle, 0, 0, 0, 0, fWindow,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(anId))),
@@ -147,12 +147,12 @@ HWND TWin32Window::AddControl(TControl anId, const wchar_t* aClass, const wchar_
   return control;
 }
 
-HWND TWin32Window::AddCaption(const wchar_t* aText) {
+HWND Win32Window::AddCaption(const wchar_t* aText) {
   return CreateWindowExW(0, WC_STATICW, aText, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, fWindow, nullptr,
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-void TWin32Window::AddTable(TControl anId, const TTableRow& aHeaders) {
+void Win32Window::AddTable(WindowControl anId, const TableRow& aHeaders) {
   HWND table = AddControl(anId, WC_LISTVIEWW, L"", LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL | WS_BORDER);
   ListView_SetExtendedListViewStyle(table, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
   SendMessageW(table, WM_SETFONT, reinterpret_cast<WPARAM>(fFont), FALSE);  // the headers are measured in it
@@ -168,7 +168,7 @@ void TWin32Window::AddTable(TControl anId, const TTableRow& aHeaders) {
 
 // Each column as wide as its widest text or its header, whichever is wider; the last one takes
 // the rest of the row.
-void TWin32Window::FitColumns(HWND aTable) {
+void Win32Window::FitColumns(HWND aTable) {
   const int columns = Header_GetItemCount(ListView_GetHeader(aTable));
   for (int column = 0; column < columns - 1; ++column) {
     wchar_t header[64] = {};
@@ -185,8 +185,8 @@ void TWin32Window::FitColumns(HWND aTable) {
 }
 
 // Created in the window's reading order; SetTabOrder() then gives Tab the design's order.
-void TWin32Window::CreateControls() {
-  using C = TControl;
+void Win32Window::CreateControls() {
+  using C = WindowControl;
   const DWORD entry = WS_TABSTOP | ES_AUTOHSCROLL;
   AddControl(C::Label2, WC_STATICW, L"", SS_NOPREFIX);                  // Label2
   AddControl(C::lblUnencrypted, WC_STATICW, L"", SS_NOPREFIX);          // lblUnencrypted
@@ -231,8 +231,8 @@ void TWin32Window::CreateControls() {
 
 // Tab follows the z-order: Add Server's entry, Start Server, the key phrase, the three files,
 // Add, the server list, as in the design. The browse buttons take no focus.
-void TWin32Window::SetTabOrder() {
-  using C = TControl;
+void Win32Window::SetTabOrder() {
+  using C = WindowControl;
   HWND previous = HWND_TOP;
   for (C control : {C::Edit1, C::BitBtn1, C::edtPemKeyPhrase, C::fileClientPEM, C::fileKeyPEM, C::fileRootPEM, C::z,
                     C::memServers}) {
@@ -242,8 +242,8 @@ void TWin32Window::SetTabOrder() {
 }
 
 // Places the controls for the client area's size, in pixels of 96 DPI scaled to the window's DPI.
-void TWin32Window::Layout() {
-  using C = TControl;
+void Win32Window::Layout() {
+  using C = WindowControl;
   if (!Control(C::lvServers)) return;  // sized before its controls exist
   RECT client{};
   GetClientRect(fWindow, &client);
@@ -306,13 +306,13 @@ void TWin32Window::Layout() {
   RedrawWindow(fWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-LRESULT CALLBACK TWin32Window::WindowProc(HWND aWindow, UINT aMessage, WPARAM wParam, LPARAM lParam) {
-  auto* window = reinterpret_cast<TWin32Window*>(GetWindowLongPtrW(aWindow, GWLP_USERDATA));
+LRESULT CALLBACK Win32Window::WindowProc(HWND aWindow, UINT aMessage, WPARAM wParam, LPARAM lParam) {
+  auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(aWindow, GWLP_USERDATA));
   if (!window) return DefWindowProcW(aWindow, aMessage, wParam, lParam);
   return window->HandleMessage(aMessage, wParam, lParam);
 }
 
-LRESULT TWin32Window::HandleMessage(UINT aMessage, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32Window::HandleMessage(UINT aMessage, WPARAM wParam, LPARAM lParam) {
   switch (aMessage) {
     case WM_COMMAND:
       Command(LOWORD(wParam), HIWORD(wParam));
@@ -347,19 +347,19 @@ LRESULT TWin32Window::HandleMessage(UINT aMessage, WPARAM wParam, LPARAM lParam)
   }
 }
 
-void TWin32Window::Command(int anId, int aNotification) {
-  if (!fModel || anId < kFirstControlId || anId > ControlId(TControl::lvServers)) return;
-  const auto control = static_cast<TControl>(anId - kFirstControlId);
+void Win32Window::Command(int anId, int aNotification) {
+  if (!fModel || anId < kFirstControlId || anId > ControlId(WindowControl::lvServers)) return;
+  const auto control = static_cast<WindowControl>(anId - kFirstControlId);
   if (aNotification == EN_CHANGE && IsEntry(control)) {
     fModel->TextChanged(control, Utf8(WindowText(Control(control))));
   } else if (aNotification == BN_CLICKED) {
-    if (control == TControl::BitBtn1) fModel->StartStopClick();
-    if (control == TControl::z) fModel->AddServerClick();
+    if (control == WindowControl::BitBtn1) fModel->StartStopClick();
+    if (control == WindowControl::z) fModel->AddServerClick();
     if (IsBrowseButton(control)) BrowseClick(control);
   }
 }
 
-void TWin32Window::BrowseClick(TControl aButton) {
+void Win32Window::BrowseClick(WindowControl aButton) {
   std::wstring fileName(32768, L'\0');
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof(dialog);
@@ -375,42 +375,42 @@ void TWin32Window::BrowseClick(TControl aButton) {
 
 // Locked entries and the server list take the button face, an open server list the entries'
 // white; the warnings are red.
-HBRUSH TWin32Window::ControlColour(HWND aControl, HDC aDc) {
+HBRUSH Win32Window::ControlColour(HWND aControl, HDC aDc) {
   const int id = GetDlgCtrlID(aControl) - kFirstControlId;
-  const auto control = static_cast<TControl>(id);
-  const bool known = id >= 0 && id <= static_cast<int>(TControl::lvServers);
-  const bool warning = known && (control == TControl::lblUnencrypted || control == TControl::lblCertExpiry);
-  const bool white = known && IsWindowEnabled(aControl) && (control == TControl::memServers || IsEntry(control));
+  const auto control = static_cast<WindowControl>(id);
+  const bool known = id >= 0 && id <= static_cast<int>(WindowControl::lvServers);
+  const bool warning = known && (control == WindowControl::lblUnencrypted || control == WindowControl::lblCertExpiry);
+  const bool white = known && IsWindowEnabled(aControl) && (control == WindowControl::memServers || IsEntry(control));
   const int background = white ? COLOR_WINDOW : COLOR_BTNFACE;
   SetTextColor(aDc, warning ? kWarningColour : GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(aDc, GetSysColor(background));
   return GetSysColorBrush(background);
 }
 
-void TWin32Window::SetText(TControl aControl, const std::string& aText) {
+void Win32Window::SetText(WindowControl aControl, const std::string& aText) {
   HWND control = Control(aControl);
   std::wstring text = Utf16(aText);
-  if (aControl == TControl::memServers) text = WithCarriageReturns(text);
+  if (aControl == WindowControl::memServers) text = WithCarriageReturns(text);
   SetWindowTextW(control, text.c_str());
   // A long address or path shows from its start, as the operator would type it.
   if (IsEntry(aControl)) SendMessageW(control, EM_SETSEL, 0, 0);
 }
 
-void TWin32Window::SetEnabled(TControl aControl, bool anEnabled) {
+void Win32Window::SetEnabled(WindowControl aControl, bool anEnabled) {
   EnableWindow(Control(aControl), anEnabled);
   InvalidateRect(Control(aControl), nullptr, TRUE);
 }
 
-void TWin32Window::SetVisible(TControl aControl, bool aVisible) {
+void Win32Window::SetVisible(WindowControl aControl, bool aVisible) {
   ShowWindow(Control(aControl), aVisible ? SW_SHOWNA : SW_HIDE);
 }
 
-void TWin32Window::SetRows(TControl aTable, const std::vector<TTableRow>& aRows) {
+void Win32Window::SetRows(WindowControl aTable, const std::vector<TableRow>& aRows) {
   HWND table = Control(aTable);
   SendMessageW(table, WM_SETREDRAW, FALSE, 0);
   ListView_DeleteAllItems(table);
   int index = 0;
-  for (const TTableRow& columns : aRows) {
+  for (const TableRow& columns : aRows) {
     for (size_t column = 0; column < columns.size(); ++column) {
       std::wstring text = Utf16(columns[column]);
       LVITEMW item{};
@@ -431,6 +431,6 @@ void TWin32Window::SetRows(TControl aTable, const std::vector<TTableRow>& aRows)
   InvalidateRect(table, nullptr, TRUE);
 }
 
-void TWin32Window::ShowError(const std::string& aTitle, const std::string& aText) { fErrorBox.ShowError(aTitle, aText); }
+void Win32Window::ShowError(const std::string& aTitle, const std::string& aText) { fErrorBox.ShowError(aTitle, aText); }
 
 }  // namespace relay

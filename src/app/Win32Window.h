@@ -18,57 +18,57 @@ namespace relay {
 std::wstring Utf16(const std::string& aText);
 std::string Utf8(const std::wstring& aText);
 
-class TWin32Window final : public IWindowView {
+class Win32Window final : public WindowView {
  public:
   // Makes the window hidden, with the model's captions and the settings file of settingsFolder
   // read; Show() shows it.
-  TWin32Window(const std::string& executablePath, const std::string& settingsFolder, IErrorBox& errorBox);
+  Win32Window(const std::string& executablePath, const std::string& settingsFolder, ErrorBox& errorBox);
   // Closing the window stops its listener with the model, as the Qt window does.
-  ~TWin32Window() override;
-  TWin32Window(const TWin32Window&) = delete;
-  TWin32Window& operator=(const TWin32Window&) = delete;
+  ~Win32Window() override;
+  Win32Window(const Win32Window&) = delete;
+  Win32Window& operator=(const Win32Window&) = delete;
 
   void Show(int aShowCommand);
   HWND Handle() const { return fWindow; }
-  HWND Control(TControl aControl) const;
+  HWND Control(WindowControl aControl) const;
 
-  void SetText(TControl aControl, const std::string& aText) override;
-  void SetEnabled(TControl aControl, bool anEnabled) override;
-  void SetVisible(TControl aControl, bool aVisible) override;
-  void SetRows(TControl aTable, const std::vector<TTableRow>& aRows) override;
+  void SetText(WindowControl aControl, const std::string& aText) override;
+  void SetEnabled(WindowControl aControl, bool anEnabled) override;
+  void SetVisible(WindowControl aControl, bool aVisible) override;
+  void SetRows(WindowControl aTable, const std::vector<TableRow>& aRows) override;
   void ShowError(const std::string& aTitle, const std::string& aText) override;
 
  private:
-  friend class TWin32WindowPeer;
+  friend class Win32WindowPeer;
 
   static LRESULT CALLBACK WindowProc(HWND aWindow, UINT aMessage, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT aMessage, WPARAM wParam, LPARAM lParam);
   void CreateControls();
-  HWND AddControl(TControl anId, const wchar_t* aClass, const wchar_t* aText, DWORD aStyle, DWORD anExStyle = 0);
+  HWND AddControl(WindowControl anId, const wchar_t* aClass, const wchar_t* aText, DWORD aStyle, DWORD anExStyle = 0);
   HWND AddCaption(const wchar_t* aText);
-  void AddTable(TControl anId, const TTableRow& aHeaders);
+  void AddTable(WindowControl anId, const TableRow& aHeaders);
   void FitColumns(HWND aTable);
   void SetTabOrder();
   void CreateFonts();  // for the window's DPI, and given to the controls that exist
   void ApplyFonts();
   void Layout();
   void Command(int anId, int aNotification);
-  void BrowseClick(TControl aButton);
+  void BrowseClick(WindowControl aButton);
   HBRUSH ControlColour(HWND aControl, HDC aDc);
   int Scaled(int aPixels) const;
 
-  IErrorBox& fErrorBox;
+  ErrorBox& fErrorBox;
   HWND fWindow = nullptr;
   UINT fDpi = USER_DEFAULT_SCREEN_DPI;
   HFONT fFont = nullptr;       // Tahoma 8, every control
   HFONT fLargeFont = nullptr;  // Tahoma 10: the status, the Security heading, whom the certificate names
-  std::array<HWND, static_cast<size_t>(TControl::lvServers) + 1> fControls{};
+  std::array<HWND, static_cast<size_t>(WindowControl::lvServers) + 1> fControls{};
   // The fixed captions and separators, in the order Layout() places them.
   HWND fAddServerCaption = nullptr, fServersCaption = nullptr, fSecurityCaption = nullptr,
        fClientCaption = nullptr, fKeyCaption = nullptr, fPhraseCaption = nullptr, fRootCaption = nullptr,
        fRegisteredCaption = nullptr, fRecentCallsCaption = nullptr, fServerTableCaption = nullptr;
   std::array<HWND, 4> fSeparators{};
-  std::unique_ptr<TWindowModel> fModel;  // last: made once the controls exist
+  std::unique_ptr<WindowModel> fModel;  // last: made once the controls exist
 };
 
 }  // namespace relay

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct TWindowFolders {
+struct WindowFolderPaths {
   std::string settings;  // where ProxyServer.ini is, and the default certificate paths
   std::string log;       // where ProxyServer.log is
 };
@@ -20,7 +20,7 @@ struct TWindowFolders {
 // A copy run from a folder of its own keeps its settings and log beside itself. Installed under
 // Program Files, which users cannot write, it shares the machine's settings and certificates with
 // the service, and each user gets a log of their own, so the window never writes the service's.
-TWindowFolders WindowFolders(const std::string& anExecutable) {
+WindowFolderPaths WindowFolders(const std::string& anExecutable) {
   if (!relay::IsInstalledProgram(anExecutable)) {
     const std::string beside = relay::ExecutableFolder(anExecutable);
     return {beside, beside};
@@ -31,9 +31,9 @@ TWindowFolders WindowFolders(const std::string& anExecutable) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
-  relay::TWin32ErrorBox errorBox;
+  relay::Win32ErrorBox errorBox;
   const std::string executable = relay::ExecutablePath();
-  const TWindowFolders folders = WindowFolders(executable);
+  const WindowFolderPaths folders = WindowFolders(executable);
   // A relay that cannot keep its log does not start: its calls would leave no trace.
   std::optional<relay::RelayLog> log;
   try {
@@ -42,7 +42,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     errorBox.ShowError(relay::ApplicationTitle(executable), relay::ErrorBoxText(error.what()));
     return 1;
   }
-  relay::TWin32Window window(executable, folders.settings, errorBox);
+  relay::Win32Window window(executable, folders.settings, errorBox);
   errorBox.SetOwner(window.Handle());
   window.Show(showCommand);
   MSG message;

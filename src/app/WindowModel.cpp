@@ -44,17 +44,17 @@ std::string Joined(const std::vector<std::string>& aLines) {
 
 }  // namespace
 
-TWindowModel::TWindowModel(const std::string& executablePath, const std::string& settingsFolder, IWindowView& aView)
+WindowModel::WindowModel(const std::string& executablePath, const std::string& settingsFolder, WindowView& aView)
     : fView(aView),
       fErrorBoxTitle(ApplicationTitle(executablePath)),
       fSettingsFile(settingsFolder),
-      fRelay(std::make_unique<TRelay>(std::string(), kListenerPort)) {}
+      fRelay(std::make_unique<Relay>(std::string(), kListenerPort)) {}
 
 // Closing the window ends the listener with the relay, without showing a status change.
-TWindowModel::~TWindowModel() = default;
+WindowModel::~WindowModel() = default;
 
 template <typename Handler>
-void TWindowModel::Guarded(Handler&& aHandler) {
+void WindowModel::Guarded(Handler&& aHandler) {
   try {
     aHandler();
   } catch (const std::exception& e) {
@@ -62,80 +62,80 @@ void TWindowModel::Guarded(Handler&& aHandler) {
   }
 }
 
-void TWindowModel::Create() {
-  fView.SetText(TControl::Label2, "Server not running");
-  fView.SetText(TControl::lblUnencrypted, "Sends unencrypted: a server line is a plain http:// address");
-  fView.SetVisible(TControl::lblUnencrypted, false);
-  SetEntry(TControl::Edit1, build::kDefaultUpstreamUrl);
+void WindowModel::Create() {
+  fView.SetText(WindowControl::Label2, "Server not running");
+  fView.SetText(WindowControl::lblUnencrypted, "Sends unencrypted: a server line is a plain http:// address");
+  fView.SetVisible(WindowControl::lblUnencrypted, false);
+  SetEntry(WindowControl::Edit1, build::kDefaultUpstreamUrl);
   ShowSessionReuse(false);
-  fView.SetVisible(TControl::lblCertExpiry, false);
-  fView.SetText(TControl::BitBtn1, kStartCaption);
+  fView.SetVisible(WindowControl::lblCertExpiry, false);
+  fView.SetText(WindowControl::BitBtn1, kStartCaption);
   Guarded([this] { FormCreate(); });
 }
 
-void TWindowModel::FormCreate() {
-  fView.SetText(TControl::ProxyFormMain, std::string("Qovix Proxy Server - Version ") + kVersion);
-  const TStoredSettings stored = fSettingsFile.Load();
+void WindowModel::FormCreate() {
+  fView.SetText(WindowControl::ProxyFormMain, std::string("Qovix Proxy Server - Version ") + kVersion);
+  const StoredSettings stored = fSettingsFile.Load();
   fServerLines.insert(fServerLines.end(), stored.servers.begin(), stored.servers.end());
   ShowServers();
-  SetEntry(TControl::fileClientPEM, stored.clientCertFile);
-  SetEntry(TControl::fileKeyPEM, stored.keyFile);
-  SetEntry(TControl::fileRootPEM, stored.rootCertFile);
+  SetEntry(WindowControl::fileClientPEM, stored.clientCertFile);
+  SetEntry(WindowControl::fileKeyPEM, stored.keyFile);
+  SetEntry(WindowControl::fileRootPEM, stored.rootCertFile);
   fRelay->Apply({{fServerLines, fClientPEM, fKeyPEM, fPassPhrase, fRootPEM}, {}});
 }
 
-void TWindowModel::TextChanged(TControl anEntry, const std::string& aText) {
-  if (anEntry == TControl::Edit1) fEdit1 = aText;
+void WindowModel::TextChanged(WindowControl anEntry, const std::string& aText) {
+  if (anEntry == WindowControl::Edit1) fEdit1 = aText;
   // The entries that hold a relay field, and where the window keeps their text.
   static constexpr struct {
-    TControl entry;
-    std::string TWindowModel::*text;
-    std::string TRelaySettings::*field;
-  } kRelayEntries[] = {{TControl::fileClientPEM, &TWindowModel::fClientPEM, &TRelaySettings::clientCertFile},
-                       {TControl::fileKeyPEM, &TWindowModel::fKeyPEM, &TRelaySettings::keyFile},
-                       {TControl::edtPemKeyPhrase, &TWindowModel::fPassPhrase, &TRelaySettings::keyPassPhrase},
-                       {TControl::fileRootPEM, &TWindowModel::fRootPEM, &TRelaySettings::rootCertFile}};
+    WindowControl entry;
+    std::string WindowModel::*text;
+    std::string RelaySettings::*field;
+  } kRelayEntries[] = {{WindowControl::fileClientPEM, &WindowModel::fClientPEM, &RelaySettings::clientCertFile},
+                       {WindowControl::fileKeyPEM, &WindowModel::fKeyPEM, &RelaySettings::keyFile},
+                       {WindowControl::edtPemKeyPhrase, &WindowModel::fPassPhrase, &RelaySettings::keyPassPhrase},
+                       {WindowControl::fileRootPEM, &WindowModel::fRootPEM, &RelaySettings::rootCertFile}};
   for (const auto& relayEntry : kRelayEntries) {
     if (relayEntry.entry != anEntry) continue;
     this->*relayEntry.text = aText;
     // Every change of a relay field reaches the configuration relayed calls take.
-    fRelay->Update([&](TRelayConfig& config) { config.settings.*relayEntry.field = aText; });
+    fRelay->Update([&](RelayConfig& config) { config.settings.*relayEntry.field = aText; });
   }
 }
 
 // Shows the text and takes it as the operator's edit, whether or not the view reports it back.
-void TWindowModel::SetEntry(TControl anEntry, const std::string& aText) {
+void WindowModel::SetEntry(WindowControl anEntry, const std::string& aText) {
   TextChanged(anEntry, aText);
   fView.SetText(anEntry, aText);
 }
 
-void TWindowModel::StartStopClick() {
+void WindowModel::StartStopClick() {
   Guarded([this] { fListening ? Stop() : Start(); });
 }
 
-TStoredSettings TWindowModel::Fields() const { return {fClientPEM, fKeyPEM, fRootPEM, fServerLines}; }
+StoredSettings WindowModel::Fields() const { return {fClientPEM, fKeyPEM, fRootPEM, fServerLines}; }
 
 // Both Start and Stop save what the window shows and forget whom the certificate was registered to.
-void TWindowModel::SaveAndUnregister() {
+void WindowModel::SaveAndUnregister() {
   fSettingsFile.Save(Fields());
   LogSettingsSaved(fSettingsFile.FileName());
   ShowCertSubject({});
-  fView.SetVisible(TControl::lblCertExpiry, false);
+  fView.SetVisible(WindowControl::lblCertExpiry, false);
   SetRegisteredHospitalCode({});
 }
 
-void TWindowModel::Start() {
+void WindowModel::Start() {
   try {
     SaveAndUnregister();
     // What the window shows, with the hand-written settings of the file it was just saved to.
-    TStoredSettings stored = Fields();
-    const TStoredSettings file = fSettingsFile.Load();
+    StoredSettings stored = Fields();
+    const StoredSettings file = fSettingsFile.Load();
     stored.allowedSources = file.allowedSources;
     stored.sessionReuse = file.sessionReuse;
-    const TRelayStart checked = CheckRelaySettings(stored, fPassPhrase);
+    const RelayStart checked = CheckRelaySettings(stored, fPassPhrase);
     LogCertificateExpiry(checked.identity);
     LogEndedRoots(checked.identity);
-    const TRelayStart start = StartListening(checked);
+    const RelayStart start = StartListening(checked);
     ShowCertSubject(start.identity.commonName);
     ShowCertificateExpiry(start.identity.clientNotAfter);
     ShowSessionReuse(start.settings.sessionReuse);
@@ -147,12 +147,12 @@ void TWindowModel::Start() {
 }
 
 // A port another program holds is named with that program, so the operator knows what to stop.
-TRelayStart TWindowModel::StartListening(const TRelayStart& aChecked) {
+RelayStart WindowModel::StartListening(const RelayStart& aChecked) {
   try {
     return StartRelay(*fRelay, aChecked);
   } catch (const ESocketError& error) {
     const int listening = fRelay->Server().Port();
-    const std::optional<TPortHolder> holder = PortHolder(listening, kWindowsServiceName);
+    const std::optional<PortHolder> holder = FindPortHolder(listening, kWindowsServiceName);
     if (!holder) throw;
     const std::string port = "Port " + std::to_string(listening);
     const std::string process = holder->program + ", process " + std::to_string(holder->process);
@@ -165,55 +165,55 @@ TRelayStart TWindowModel::StartListening(const TRelayStart& aChecked) {
 }
 
 // A certificate file that cannot be opened ends the press there: the relay goes on listening.
-void TWindowModel::Stop() {
+void WindowModel::Stop() {
   SaveAndUnregister();
   ReadCertificateIdentity();
   StopRelay(*fRelay);
   Stopped();
 }
 
-void TWindowModel::Listening(int aPort) {
+void WindowModel::Listening(int aPort) {
   fListening = true;
-  fView.SetText(TControl::Label2, "Server started... Listening on Port " + std::to_string(aPort));
-  fView.SetText(TControl::BitBtn1, "Stop");
+  fView.SetText(WindowControl::Label2, "Server started... Listening on Port " + std::to_string(aPort));
+  fView.SetText(WindowControl::BitBtn1, "Stop");
   ShowUnencryptedMark();
-  for (TControl control : kLockedWhileListening) fView.SetEnabled(control, false);
+  for (WindowControl control : kLockedWhileListening) fView.SetEnabled(control, false);
   LogListenerStarted(aPort);
 }
 
-void TWindowModel::Stopped() {
+void WindowModel::Stopped() {
   fListening = false;
-  fView.SetText(TControl::Label2, "Server not running");
-  fView.SetText(TControl::BitBtn1, kStartCaption);
+  fView.SetText(WindowControl::Label2, "Server not running");
+  fView.SetText(WindowControl::BitBtn1, kStartCaption);
   ShowUnencryptedMark();
-  for (TControl control : kLockedWhileListening) fView.SetEnabled(control, true);
+  for (WindowControl control : kLockedWhileListening) fView.SetEnabled(control, true);
   LogListenerStopped();
 }
 
-void TWindowModel::ShowSessionReuse(bool aReuse) {
-  fView.SetText(TControl::lblSessionReuse,
+void WindowModel::ShowSessionReuse(bool aReuse) {
+  fView.SetText(WindowControl::lblSessionReuse,
                 std::string(aReuse ? "TLS sessions are resumed with each server ([UPSTREAM] SESSIONREUSE=1)"
                                    : "Every call makes a full TLS handshake") +
                     " (" + OpenSSLVersion() + ")");
 }
 
-void TWindowModel::ShowCertSubject(const std::string& aName) {
+void WindowModel::ShowCertSubject(const std::string& aName) {
   fCertSubject = aName;
-  fView.SetText(TControl::lblCertSubject, aName);
+  fView.SetText(WindowControl::lblCertSubject, aName);
 }
 
 // Within the warning days the operator sees, beside whom the certificate names, how long it has.
-void TWindowModel::ShowCertificateExpiry(std::chrono::system_clock::time_point aNotAfter) {
+void WindowModel::ShowCertificateExpiry(std::chrono::system_clock::time_point aNotAfter) {
   fShownCertificateEnd = aNotAfter;
   const int days = DaysLeft(aNotAfter);
   if (days >= kCertificateWarningDays) return;
-  fView.SetText(TControl::lblCertExpiry, "The certificate expires in " + std::to_string(days) + " day" +
+  fView.SetText(WindowControl::lblCertExpiry, "The certificate expires in " + std::to_string(days) + " day" +
                                              (days == 1 ? "" : "s") + ", on " + DateText(aNotAfter) +
                                              ": install its successor before then.");
-  fView.SetVisible(TControl::lblCertExpiry, true);
+  fView.SetVisible(WindowControl::lblCertExpiry, true);
 }
 
-void TWindowModel::ReadCertificateIdentity() {
+void WindowModel::ReadCertificateIdentity() {
   const std::string pem = LoadFileToMemory(fClientPEM);
   ElX509Certificate1.LoadFromStreamPEM(pem, fPassPhrase);
   const std::string& commonName = ElX509Certificate1.SubjectName().CommonName;
@@ -221,88 +221,88 @@ void TWindowModel::ReadCertificateIdentity() {
   SetRegisteredHospitalCode(HospitalCodeFromCommonName(commonName));
 }
 
-void TWindowModel::SetRegisteredHospitalCode(const std::string& aCode) {
-  fRelay->Update([&](TRelayConfig& config) { config.registeredHospitalCode = aCode; });
+void WindowModel::SetRegisteredHospitalCode(const std::string& aCode) {
+  fRelay->Update([&](RelayConfig& config) { config.registeredHospitalCode = aCode; });
 }
 
-void TWindowModel::AddServerClick() {
+void WindowModel::AddServerClick() {
   Guarded([this] {
     if (Trim(fEdit1).empty()) return;
     CheckServerLine(fEdit1);
     fServerLines.push_back(fEdit1);
     ShowServers();
-    fRelay->Update([this](TRelayConfig& config) { config.settings.servers = fServerLines; });
-    SetEntry(TControl::Edit1, {});
+    fRelay->Update([this](RelayConfig& config) { config.settings.servers = fServerLines; });
+    SetEntry(WindowControl::Edit1, {});
     ShowUnencryptedMark();
   });
 }
 
 // While listening, an operator must see at a glance that claims may leave the hospital in clear.
-void TWindowModel::ShowUnencryptedMark() {
+void WindowModel::ShowUnencryptedMark() {
   const bool plain = std::any_of(fServerLines.begin(), fServerLines.end(),
                                  [](const std::string& line) { return StartsText("http://", Trim(line)); });
-  fView.SetVisible(TControl::lblUnencrypted, plain && fListening);
+  fView.SetVisible(WindowControl::lblUnencrypted, plain && fListening);
 }
 
-void TWindowModel::ShowServers() {
-  fView.SetText(TControl::memServers, Joined(fServerLines));
+void WindowModel::ShowServers() {
+  fView.SetText(WindowControl::memServers, Joined(fServerLines));
   ShowServerStates();
 }
 
-void TWindowModel::FileChosen(TControl aButton, const std::string& aFileName) {
+void WindowModel::FileChosen(WindowControl aButton, const std::string& aFileName) {
   switch (aButton) {
-    case TControl::SpeedButton1: SetEntry(TControl::fileClientPEM, aFileName); break;
-    case TControl::SpeedButton2: SetEntry(TControl::fileKeyPEM, aFileName); break;
-    case TControl::SpeedButton3: SetEntry(TControl::fileRootPEM, aFileName); break;
+    case WindowControl::SpeedButton1: SetEntry(WindowControl::fileClientPEM, aFileName); break;
+    case WindowControl::SpeedButton2: SetEntry(WindowControl::fileKeyPEM, aFileName); break;
+    case WindowControl::SpeedButton3: SetEntry(WindowControl::fileRootPEM, aFileName); break;
     default: break;
   }
 }
 
-void TWindowModel::Refresh() {
+void WindowModel::Refresh() {
   ShowRecentCalls();
   ShowServerStates();
   ShowCertificateInUse();
 }
 
 // Redrawn from the bounded record only when a call was added since the last look.
-void TWindowModel::ShowRecentCalls() {
+void WindowModel::ShowRecentCalls() {
   if (fRecentCalls.Version() == fShown.version) return;
   fShown = fRecentCalls.Snapshot();
-  std::vector<TTableRow> rows;
+  std::vector<TableRow> rows;
   rows.reserve(fShown.calls.size());
-  for (const TRecentCall& call : fShown.calls)
+  for (const RecentCall& call : fShown.calls)
     rows.push_back({TimeOfDay(call.started), call.operation, call.hospitalCode, Milliseconds(call.duration),
                     call.outcome});
-  fView.SetRows(TControl::lvRecentCalls, rows);
+  fView.SetRows(WindowControl::lvRecentCalls, rows);
 }
 
 // A renewal put in place while listening is what calls present from then on; show it.
-void TWindowModel::ShowCertificateInUse() {
-  const TRelayConfigPtr config = fRelay->Config();
+void WindowModel::ShowCertificateInUse() {
+  const RelayConfigPtr config = fRelay->Config();
   if (!fListening || !config->certificate) return;
-  const TClientCertificateWatch::TShown shown = config->certificate->Shown();
+  const ClientCertificateWatch::ShownCertificate shown = config->certificate->Shown();
   if (shown.commonName == fCertSubject && shown.notAfter == fShownCertificateEnd) return;
   ShowCertSubject(shown.commonName);
-  fView.SetVisible(TControl::lblCertExpiry, false);
+  fView.SetVisible(WindowControl::lblCertExpiry, false);
   ShowCertificateExpiry(shown.notAfter);
 }
 
 // One row per configured server, in list order; a line given twice is one server. Redrawn only
 // when a row changed: a rest that ends changes one without any call.
-void TWindowModel::ShowServerStates() {
+void WindowModel::ShowServerStates() {
   const auto now = std::chrono::system_clock::now();
   const std::chrono::system_clock::time_point never{};
-  std::vector<TTableRow> rows;
-  for (const TServerState& rest : ServerRests().StatesOf(fServerLines)) {
+  std::vector<TableRow> rows;
+  for (const ServerState& rest : ProcessServerRests().StatesOf(fServerLines)) {
     const auto contact = fShown.servers.find(rest.server);
-    const TServerContact state = contact == fShown.servers.end() ? TServerContact{} : contact->second;
+    const ServerContact state = contact == fShown.servers.end() ? ServerContact{} : contact->second;
     rows.push_back({rest.server, state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),
                     ServerStateText(rest, now),
                     state.lastFailure == never ? "none" : TimeOfDay(state.lastFailure) + " " + state.failure});
   }
   if (rows == fShownServerRows) return;
   fShownServerRows = std::move(rows);
-  fView.SetRows(TControl::lvServers, fShownServerRows);
+  fView.SetRows(WindowControl::lvServers, fShownServerRows);
 }
 
 }  // namespace relay

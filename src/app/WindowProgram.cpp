@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/MessageErrorBox.h"
-#include "app/ProxyUnit.h"
+#include "app/QtWindow.h"
 #include "core/ApplicationInfo.h"
 #include "log/RelayLog.h"
 
@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
   // must cost its lines only, not the process: writes to it then fail instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
   QApplication application(argc, argv);
-  relay::TMessageErrorBox errorBox;
+  relay::MessageErrorBox errorBox;
   const std::string executable = relay::ExecutablePath();
   // A relay that cannot keep its log does not start: its calls would leave no trace.
   std::optional<relay::RelayLog> log;
@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     errorBox.ShowError(relay::ApplicationTitle(executable), relay::ErrorBoxText(error.what()));
     return 1;
   }
-  relay::TProxyFormMain form(executable, errorBox);
+  relay::QtWindow form(executable, errorBox);
   form.show();
   return application.exec();
 }

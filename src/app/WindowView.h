@@ -6,7 +6,7 @@
 
 namespace relay {
 
-enum class TControl {
+enum class WindowControl {
   ProxyFormMain,    // the window itself; its text is the title
   Label2,           // the listener's status
   lblUnencrypted,   // shown while listening with a plain http server line
@@ -29,19 +29,19 @@ enum class TControl {
 };
 
 // A table row, one text per column.
-using TTableRow = std::vector<std::string>;
+using TableRow = std::vector<std::string>;
 
-class IWindowView {
+class WindowView {
  public:
-  virtual ~IWindowView() = default;
+  virtual ~WindowView() = default;
   // A label's or button's caption, an entry's text (shown from its start), the server list's lines
   // joined by "\n", the window's title.
-  virtual void SetText(TControl aControl, const std::string& aText) = 0;
+  virtual void SetText(WindowControl aControl, const std::string& aText) = 0;
   // A locked entry also takes the button-face colour, so the locked state shows at a glance.
-  virtual void SetEnabled(TControl aControl, bool anEnabled) = 0;
-  virtual void SetVisible(TControl aControl, bool aVisible) = 0;
+  virtual void SetEnabled(WindowControl aControl, bool anEnabled) = 0;
+  virtual void SetVisible(WindowControl aControl, bool aVisible) = 0;
   // Replaces a table's rows; the last column may be too long to read and is also its row's tip.
-  virtual void SetRows(TControl aTable, const std::vector<TTableRow>& aRows) = 0;
+  virtual void SetRows(WindowControl aTable, const std::vector<TableRow>& aRows) = 0;
   // A modal error box; returns when the operator closed it.
   virtual void ShowError(const std::string& aTitle, const std::string& aText) = 0;
 };

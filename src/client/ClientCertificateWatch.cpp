@@ -9,9 +9,9 @@
 
 namespace relay {
 
-std::string TClientCertificateWatch::Refusal(TIdSSLIOHandlerSocketOpenSSL& aHandler,
+std::string ClientCertificateWatch::Refusal(UpstreamTLS& aHandler,
                                              const std::string& aHospitalCode) {
-  TSSLContextPtr context;
+  SSLContextPtr context;
   try {
     context = aHandler.Context();
   } catch (const Exception& error) {
@@ -24,12 +24,12 @@ std::string TClientCertificateWatch::Refusal(TIdSSLIOHandlerSocketOpenSSL& aHand
   return Examine(context, aHospitalCode);
 }
 
-TClientCertificateWatch::TShown TClientCertificateWatch::Shown() const {
+ClientCertificateWatch::ShownCertificate ClientCertificateWatch::Shown() const {
   std::lock_guard lock(fLock);
   return fShown;
 }
 
-std::string TClientCertificateWatch::Examine(const TSSLContextPtr& aContext, const std::string& aHospitalCode) {
+std::string ClientCertificateWatch::Examine(const SSLContextPtr& aContext, const std::string& aHospitalCode) {
   const auto now = std::chrono::system_clock::now();
   if (aContext == fAccepted && fAcceptedNotBefore <= now && now < fShown.notAfter) return {};
   const X509* certificate = SSL_CTX_get0_certificate(aContext.get());
@@ -62,7 +62,7 @@ std::string TClientCertificateWatch::Examine(const TSSLContextPtr& aContext, con
   return {};
 }
 
-void TClientCertificateWatch::Refused(const std::string& aReason) {
+void ClientCertificateWatch::Refused(const std::string& aReason) {
   if (aReason == fLastRefusal) return;
   fLastRefusal = aReason;
   LogWarning(LogLine("certificate-refused").Add("certificate", "client").Add("why", aReason));

@@ -6,34 +6,34 @@
 #include <mutex>
 #include <string>
 
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 
 namespace relay {
 
-class TClientCertificateWatch {
+class ClientCertificateWatch {
  public:
-  struct TShown {
+  struct ShownCertificate {
     std::string commonName;
     std::chrono::system_clock::time_point notAfter{};
   };
 
   // aStarted: the certificate the relay was started with.
-  explicit TClientCertificateWatch(TShown aStarted) : fShown(std::move(aStarted)) {}
+  explicit ClientCertificateWatch(ShownCertificate aStarted) : fShown(std::move(aStarted)) {}
 
   // Empty when the handler's context (which it then keeps for the call's connections) presents a
   // certificate of aHospitalCode that is valid today; otherwise why not, in words for the caller.
   // A renewal of the same hospital becomes the certificate shown, and the log says so.
-  std::string Refusal(TIdSSLIOHandlerSocketOpenSSL& aHandler, const std::string& aHospitalCode);
-  TShown Shown() const;
+  std::string Refusal(UpstreamTLS& aHandler, const std::string& aHospitalCode);
+  ShownCertificate Shown() const;
 
  private:
-  std::string Examine(const TSSLContextPtr& aContext, const std::string& aHospitalCode);
+  std::string Examine(const SSLContextPtr& aContext, const std::string& aHospitalCode);
   void Refused(const std::string& aReason);
 
   mutable std::mutex fLock;
-  TShown fShown;
+  ShownCertificate fShown;
   // The last context found fit, and its certificate's start: the same context needs no new reading.
-  TSSLContextPtr fAccepted;
+  SSLContextPtr fAccepted;
   std::chrono::system_clock::time_point fAcceptedNotBefore{};
   std::string fLastRefusal;  // logged once, not for every call it refuses
 };

@@ -30,8 +30,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
-using TRequest = http::request<http::span_body<const char>>;
-using TReplyParser = http::response_parser<http::string_body>;
+using Request = http::request<http::span_body<const char>>;
+using ReplyParser = http::response_parser<http::string_body>;
 
 std::string Seconds(std::chrono::milliseconds limit) {
   auto ms = limit.count();
@@ -89,7 +89,7 @@ bool IsClosedEarly(const error_code& ec) {
 
 // A server that closes an HTTP/1.0 reply by ending the connection: over TLS the close may come
 // without the close-notify message, which is the normal end of such a reply, not an attack on it.
-bool EndsReplyByClosing(const error_code& ec, TReplyParser& parser) {
+bool EndsReplyByClosing(const error_code& ec, ReplyParser& parser) {
   if (ec != asio::ssl::error::stream_truncated || !parser.is_header_done() || !parser.need_eof()) return false;
   error_code eofError;
   parser.put_eof(eofError);
@@ -107,29 +107,29 @@ bool IsAddress(const std::string& host) {
   return !notAnAddress;
 }
 
-struct TExchange {
-  using TClock = std::chrono::steady_clock;
+struct Exchange {
+  using Clock = std::chrono::steady_clock;
 
-  const THTTPUrl& url;
-  TRequest& request;
+  const HTTPUrl& url;
+  Request& request;
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds readTimeout;
   std::chrono::milliseconds attemptTimeout;
   std::size_t maxReplySize;
-  TUpstreamAttempt& attempt;
-  TTimedSocket& socket;
-  TNameCache& names;
-  TNameWaitCancel nameWait{};
+  UpstreamAttempt& attempt;
+  TimedSocket& socket;
+  NameCache& names;
+  NameWaitCancel nameWait{};
   SSL* ssl = nullptr;       // none: plain HTTP
-  TSSLSessionPtr offered{};  // a kept session to resume; empty: a full handshake
+  SSLSessionPtr offered{};  // a kept session to resume; empty: a full handshake
   bool replyStarted = false;
-  TClock::time_point deadline = TClock::now() + attemptTimeout;
-  TClock::time_point connectEnd{};  // connecting and the TLS handshake both end by then
+  Clock::time_point deadline = Clock::now() + attemptTimeout;
+  Clock::time_point connectEnd{};  // connecting and the TLS handshake both end by then
   bool deadlineNearer = false;  // the last wait was cut short by the attempt's deadline
 
   // The next waits last at most aLimit and also end at the attempt's deadline.
   void Expire(std::chrono::milliseconds aLimit) {
-    auto now = TClock::now();
+    auto now = Clock::now();
     deadlineNearer = deadline - now <= aLimit;
     socket.WaitUntil(std::min(now + aLimit, deadline));
   }
@@ -153,7 +153,7 @@ struct TExchange {
       // With TLS 1.3 the server judges our certificate only after our side has finished the
       // handshake, so its refusal arrives where the reply should: the request never got past
       // the server's TLS layer.
-      if (!replyStarted && IsCertificateRefusal(ec)) attempt.stage = TUpstreamStage::TLSHandshake;
+      if (!replyStarted && IsCertificateRefusal(ec)) attempt.stage = UpstreamStage::TLSHandshake;
       throw ETLSError("Error connecting with SSL.\n" + TLSErrorText(ec, ssl));
     }
     if (IsClosedEarly(ec))
@@ -164,7 +164,7 @@ struct TExchange {
   // The lookup shares the connect time-out: a name server that never answers costs no more than
   // a server that never takes the connection.
   void Connect() {
-    connectEnd = TClock::now() + connectTimeout;
+    connectEnd = Clock::now() + connectTimeout;
     const std::string host = url.HostName();
     error_code notAnAddress;
     const asio::ip::address address = asio::ip::make_address(host, notAnAddress);
@@ -172,12 +172,12 @@ struct TExchange {
     if (!notAnAddress) {
       ec = ConnectToAny({address});
     } else {
-      TNameCache::TResolved resolved = LookUp(host, false);
+      NameCache::Resolved resolved = LookUp(host, false);
       ec = ConnectToAny(resolved.addresses);
       // A kept address that no longer takes connections may be one the name has left: the name
       // is looked up again before the server is blamed.
       if (resolved.outcome == LookupOutcome::Cached && FailedAtOnce(ec)) {
-        TNameCache::TResolved again = LookUp(host, true, false);
+        NameCache::Resolved again = LookUp(host, true, false);
         if (!again.addresses.empty() && again.addresses != resolved.addresses) ec = ConnectToAny(again.addresses);
       }
     }
@@ -189,9 +189,9 @@ struct TExchange {
   // The addresses of host from the configuration's cache. A name that does not resolve fails the
   // attempt unless aMustResolve is off; a wait cut short by a cancellation leaves the socket
   // cancelled, which the caller reports.
-  TNameCache::TResolved LookUp(const std::string& host, bool aFresh, bool aMustResolve = true) {
-    attempt.stage = TUpstreamStage::NameLookup;
-    TNameCache::TResolved resolved = names.Resolve(host, connectEnd, nameWait, aFresh);
+  NameCache::Resolved LookUp(const std::string& host, bool aFresh, bool aMustResolve = true) {
+    attempt.stage = UpstreamStage::NameLookup;
+    NameCache::Resolved resolved = names.Resolve(host, connectEnd, nameWait, aFresh);
     attempt.lookup = resolved.outcome;
     if (resolved.cancelled) throw ESocketError("The name lookup was cancelled.");
     if (resolved.addresses.empty() && aMustResolve) {
@@ -199,14 +199,14 @@ struct TExchange {
         throw ESocketError(Format("%s: no answer from the name servers within %s.", host, Seconds(connectTimeout)));
       throw ESocketError(Format("%s: %s", host, resolved.error));
     }
-    attempt.stage = TUpstreamStage::Connecting;
+    attempt.stage = UpstreamStage::Connecting;
     return resolved;
   }
 
   // Each address in turn, all within the one limit.
-  error_code ConnectToAny(const TNameCache::TAddresses& addresses) {
-    attempt.stage = TUpstreamStage::Connecting;
-    Expire(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - TClock::now()),
+  error_code ConnectToAny(const NameCache::Addresses& addresses) {
+    attempt.stage = UpstreamStage::Connecting;
+    Expire(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - Clock::now()),
                     std::chrono::milliseconds(0)));
     error_code ec = asio::error::host_not_found;
     for (const auto& address : addresses) {
@@ -231,10 +231,10 @@ struct TExchange {
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     if (offered && SSL_set_session(ssl, offered.get()) != 1)
       throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
-    attempt.stage = TUpstreamStage::TLSHandshake;
+    attempt.stage = UpstreamStage::TLSHandshake;
     // A server that takes the connection but never finishes the handshake is as dead as one
     // that never takes it: both get the connect time-out, not the inactivity limit.
-    Expire(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - TClock::now()),
+    Expire(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(connectEnd - Clock::now()),
                     std::chrono::milliseconds(0)));
     socket.UseTLS(ssl);
     error_code ec;
@@ -258,12 +258,12 @@ struct TExchange {
     while (!serializer.is_done()) {
       Expire(readTimeout);
       std::size_t written = http::write_some(socket, serializer, ec);
-      if (written > 0 && attempt.stage < TUpstreamStage::Sending) attempt.stage = TUpstreamStage::Sending;
+      if (written > 0 && attempt.stage < UpstreamStage::Sending) attempt.stage = UpstreamStage::Sending;
       if (ec) FailIO(ec, "the server to take the request");
     }
   }
 
-  void Receive(beast::flat_buffer& buffer, TReplyParser& parser) {
+  void Receive(beast::flat_buffer& buffer, ReplyParser& parser) {
     parser.body_limit(maxReplySize);
     error_code ec;
     while (!parser.is_done()) {
@@ -274,15 +274,15 @@ struct TExchange {
     }
   }
 
-  std::unique_ptr<TReplyParser> Run() {
+  std::unique_ptr<ReplyParser> Run() {
     Connect();
     if (ssl != nullptr) Handshake();
     Send();
-    attempt.stage = TUpstreamStage::WaitingForReply;
+    attempt.stage = UpstreamStage::WaitingForReply;
     beast::flat_buffer buffer;
-    std::unique_ptr<TReplyParser> parser;
+    std::unique_ptr<ReplyParser> parser;
     do {  // interim 1xx replies precede the real one
-      parser = std::make_unique<TReplyParser>();
+      parser = std::make_unique<ReplyParser>();
       Receive(buffer, *parser);
     } while (parser->get().result_int() / 100 == 1 && parser->get().result_int() != 101);
     socket.Close();
@@ -292,24 +292,24 @@ struct TExchange {
 
 // A listener switching off ends the exchange of the call this fiber handles, and so does the call's
 // caller hanging up, unless the call is to run to its end.
-class TCancelOnStop {
+class CancelOnStop {
  public:
-  TCancelOnStop(TExchange& exchange, bool cancelOnHangUp) {
-    Watch(TStopSignal::Current(), exchange, 0);
-    TCallerLink* caller = cancelOnHangUp ? TCallerLink::Current() : nullptr;
+  CancelOnStop(Exchange& exchange, bool cancelOnHangUp) {
+    Watch(StopSignal::Current(), exchange, 0);
+    CallerLink* caller = cancelOnHangUp ? CallerLink::Current() : nullptr;
     if (caller != nullptr) Watch(&caller->HungUp(), exchange, 1);
   }
-  ~TCancelOnStop() {
+  ~CancelOnStop() {
     for (int i = 0; i < 2; ++i)
       if (fSignals[i] != nullptr) fSignals[i]->Unsubscribe(fIds[i]);
   }
-  TCancelOnStop(const TCancelOnStop&) = delete;
-  TCancelOnStop& operator=(const TCancelOnStop&) = delete;
+  CancelOnStop(const CancelOnStop&) = delete;
+  CancelOnStop& operator=(const CancelOnStop&) = delete;
 
   bool ByHangUp() const { return fByHangUp; }
 
  private:
-  void Watch(TStopSignal* signal, TExchange& exchange, int index) {
+  void Watch(StopSignal* signal, Exchange& exchange, int index) {
     if (signal == nullptr) return;
     auto cancel = [this, &exchange, index] {
       if (!exchange.socket.Cancelled()) fByHangUp = index == 1;
@@ -321,14 +321,14 @@ class TCancelOnStop {
       cancel();
   }
 
-  TStopSignal* fSignals[2] = {};
+  StopSignal* fSignals[2] = {};
   std::uint64_t fIds[2] = {};
   std::atomic<bool> fByHangUp = false;
 };
 
 // A cancellation that came after the reply was complete changes nothing.
-std::unique_ptr<TReplyParser> RunExchange(TExchange& exchange, bool cancelOnHangUp) {
-  TCancelOnStop cancelOnStop(exchange, cancelOnHangUp);
+std::unique_ptr<ReplyParser> RunExchange(Exchange& exchange, bool cancelOnHangUp) {
+  CancelOnStop cancelOnStop(exchange, cancelOnHangUp);
   try {
     return exchange.Run();
   } catch (const std::exception&) {
@@ -342,36 +342,36 @@ std::unique_ptr<TReplyParser> RunExchange(TExchange& exchange, bool cancelOnHang
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 std::mutex gDefaultTimeoutsLock;
-THTTPTimeouts gDefaultTimeouts;
+HTTPTimeouts gDefaultTimeouts;
 
 }  // namespace
 
-THTTPTimeouts DefaultHTTPTimeouts() {
+HTTPTimeouts DefaultHTTPTimeouts() {
   std::lock_guard lock(gDefaultTimeoutsLock);
   return gDefaultTimeouts;
 }
 
-void SetDefaultHTTPTimeouts(const THTTPTimeouts& value) {
+void SetDefaultHTTPTimeouts(const HTTPTimeouts& value) {
   std::lock_guard lock(gDefaultTimeoutsLock);
   gDefaultTimeouts = value;
 }
 
-THTTPClient::THTTPClient() = default;
-THTTPClient::~THTTPClient() = default;
+HTTPClient::HTTPClient() = default;
+HTTPClient::~HTTPClient() = default;
 
-TIdSSLIOHandlerSocketOpenSSL& THTTPClient::TLSHandler() {
+UpstreamTLS& HTTPClient::TLSHandler() {
   if (IOHandler != nullptr) return *IOHandler;
-  if (!fOwnHandler) fOwnHandler = std::make_unique<TIdSSLIOHandlerSocketOpenSSL>();
+  if (!fOwnHandler) fOwnHandler = std::make_unique<UpstreamTLS>();
   return *fOwnHandler;
 }
 
-TNameCache& THTTPClient::NameCache() {
+NameCache& HTTPClient::NamesInUse() {
   if (Names != nullptr) return *Names;
-  if (!fOwnNames) fOwnNames = TNameCache::Create();
+  if (!fOwnNames) fOwnNames = NameCache::Create();
   return *fOwnNames;
 }
 
-std::string THTTPClient::CookieHeader(const std::string& host) const {
+std::string HTTPClient::CookieHeader(const std::string& host) const {
   auto found = fCookies.find(LowerCase(host));
   if (!AllowCookies || found == fCookies.end()) return {};
   std::string header;
@@ -379,22 +379,22 @@ std::string THTTPClient::CookieHeader(const std::string& host) const {
   return header;
 }
 
-void THTTPClient::StoreCookie(const std::string& host, std::string_view setCookie) {
+void HTTPClient::StoreCookie(const std::string& host, std::string_view setCookie) {
   std::string pair = Trim(setCookie.substr(0, setCookie.find(';')));
   std::size_t equals = pair.find('=');
   if (equals == std::string::npos || equals == 0) return;
   std::string name = Trim(pair.substr(0, equals));
   std::string value = Trim(pair.substr(equals + 1));
-  THTTPHeaders& jar = fCookies[LowerCase(host)];
+  HTTPHeaders& jar = fCookies[LowerCase(host)];
   std::erase_if(jar, [&](const auto& cookie) { return cookie.first == name; });
   jar.emplace_back(std::move(name), std::move(value));
 }
 
-void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
-                       TROBinaryMemoryStream& response, TUpstreamAttempt& attempt) {
-  attempt.stage = TUpstreamStage::NameLookup;
-  THTTPUrl target = ParseHTTPUrl(url);
-  TRequest request{http::verb::post, target.target, 10};
+void HTTPClient::Post(const std::string& url, const HTTPHeaders& headers, std::string_view body,
+                       ByteStream& response, UpstreamAttempt& attempt) {
+  attempt.stage = UpstreamStage::NameLookup;
+  HTTPUrl target = ParseHTTPUrl(url);
+  Request request{http::verb::post, target.target, 10};
   auto add = [&](const std::string& name, const std::string& value) {
     if (HasLineBreak(name) || HasLineBreak(value))
       throw EHTTPProtocolError(0, Format("Invalid request header %s", name), std::string());
@@ -409,14 +409,14 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   if (std::string cookies = CookieHeader(target.HostName()); !cookies.empty()) add("Cookie", cookies);
   request.body() = {body.data(), body.size()};
 
-  TTimedSocket socket;
-  TExchange exchange{target,  request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize,
-                     attempt, socket,  NameCache()};
-  std::unique_ptr<TReplyParser> parser;
+  TimedSocket socket;
+  Exchange exchange{target,  request, ConnectTimeout, ReadTimeout, AttemptTimeout, MaxReplySize,
+                     attempt, socket,  NamesInUse()};
+  std::unique_ptr<ReplyParser> parser;
   if (target.secure) {
     // A context that cannot be built fails the attempt as a TLS failure, before any connection.
-    attempt.stage = TUpstreamStage::TLSHandshake;
-    TSSLContextPtr context = TLSHandler().Context();
+    attempt.stage = UpstreamStage::TLSHandshake;
+    SSLContextPtr context = TLSHandler().Context();
     std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
     if (!ssl) throw ETLSError("Error connecting with SSL.\n" + OpenSSLErrorText());
     exchange.ssl = ssl.get();
@@ -434,7 +434,7 @@ void THTTPClient::Post(const std::string& url, const THTTPHeaders& headers, std:
   }
 
   auto& reply = parser->get();
-  attempt.stage = TUpstreamStage::Answered;
+  attempt.stage = UpstreamStage::Answered;
   attempt.status = reply.result_int();
   if (AllowCookies) {
     auto [cookie, end] = reply.equal_range(http::field::set_cookie);

@@ -10,33 +10,33 @@
 #include <utility>
 #include <vector>
 
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 #include "client/NameCache.h"
 #include "client/TLSSessions.h"
 #include "client/UpstreamAttempt.h"
 #include "platform/BuildSettings.h"
-#include "platform/MemoryStream.h"
+#include "platform/ByteStream.h"
 
 namespace relay {
 
-using THTTPHeaders = std::vector<std::pair<std::string, std::string>>;
+using HTTPHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // The time limits every new client starts with: the build settings, unless the host program
 // lowered them (a test that stalls a server must not wait minutes for it).
-struct THTTPTimeouts {
+struct HTTPTimeouts {
   std::chrono::milliseconds connect{std::chrono::seconds(build::kConnectTimeoutSeconds)};
   std::chrono::milliseconds read{std::chrono::seconds(build::kIoTimeoutSeconds)};
   // One attempt as a whole, from connecting to the last reply byte: a server that keeps sending
   // a byte now and then never trips the inactivity limit.
   std::chrono::milliseconds attempt{std::chrono::seconds(build::kUpstreamDeadlineSeconds)};
 };
-THTTPTimeouts DefaultHTTPTimeouts();
-void SetDefaultHTTPTimeouts(const THTTPTimeouts& value);
+HTTPTimeouts DefaultHTTPTimeouts();
+void SetDefaultHTTPTimeouts(const HTTPTimeouts& value);
 
-class THTTPClient {
+class HTTPClient {
  public:
-  THTTPClient();
-  ~THTTPClient();
+  HTTPClient();
+  ~HTTPClient();
 
   std::string Accept = "text/html, */*";
   std::string UserAgent = "Relay SDK";
@@ -44,13 +44,13 @@ class THTTPClient {
   bool AllowCookies = true;
   // TLS for https addresses; owned by whoever set it and must outlive the client. When none is
   // set, the client uses a handler of its own with default settings (no client certificate).
-  TIdSSLIOHandlerSocketOpenSSL* IOHandler = nullptr;
+  UpstreamTLS* IOHandler = nullptr;
   // Where TLS sessions are kept for resumption, owned by whoever set it; none: every connection
   // makes a full handshake.
-  TTLSSessions* Sessions = nullptr;
+  TLSSessions* Sessions = nullptr;
   // Where server names are resolved and kept, owned by whoever set it; none: the client keeps a
   // cache of its own.
-  TNameCache* Names = nullptr;
+  NameCache* Names = nullptr;
   std::chrono::milliseconds ConnectTimeout = DefaultHTTPTimeouts().connect;
   std::chrono::milliseconds ReadTimeout = DefaultHTTPTimeouts().read;
   std::chrono::milliseconds AttemptTimeout = DefaultHTTPTimeouts().attempt;
@@ -67,18 +67,18 @@ class THTTPClient {
   // the exchange with ERelayStopping, and the call's caller hanging up with ECallerHungUp. The
   // attempt's stage, time-out flag and status follow the exchange as it goes, so they say where
   // it failed.
-  void Post(const std::string& url, const THTTPHeaders& headers, std::string_view body,
-            TROBinaryMemoryStream& response, TUpstreamAttempt& attempt);
+  void Post(const std::string& url, const HTTPHeaders& headers, std::string_view body,
+            ByteStream& response, UpstreamAttempt& attempt);
 
  private:
-  TIdSSLIOHandlerSocketOpenSSL& TLSHandler();
-  TNameCache& NameCache();
+  UpstreamTLS& TLSHandler();
+  NameCache& NamesInUse();
   std::string CookieHeader(const std::string& host) const;
   void StoreCookie(const std::string& host, std::string_view setCookie);
 
-  std::map<std::string, THTTPHeaders> fCookies;  // by lower-case host name
-  std::unique_ptr<TIdSSLIOHandlerSocketOpenSSL> fOwnHandler;
-  std::shared_ptr<TNameCache> fOwnNames;
+  std::map<std::string, HTTPHeaders> fCookies;  // by lower-case host name
+  std::unique_ptr<UpstreamTLS> fOwnHandler;
+  std::shared_ptr<NameCache> fOwnNames;
 };
 
 }  // namespace relay

@@ -12,15 +12,15 @@ namespace {
 
 }  // namespace
 
-std::string THTTPUrl::HostName() const {
+std::string HTTPUrl::HostName() const {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
   return host;
 }
 
-std::string THTTPUrl::HostHeader() const { return port == 80 ? host : host + ":" + std::to_string(port); }
+std::string HTTPUrl::HostHeader() const { return port == 80 ? host : host + ":" + std::to_string(port); }
 
-THTTPUrl ParseHTTPUrl(const std::string& url) {
-  THTTPUrl result;
+HTTPUrl ParseHTTPUrl(const std::string& url) {
+  HTTPUrl result;
   std::string_view rest(url);
   if (StartsText("https://", rest)) {
     result.secure = true;

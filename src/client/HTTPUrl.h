@@ -4,7 +4,7 @@
 
 namespace relay {
 
-struct THTTPUrl {
+struct HTTPUrl {
   bool secure = false;       // https
   std::string host;          // as written; an IPv6 address keeps its brackets
   unsigned short port = 0;   // the given port, else 443 or 80
@@ -18,6 +18,6 @@ struct THTTPUrl {
 
 // Scheme letters in any case; anything that is not an absolute http(s) address with a host and
 // a valid port raises EConvertError naming the address.
-THTTPUrl ParseHTTPUrl(const std::string& url);
+HTTPUrl ParseHTTPUrl(const std::string& url);
 
 }  // namespace relay

@@ -13,52 +13,52 @@ namespace relay {
 
 namespace asio = boost::asio;
 
-struct TNameCache::TWaiter {
+struct NameCache::Waiter {
   asio::any_io_executor executor;  // where the waiting caller is woken
   std::function<void()> wake;
   std::optional<asio::steady_timer> deadline;
   bool ended = false;  // under the cache's lock: woken already
-  TResolved result;
+  Resolved result;
 };
 
-void TNameWaitCancel::Cancel() {
+void NameWaitCancel::Cancel() {
   std::lock_guard lock(fLock);
   fCancelled = true;
   if (fEnd) fEnd();
 }
 
-bool TNameWaitCancel::Cancelled() const {
+bool NameWaitCancel::Cancelled() const {
   std::lock_guard lock(fLock);
   return fCancelled;
 }
 
-std::shared_ptr<TNameCache> TNameCache::Create(TOptions anOptions) {
-  return std::shared_ptr<TNameCache>(new TNameCache(std::move(anOptions)));
+std::shared_ptr<NameCache> NameCache::Create(Options anOptions) {
+  return std::shared_ptr<NameCache>(new NameCache(std::move(anOptions)));
 }
 
-TNameCache::TNameCache(TOptions anOptions) : fOptions(std::move(anOptions)) {}
+NameCache::NameCache(Options anOptions) : fOptions(std::move(anOptions)) {}
 
-TNameCache::TClock::time_point TNameCache::Now() const { return fOptions.now ? fOptions.now() : TClock::now(); }
+NameCache::Clock::time_point NameCache::Now() const { return fOptions.now ? fOptions.now() : Clock::now(); }
 
-TNameCache::TResolved TNameCache::Resolve(const std::string& aHost, TClock::time_point aDeadline,
-                                          TNameWaitCancel& aCancel, bool aFresh) {
+NameCache::Resolved NameCache::Resolve(const std::string& aHost, Clock::time_point aDeadline,
+                                          NameWaitCancel& aCancel, bool aFresh) {
   const std::string key = LowerCase(aHost);
   std::unique_lock lock(fLock);
-  TEntry& entry = fEntries[key];
-  const TClock::time_point now = Now();
+  Entry& entry = fEntries[key];
+  const Clock::time_point now = Now();
   if (aFresh || now >= entry.expires) return Wait(key, entry, lock, aDeadline, aCancel);
   if (entry.addresses.empty()) return {{}, LookupOutcome::Failed, entry.error, entry.timedOut};
   // Only a fiber's loop can carry a lookup nobody waits for.
-  TFiber* fiber = TFiber::Current();
+  Fiber* fiber = Fiber::Current();
   if (now >= entry.refreshAt && !entry.lookingUp && fiber != nullptr)
     StartLookup(key, entry, fiber->Executor(), aDeadline);
   return {entry.addresses, LookupOutcome::Cached};
 }
 
-void TNameCache::StartLookup(const std::string& aKey, TEntry& anEntry, const asio::any_io_executor& anExecutor,
-                             TClock::time_point aDeadline) {
+void NameCache::StartLookup(const std::string& aKey, Entry& anEntry, const asio::any_io_executor& anExecutor,
+                             Clock::time_point aDeadline) {
   anEntry.lookingUp = true;
-  LookUpName(anExecutor, aKey, fOptions.servers, aDeadline, [weak = weak_from_this(), aKey](TNameAnswer anAnswer) {
+  LookUpName(anExecutor, aKey, fOptions.servers, aDeadline, [weak = weak_from_this(), aKey](NameAnswer anAnswer) {
     if (auto self = weak.lock()) self->Answered(aKey, std::move(anAnswer));
   });
 }
@@ -66,12 +66,12 @@ void TNameCache::StartLookup(const std::string& aKey, TEntry& anEntry, const asi
 // Exactly one of the answer, the deadline and a cancellation wakes the caller (End decides which);
 // on a fiber the wake-up is posted to the fiber's own loop, which runs it once the fiber has
 // suspended.
-TNameCache::TResolved TNameCache::Wait(const std::string& aKey, TEntry& anEntry, std::unique_lock<std::mutex>& aLock,
-                                       TClock::time_point aDeadline, TNameWaitCancel& aCancel) {
+NameCache::Resolved NameCache::Wait(const std::string& aKey, Entry& anEntry, std::unique_lock<std::mutex>& aLock,
+                                       Clock::time_point aDeadline, NameWaitCancel& aCancel) {
   std::optional<asio::io_context> ownLoop;  // before the waiter, whose timer it must outlive
-  auto waiter = std::make_shared<TWaiter>();
+  auto waiter = std::make_shared<Waiter>();
   bool woken = false;
-  TFiber* fiber = TFiber::Current();
+  Fiber* fiber = Fiber::Current();
   if (fiber != nullptr) {
     waiter->executor = fiber->Executor();
     waiter->wake = [fiber] { fiber->Resume(); };
@@ -108,14 +108,14 @@ TNameCache::TResolved TNameCache::Wait(const std::string& aKey, TEntry& anEntry,
   return std::move(waiter->result);
 }
 
-void TNameCache::Answered(const std::string& aKey, TNameAnswer anAnswer) {
-  TResolved result{{}, LookupOutcome::Failed, anAnswer.error, anAnswer.timedOut};
-  std::vector<TWaiterPtr> waiters;
+void NameCache::Answered(const std::string& aKey, NameAnswer anAnswer) {
+  Resolved result{{}, LookupOutcome::Failed, anAnswer.error, anAnswer.timedOut};
+  std::vector<WaiterPtr> waiters;
   {
     std::lock_guard lock(fLock);
-    TEntry& entry = fEntries[aKey];
+    Entry& entry = fEntries[aKey];
     entry.lookingUp = false;
-    const TClock::time_point now = Now();
+    const Clock::time_point now = Now();
     if (!anAnswer.addresses.empty()) {
       const std::chrono::milliseconds life =
           std::clamp<std::chrono::seconds>(anAnswer.ttl, kShortestLife, kLongestLife);
@@ -134,10 +134,10 @@ void TNameCache::Answered(const std::string& aKey, TNameAnswer anAnswer) {
     }
     waiters = entry.waiters;
   }
-  for (const TWaiterPtr& waiter : waiters) End(aKey, waiter, result);
+  for (const WaiterPtr& waiter : waiters) End(aKey, waiter, result);
 }
 
-void TNameCache::End(const std::string& aKey, const TWaiterPtr& aWaiter, TResolved aResult) {
+void NameCache::End(const std::string& aKey, const WaiterPtr& aWaiter, Resolved aResult) {
   {
     std::lock_guard lock(fLock);
     if (aWaiter->ended) return;

@@ -22,74 +22,74 @@
 namespace relay {
 
 // Lets another thread end a call's wait for a name: the relay stopping, the caller hanging up.
-class TNameWaitCancel {
+class NameWaitCancel {
  public:
   // Ends the wait in progress, if any, and every later one at once.
   void Cancel();
   bool Cancelled() const;
 
  private:
-  friend class TNameCache;
+  friend class NameCache;
   mutable std::mutex fLock;
   bool fCancelled = false;
   std::function<void()> fEnd;  // ends the wait in progress
 };
 
-class TNameCache : public std::enable_shared_from_this<TNameCache> {
+class NameCache : public std::enable_shared_from_this<NameCache> {
  public:
-  using TClock = std::chrono::steady_clock;
-  using TAddresses = std::vector<boost::asio::ip::address>;
+  using Clock = std::chrono::steady_clock;
+  using Addresses = std::vector<boost::asio::ip::address>;
 
   static constexpr std::chrono::seconds kShortestLife{1};
   static constexpr std::chrono::seconds kLongestLife{300};
   static constexpr std::chrono::seconds kFailureLife{5};
 
-  struct TOptions {
+  struct Options {
     std::string servers;                      // name servers to ask instead of the system's, "address:port,..."
-    std::function<TClock::time_point()> now;  // when the cache's entries are judged; empty: the steady clock
+    std::function<Clock::time_point()> now;  // when the cache's entries are judged; empty: the steady clock
   };
 
-  struct TResolved {
-    TAddresses addresses{};  // empty: the name did not resolve
+  struct Resolved {
+    Addresses addresses{};  // empty: the name did not resolve
     LookupOutcome outcome = LookupOutcome::None;
     std::string error{};  // why it did not
     bool timedOut = false;
     bool cancelled = false;
   };
 
-  static std::shared_ptr<TNameCache> Create(TOptions anOptions = {});
+  static std::shared_ptr<NameCache> Create(Options anOptions = {});
 
   // The addresses of aHost (a name, not an address), waiting for a lookup until aDeadline at most.
   // aFresh: the kept addresses failed, so look the name up again unless a lookup is under way.
-  TResolved Resolve(const std::string& aHost, TClock::time_point aDeadline, TNameWaitCancel& aCancel,
+  Resolved Resolve(const std::string& aHost, Clock::time_point aDeadline, NameWaitCancel& aCancel,
                     bool aFresh = false);
 
  private:
-  struct TWaiter;
-  using TWaiterPtr = std::shared_ptr<TWaiter>;
-  struct TEntry {
-    TAddresses addresses;  // empty: the name did not resolve
+  struct Waiter;
+  using WaiterPtr = std::shared_ptr<Waiter>;
+  struct Entry {
+    Addresses addresses;  // empty: the name did not resolve
     std::string error;
     bool timedOut = false;
-    TClock::time_point refreshAt{};  // from then on a call starts a lookup ahead of the end
-    TClock::time_point expires{};
+    Clock::time_point refreshAt{};  // from then on a call starts a lookup ahead of the end
+    Clock::time_point expires{};
     bool lookingUp = false;
-    std::vector<TWaiterPtr> waiters;
+    std::vector<WaiterPtr> waiters;
   };
 
-  explicit TNameCache(TOptions anOptions);
-  TClock::time_point Now() const;
-  void StartLookup(const std::string& aKey, TEntry& anEntry, const boost::asio::any_io_executor& anExecutor,
-                   TClock::time_point aDeadline);
-  TResolved Wait(const std::string& aKey, TEntry& anEntry, std::unique_lock<std::mutex>& aLock,
-                 TClock::time_point aDeadline, TNameWaitCancel& aCancel);
-  void Answered(const std::string& aKey, TNameAnswer anAnswer);
+  explicit NameCache(Options anOptions);
+  Clock::time_point Now() const;
+  void StartLookup(const std::string& aKey, Entry& anEntry, const boost::asio::any_io_executor& anExecutor,
+                   Clock::time_point aDeadline);
+  Resolved Wait(const std::string& aKey, Entry& anEntry, std::unique_lock<std::mutex>& aLock,
+                 Clock::time_point aDeadline, NameWaitCancel& aCancel);
+  void Answered(const std::string& aKey, NameAnswer anAnswer);
   // Wakes aWaiter with aResult unless it was woken already.
-  void End(const std::string& aKey, const TWaiterPtr& aWaiter, TResolved aResult);
+  void End(const std::string& aKey, const WaiterPtr& aWaiter, Resolved aResult);
 
-  const TOptions fOptions;
+  const Options fOptions;
   std::mutex fLock;
-  std::unordered_map<std::string, TEntry> fEntries;  // by lower-case name
+  std::unordered_map<std::string, Entry> fEntries;  // by lower-case name
 };
 
 }  // namespace relay

@@ -36,7 +36,7 @@ namespace {
 namespace asio = boost::asio;
 using udp = asio::ip::udp;
 using error_code = boost::system::error_code;
-using TClock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 // A socket c-ares reads more than once per readiness (its TCP replies) is drained in a loop, since
 // the loop reports readiness only when new data arrives; the bound keeps a confused resolver from
@@ -77,10 +77,10 @@ bool IsLoopbackName(const std::string& aHost) {
 // The resolver's sockets are opened here and handed to the loop at once, so the loop owns them:
 // closing one ends its waits, and no descriptor is left for the loop to watch after the resolver
 // closed it.
-class TLookup : public std::enable_shared_from_this<TLookup> {
+class Lookup : public std::enable_shared_from_this<Lookup> {
  public:
-  TLookup(asio::any_io_executor anExecutor, std::string aHost, std::string aServers, TClock::time_point aDeadline,
-          TNameAnswerHandler aDone)
+  Lookup(asio::any_io_executor anExecutor, std::string aHost, std::string aServers, Clock::time_point aDeadline,
+          NameAnswerHandler aDone)
       : fExecutor(std::move(anExecutor)),
         fHost(std::move(aHost)),
         fServers(std::move(aServers)),
@@ -90,11 +90,11 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
         fDeadlineTimer(fExecutor) {}
 
   // A loop destroyed with the lookup still waiting takes it down with its handlers.
-  ~TLookup() {
+  ~Lookup() {
     fAnswered = true;  // the channel's last callbacks find nothing more to do
     if (fChannel != nullptr) ares_destroy(fChannel);
     if (fReported || !fDone) return;
-    TNameAnswer abandoned;
+    NameAnswer abandoned;
     abandoned.abandoned = true;
     abandoned.error = "the lookup was abandoned";
     fDone(std::move(abandoned));
@@ -104,7 +104,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
     InitLibrary();
     ares_options options{};
     int optionMask = ARES_OPT_SOCK_STATE_CB;
-    options.sock_state_cb = &TLookup::SocketStateChanged;
+    options.sock_state_cb = &Lookup::SocketStateChanged;
     options.sock_state_cb_data = this;
     // The loopback names are never a name server's to answer: the hosts file, else this machine.
     char hostsFileOnly[] = "f";
@@ -126,7 +126,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
     });
     ares_addrinfo_hints hints{};
     hints.ai_family = AF_UNSPEC;
-    ares_getaddrinfo(fChannel, fHost.c_str(), nullptr, &hints, &TLookup::Answered, this);
+    ares_getaddrinfo(fChannel, fHost.c_str(), nullptr, &hints, &Lookup::Answered, this);
     ArmRetryTimer();
   }
 
@@ -134,14 +134,14 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   // The loop's handle on a resolver socket, TCP or UDP alike, is a datagram socket's: on Windows
   // the loop waits for a stream socket to become readable with an empty receive, which fails on a
   // connection still being made, while a datagram socket is watched for readiness as such.
-  struct TWatched {
-    explicit TWatched(const asio::any_io_executor& anExecutor) : socket(anExecutor) {}
+  struct Watched {
+    explicit Watched(const asio::any_io_executor& anExecutor) : socket(anExecutor) {}
     udp::socket socket;
     bool wantRead = false, wantWrite = false;
     bool reading = false, writing = false;  // a wait is pending
     bool closed = false;
   };
-  using TWatchedPtr = std::shared_ptr<TWatched>;
+  using WatchedPtr = std::shared_ptr<Watched>;
 
   void Fail(int aStatus) {
     fAnswered = true;
@@ -150,7 +150,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   }
 
   static void Answered(void* aSelf, int aStatus, int, ares_addrinfo* aResult) {
-    auto* self = static_cast<TLookup*>(aSelf);
+    auto* self = static_cast<Lookup*>(aSelf);
     if (self->fAnswered) {
       ares_freeaddrinfo(aResult);
       return;
@@ -218,7 +218,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
     });
   }
 
-  void Watch(const TWatchedPtr& aWatched, ares_socket_t aSocket) {
+  void Watch(const WatchedPtr& aWatched, ares_socket_t aSocket) {
     if (aWatched->wantRead && !aWatched->reading) {
       aWatched->reading = true;
       aWatched->socket.async_wait(udp::socket::wait_read,
@@ -237,7 +237,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
     }
   }
 
-  void Ready(const TWatchedPtr& aWatched, ares_socket_t aSocket, bool aReadable) {
+  void Ready(const WatchedPtr& aWatched, ares_socket_t aSocket, bool aReadable) {
     if (aWatched->closed || fChannel == nullptr || fAnswered) return;
     if (aReadable) {
       error_code ec;
@@ -255,7 +255,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   }
 
   static void SocketStateChanged(void* aSelf, ares_socket_t aSocket, int aReadable, int aWritable) {
-    auto* self = static_cast<TLookup*>(aSelf);
+    auto* self = static_cast<Lookup*>(aSelf);
     auto found = self->fSockets.find(aSocket);
     if (found == self->fSockets.end()) return;
     found->second->wantRead = aReadable != 0;
@@ -264,14 +264,14 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   }
 
   static ares_socket_t OpenSocket(int aDomain, int aType, int aProtocol, void* aSelf) {
-    auto* self = static_cast<TLookup*>(aSelf);
+    auto* self = static_cast<Lookup*>(aSelf);
 #ifdef _WIN32
     ares_socket_t opened = ::socket(aDomain, aType, aProtocol);
 #else
     ares_socket_t opened = ::socket(aDomain, aType | SOCK_CLOEXEC, aProtocol);
 #endif
     if (opened == ARES_SOCKET_BAD) return ARES_SOCKET_BAD;
-    auto watched = std::make_shared<TWatched>(self->fExecutor);
+    auto watched = std::make_shared<Watched>(self->fExecutor);
     error_code ec;
     watched->socket.assign(aDomain == AF_INET6 ? udp::v6() : udp::v4(), opened, ec);
     if (ec) {
@@ -283,7 +283,7 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
   }
 
   static int CloseSocket(ares_socket_t aSocket, void* aSelf) {
-    auto* self = static_cast<TLookup*>(aSelf);
+    auto* self = static_cast<Lookup*>(aSelf);
     auto found = self->fSockets.find(aSocket);
     if (found == self->fSockets.end()) {
       CloseNative(aSocket);
@@ -325,20 +325,20 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
 #endif
   }
 
-  static constexpr ares_socket_functions kSocketFunctions = {&TLookup::OpenSocket, &TLookup::CloseSocket,
-                                                             &TLookup::ConnectSocket, &TLookup::Receive,
-                                                             &TLookup::Send};
+  static constexpr ares_socket_functions kSocketFunctions = {&Lookup::OpenSocket, &Lookup::CloseSocket,
+                                                             &Lookup::ConnectSocket, &Lookup::Receive,
+                                                             &Lookup::Send};
 
   asio::any_io_executor fExecutor;
   std::string fHost;
   std::string fServers;
-  TClock::time_point fDeadline;
-  TNameAnswerHandler fDone;
+  Clock::time_point fDeadline;
+  NameAnswerHandler fDone;
   asio::steady_timer fRetryTimer;
   asio::steady_timer fDeadlineTimer;
   ares_channel fChannel = nullptr;
-  std::map<ares_socket_t, TWatchedPtr> fSockets;
-  TNameAnswer fAnswer;
+  std::map<ares_socket_t, WatchedPtr> fSockets;
+  NameAnswer fAnswer;
   bool fAnswered = false;  // c-ares has called back, or the channel could not be made
   bool fTimedOut = false;
   bool fReported = false;  // fDone has run
@@ -347,8 +347,8 @@ class TLookup : public std::enable_shared_from_this<TLookup> {
 }  // namespace
 
 void LookUpName(const asio::any_io_executor& anExecutor, const std::string& aHost, const std::string& aServers,
-                TClock::time_point aDeadline, TNameAnswerHandler aDone) {
-  auto lookup = std::make_shared<TLookup>(anExecutor, aHost, aServers, aDeadline, std::move(aDone));
+                Clock::time_point aDeadline, NameAnswerHandler aDone) {
+  auto lookup = std::make_shared<Lookup>(anExecutor, aHost, aServers, aDeadline, std::move(aDone));
   asio::post(anExecutor, [lookup] { lookup->Start(); });
 }
 

@@ -14,7 +14,7 @@
 
 namespace relay {
 
-struct TNameAnswer {
+struct NameAnswer {
   std::vector<boost::asio::ip::address> addresses;  // in the order to try them; empty: no answer
   std::chrono::seconds ttl{0};                      // the shortest time to live among the records
   std::string error;                                // why there are no addresses
@@ -22,12 +22,12 @@ struct TNameAnswer {
   bool abandoned = false;                           // the loop ended before the lookup did
 };
 
-using TNameAnswerHandler = std::function<void(TNameAnswer)>;
+using NameAnswerHandler = std::function<void(NameAnswer)>;
 
 // Looks aHost up on anExecutor's loop, asking aServers ("address:port,..." as c-ares reads them)
 // instead of the system's name servers when given. aDone runs once, on that loop: with the answer,
 // the failure, or a time-out at aDeadline; if the loop is destroyed first, with an abandoned answer.
 void LookUpName(const boost::asio::any_io_executor& anExecutor, const std::string& aHost, const std::string& aServers,
-                std::chrono::steady_clock::time_point aDeadline, TNameAnswerHandler aDone);
+                std::chrono::steady_clock::time_point aDeadline, NameAnswerHandler aDone);
 
 }  // namespace relay

@@ -16,13 +16,13 @@ std::string SecondsText(std::chrono::system_clock::duration aDuration) {
 
 }  // namespace
 
-TServerRests::TOrder::TOrder(TServerRests& aRests, const std::vector<std::string>& aServers)
+ServerRests::Order::Order(ServerRests& aRests, const std::vector<std::string>& aServers)
     : fRests(aRests), fServers(aServers), fProbing(aServers.size(), false) {
   std::vector<std::size_t> resting;
-  const TClock::time_point now = TClock::now();
+  const Clock::time_point now = Clock::now();
   std::lock_guard lock(fRests.fLock);
   for (std::size_t i = 0; i < aServers.size(); ++i) {
-    TRecord& record = fRests.Record(aServers[i]);
+    RestRecord& record = fRests.Record(aServers[i]);
     const bool restEnded = record.state.failuresInRow > 0 && !record.state.Resting(now);
     if (record.state.Resting(now) || (restEnded && record.probing)) {
       resting.push_back(i);
@@ -34,17 +34,17 @@ TServerRests::TOrder::TOrder(TServerRests& aRests, const std::vector<std::string
   fPositions.insert(fPositions.end(), resting.begin(), resting.end());
 }
 
-TServerRests::TOrder::~TOrder() {
+ServerRests::Order::~Order() {
   for (std::size_t i = 0; i < fServers.size(); ++i)
     if (fProbing[i]) fRests.Release(fServers[i]);
 }
 
-void TServerRests::TOrder::Answered(std::size_t aPosition) {
+void ServerRests::Order::Answered(std::size_t aPosition) {
   fProbing[aPosition] = false;
   int failures = 0;
   {
     std::lock_guard lock(fRests.fLock);
-    TRecord& record = fRests.Record(fServers[aPosition]);
+    RestRecord& record = fRests.Record(fServers[aPosition]);
     record.probing = false;
     failures = record.state.failuresInRow;
     record.state.failuresInRow = 0;
@@ -54,21 +54,21 @@ void TServerRests::TOrder::Answered(std::size_t aPosition) {
     LogNotice(LogLine("server-back").Add("server", fServers[aPosition]).Add("failures", std::to_string(failures)));
 }
 
-void TServerRests::TOrder::FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason) {
+void ServerRests::Order::FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason) {
   fProbing[aPosition] = false;
-  TServerState state;
-  TClock::duration rest{};
+  ServerState state;
+  Clock::duration rest{};
   {
     std::lock_guard lock(fRests.fLock);
-    TRecord& record = fRests.Record(fServers[aPosition]);
+    RestRecord& record = fRests.Record(fServers[aPosition]);
     record.probing = false;
     // A call that began before the rest did adds nothing: the server is already resting for it.
-    if (record.state.Resting(TClock::now())) return;
+    if (record.state.Resting(Clock::now())) return;
     const int doublings = std::min(record.state.failuresInRow, 30);
     rest = std::min(fRests.FirstRest * (std::int64_t{1} << doublings), fRests.LongestRest);
     ++record.state.failuresInRow;
     ++record.state.rests;
-    record.state.restingUntil = TClock::now() + rest;
+    record.state.restingUntil = Clock::now() + rest;
     record.state.reason = aReason;
     state = record.state;
   }
@@ -79,54 +79,54 @@ void TServerRests::TOrder::FailedWithoutAnswer(std::size_t aPosition, const std:
                  .Add("failures", std::to_string(state.failuresInRow)));
 }
 
-void TServerRests::TOrder::Ended(std::size_t aPosition, const TUpstreamAttempt& anAttempt) {
-  if (anAttempt.serverCertificateEnd != TClock::time_point{}) {
+void ServerRests::Order::Ended(std::size_t aPosition, const UpstreamAttempt& anAttempt) {
+  if (anAttempt.serverCertificateEnd != Clock::time_point{}) {
     std::lock_guard lock(fRests.fLock);
     fRests.Record(fServers[aPosition]).state.certificateEnd = anAttempt.serverCertificateEnd;
   }
-  if (anAttempt.stage == TUpstreamStage::Answered)
+  if (anAttempt.stage == UpstreamStage::Answered)
     Answered(aPosition);
   else
     FailedWithoutAnswer(aPosition, anAttempt.error);
 }
 
-std::vector<TServerState> TServerRests::States() const {
+std::vector<ServerState> ServerRests::States() const {
   std::lock_guard lock(fLock);
-  std::vector<TServerState> states;
+  std::vector<ServerState> states;
   for (const auto& [server, record] : fRecords) states.push_back(record.state);
   return states;
 }
 
-std::vector<TServerState> TServerRests::StatesOf(const std::vector<std::string>& aLines) const {
+std::vector<ServerState> ServerRests::StatesOf(const std::vector<std::string>& aLines) const {
   std::lock_guard lock(fLock);
-  std::vector<TServerState> states;
+  std::vector<ServerState> states;
   for (const std::string& line : aLines) {
     const std::string server = Trim(line);
     if (server.empty() || std::any_of(states.begin(), states.end(), [&](auto& s) { return s.server == server; }))
       continue;
     const auto found = fRecords.find(server);
-    states.push_back(found == fRecords.end() ? TServerState(server) : found->second.state);
+    states.push_back(found == fRecords.end() ? ServerState(server) : found->second.state);
   }
   return states;
 }
 
-void TServerRests::Reset() {
+void ServerRests::Reset() {
   std::lock_guard lock(fLock);
   fRecords.clear();
 }
 
-TServerRests::TRecord& TServerRests::Record(const std::string& aServer) {
-  TRecord& record = fRecords[aServer];
+ServerRests::RestRecord& ServerRests::Record(const std::string& aServer) {
+  RestRecord& record = fRecords[aServer];
   record.state.server = aServer;
   return record;
 }
 
-void TServerRests::Release(const std::string& aServer) {
+void ServerRests::Release(const std::string& aServer) {
   std::lock_guard lock(fLock);
   Record(aServer).probing = false;
 }
 
-std::string ServerStateText(const TServerState& aState, std::chrono::system_clock::time_point aNow) {
+std::string ServerStateText(const ServerState& aState, std::chrono::system_clock::time_point aNow) {
   if (!aState.Resting(aNow)) return "up";
   const std::time_t until = std::chrono::system_clock::to_time_t(aState.restingUntil);
   const std::tm parts = LocalCalendar(until);
@@ -138,8 +138,8 @@ std::string ServerStateText(const TServerState& aState, std::chrono::system_cloc
   return text;
 }
 
-TServerRests& ServerRests() {
-  static TServerRests rests;
+ServerRests& ProcessServerRests() {
+  static ServerRests rests;
   return rests;
 }
 

@@ -19,8 +19,8 @@
 
 namespace relay {
 
-struct TServerState {
-  explicit TServerState(std::string aServer = {}) : server(std::move(aServer)) {}
+struct ServerState {
+  explicit ServerState(std::string aServer = {}) : server(std::move(aServer)) {}
 
   std::string server;
   int failuresInRow = 0;
@@ -31,62 +31,62 @@ struct TServerState {
   bool Resting(std::chrono::system_clock::time_point aNow) const { return aNow < restingUntil; }
 };
 
-class TServerRests {
+class ServerRests {
  public:
-  using TClock = std::chrono::system_clock;
+  using Clock = std::chrono::system_clock;
 
-  TClock::duration FirstRest = std::chrono::seconds(10);
-  TClock::duration LongestRest = std::chrono::minutes(5);
+  Clock::duration FirstRest = std::chrono::seconds(10);
+  Clock::duration LongestRest = std::chrono::minutes(5);
 
   // The order one call tries aServers in (positions into it): the servers not resting in their
   // order, then the resting ones in theirs. A server whose rest has ended goes in its own place
   // for this call only, while no other call is trying it; the others still see it resting.
-  class TOrder {
+  class Order {
    public:
-    TOrder(TServerRests& aRests, const std::vector<std::string>& aServers);
+    Order(ServerRests& aRests, const std::vector<std::string>& aServers);
     // A probe claimed and never made is given up, so the next call may make it.
-    ~TOrder();
-    TOrder(const TOrder&) = delete;
-    TOrder& operator=(const TOrder&) = delete;
+    ~Order();
+    Order(const Order&) = delete;
+    Order& operator=(const Order&) = delete;
 
     const std::vector<std::size_t>& Positions() const noexcept { return fPositions; }
     // How the attempt on aServers[aPosition] ended: any HTTP reply ends the server's rest, a
     // failure without one begins or lengthens it; a finished handshake leaves its certificate's end.
-    void Ended(std::size_t aPosition, const TUpstreamAttempt& anAttempt);
+    void Ended(std::size_t aPosition, const UpstreamAttempt& anAttempt);
 
    private:
     void Answered(std::size_t aPosition);
     void FailedWithoutAnswer(std::size_t aPosition, const std::string& aReason);
 
-    TServerRests& fRests;
+    ServerRests& fRests;
     const std::vector<std::string>& fServers;
     std::vector<std::size_t> fPositions;
     std::vector<bool> fProbing;  // by position: this call holds the server's probe
   };
 
-  std::vector<TServerState> States() const;
+  std::vector<ServerState> States() const;
   // Each server of the list once, in list order (blank lines skipped, blanks around a line
   // dropped), with its state; a server that never failed is up.
-  std::vector<TServerState> StatesOf(const std::vector<std::string>& aLines) const;
+  std::vector<ServerState> StatesOf(const std::vector<std::string>& aLines) const;
   // Forgets every rest: the server lines may have changed.
   void Reset();
 
  private:
-  struct TRecord {
-    TServerState state;
+  struct RestRecord {
+    ServerState state;
     bool probing = false;
   };
-  TRecord& Record(const std::string& aServer);
+  RestRecord& Record(const std::string& aServer);
   void Release(const std::string& aServer);
 
   mutable std::mutex fLock;
-  std::map<std::string, TRecord> fRecords;
+  std::map<std::string, RestRecord> fRecords;
 };
 
 // "up", or "resting until 10:42:07 (why), 3 failures in a row" (local time).
-std::string ServerStateText(const TServerState& aState, std::chrono::system_clock::time_point aNow);
+std::string ServerStateText(const ServerState& aState, std::chrono::system_clock::time_point aNow);
 
 // The process's record, used by every relayed call.
-TServerRests& ServerRests();
+ServerRests& ProcessServerRests();
 
 }  // namespace relay

@@ -20,13 +20,13 @@ bool AppendFileIdentity(std::string& key, const std::string& file) {
 
 }  // namespace
 
-TSSLContextCache& TSSLContextCache::Instance() {
+SSLContextCache& SSLContextCache::Instance() {
   // Never destroyed: freeing contexts after the library's own exit clean-up could crash.
-  static TSSLContextCache* cache = new TSSLContextCache;
+  static SSLContextCache* cache = new SSLContextCache;
   return *cache;
 }
 
-std::string TSSLContextCache::InputsKey(const TIdSSLOptions& options) {
+std::string SSLContextCache::InputsKey(const TLSOptions& options) {
   std::string key = Format("%d:%d:%d:%d:", static_cast<int>(options.Method), static_cast<int>(options.Mode),
                            options.VerifyMode, options.VerifyDepth);
   key += options.CipherList;
@@ -36,7 +36,7 @@ std::string TSSLContextCache::InputsKey(const TIdSSLOptions& options) {
   return key;
 }
 
-TSSLContextPtr TSSLContextCache::Acquire(const TIdSSLIOHandlerSocketOpenSSL& handler) {
+SSLContextPtr SSLContextCache::Acquire(const UpstreamTLS& handler) {
   std::string inputs = InputsKey(handler.SSLOptions);
   if (!inputs.empty()) {
     std::unique_lock lock(fLock);
@@ -50,7 +50,7 @@ TSSLContextPtr TSSLContextCache::Acquire(const TIdSSLIOHandlerSocketOpenSSL& han
     }
   }
 
-  TBuiltSSLContext built = BuildSSLContext(handler);
+  BuiltSSLContext built = BuildSSLContext(handler);
   if (!inputs.empty()) {
     std::lock_guard lock(fLock);
     std::erase_if(fEntries, [&](const Entry& e) { return e.inputs == inputs; });
@@ -62,13 +62,13 @@ TSSLContextPtr TSSLContextCache::Acquire(const TIdSSLIOHandlerSocketOpenSSL& han
   return built.context;
 }
 
-void TSSLContextCache::SetCapacity(std::size_t capacity) {
+void SSLContextCache::SetCapacity(std::size_t capacity) {
   std::lock_guard lock(fLock);
   fCapacity = capacity;
   while (fEntries.size() > fCapacity) fEntries.pop_back();
 }
 
-void TSSLContextCache::Clear() {
+void SSLContextCache::Clear() {
   std::lock_guard lock(fLock);
   fEntries.clear();
 }

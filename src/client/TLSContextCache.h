@@ -9,16 +9,16 @@
 #include <mutex>
 #include <string>
 
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 
 namespace relay {
 
-class TSSLContextCache {
+class SSLContextCache {
  public:
-  static TSSLContextCache& Instance();
+  static SSLContextCache& Instance();
 
   // A context for the handler's current options: a kept one if still valid, else a new build.
-  TSSLContextPtr Acquire(const TIdSSLIOHandlerSocketOpenSSL& handler);
+  SSLContextPtr Acquire(const UpstreamTLS& handler);
 
   // How many distinct input sets are kept (least recently used goes first); 0 keeps none.
   void SetCapacity(std::size_t capacity);
@@ -29,11 +29,11 @@ class TSSLContextCache {
     std::string inputs;  // options and file identities, see InputsKey
     bool passwordAsked = false;
     std::string passwordDigest;
-    TSSLContextPtr context;
+    SSLContextPtr context;
   };
 
   // Empty when a file cannot be examined: such a build is never kept.
-  static std::string InputsKey(const TIdSSLOptions& options);
+  static std::string InputsKey(const TLSOptions& options);
 
   std::mutex fLock;
   std::list<Entry> fEntries;  // most recently used first

@@ -10,26 +10,26 @@
 #include <mutex>
 #include <string>
 
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 
 namespace relay {
 
-using TSSLSessionPtr = std::shared_ptr<SSL_SESSION>;
+using SSLSessionPtr = std::shared_ptr<SSL_SESSION>;
 
-class TTLSSessions {
+class TLSSessions {
  public:
   // The session to offer on a connection to aLine made with aContext; empty when there is none.
-  TSSLSessionPtr Find(const std::string& aLine, const TSSLContextPtr& aContext) const;
+  SSLSessionPtr Find(const std::string& aLine, const SSLContextPtr& aContext) const;
   // Keeps the session of aConnection, once its server gave one that can be resumed.
-  void Keep(const std::string& aLine, const TSSLContextPtr& aContext, SSL* aConnection);
+  void Keep(const std::string& aLine, const SSLContextPtr& aContext, SSL* aConnection);
 
  private:
-  struct TEntry {
-    TSSLContextPtr context;  // held, so another context can never take its address
-    TSSLSessionPtr session;
+  struct Entry {
+    SSLContextPtr context;  // held, so another context can never take its address
+    SSLSessionPtr session;
   };
   mutable std::mutex fLock;
-  std::map<std::string, TEntry> fEntries;
+  std::map<std::string, Entry> fEntries;
 };
 
 }  // namespace relay

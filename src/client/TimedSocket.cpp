@@ -31,7 +31,7 @@ using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
 #ifdef _WIN32
-using TNative = SOCKET;
+using NativeSocket = SOCKET;
 int LastError() { return WSAGetLastError(); }
 bool WouldBlock(int anError) { return anError == WSAEWOULDBLOCK; }
 bool Interrupted(int anError) { return anError == WSAEINTR; }
@@ -40,9 +40,9 @@ constexpr int kShutBoth = SD_BOTH;
 // A connect that fails shows as an error on the socket, never as the socket becoming writable.
 constexpr bool kFailedConnectIsNotWritable = true;
 int Poll(pollfd& anEntry, int aMilliseconds) { return WSAPoll(&anEntry, 1, aMilliseconds); }
-void CloseNative(TNative aSocket) { closesocket(aSocket); }
-TNative OpenNonBlocking(int aFamily) {
-  TNative s = ::socket(aFamily, SOCK_STREAM, IPPROTO_TCP);
+void CloseNative(NativeSocket aSocket) { closesocket(aSocket); }
+NativeSocket OpenNonBlocking(int aFamily) {
+  NativeSocket s = ::socket(aFamily, SOCK_STREAM, IPPROTO_TCP);
   u_long on = 1;
   if (s != INVALID_SOCKET && ioctlsocket(s, FIONBIO, &on) != 0) {
     int error = LastError();
@@ -53,7 +53,7 @@ TNative OpenNonBlocking(int aFamily) {
   return s;
 }
 #else
-using TNative = int;
+using NativeSocket = int;
 int LastError() { return errno; }
 bool WouldBlock(int anError) { return anError == EAGAIN || anError == EWOULDBLOCK || anError == EINPROGRESS; }
 bool Interrupted(int anError) { return anError == EINTR; }
@@ -61,8 +61,8 @@ constexpr int kNoSignal = MSG_NOSIGNAL;  // a peer gone away is an error, not a 
 constexpr int kShutBoth = SHUT_RDWR;
 constexpr bool kFailedConnectIsNotWritable = false;
 int Poll(pollfd& anEntry, int aMilliseconds) { return ::poll(&anEntry, 1, aMilliseconds); }
-void CloseNative(TNative aSocket) { ::close(aSocket); }
-TNative OpenNonBlocking(int aFamily) { return ::socket(aFamily, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP); }
+void CloseNative(NativeSocket aSocket) { ::close(aSocket); }
+NativeSocket OpenNonBlocking(int aFamily) { return ::socket(aFamily, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP); }
 #endif
 
 constexpr std::uintptr_t kNoSocket = ~std::uintptr_t(0);
@@ -75,7 +75,7 @@ constexpr std::chrono::milliseconds kLongestWait{200};
 constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(1);
 #endif
 
-TNative Native(std::uintptr_t aSocket) { return static_cast<TNative>(aSocket); }
+NativeSocket Native(std::uintptr_t aSocket) { return static_cast<NativeSocket>(aSocket); }
 error_code SystemError(int anError) { return {anError, asio::error::get_system_category()}; }
 int ClampedSize(std::size_t aSize) { return static_cast<int>(std::min<std::size_t>(aSize, INT_MAX)); }
 
@@ -118,9 +118,9 @@ bool WantsIO(int aKind) { return aKind == SSL_ERROR_WANT_READ || aKind == SSL_ER
 
 }  // namespace
 
-TTimedSocket::~TTimedSocket() { Close(); }
+TimedSocket::~TimedSocket() { Close(); }
 
-void TTimedSocket::Connect(const asio::ip::tcp::endpoint& anEndpoint, error_code& ec) {
+void TimedSocket::Connect(const asio::ip::tcp::endpoint& anEndpoint, error_code& ec) {
   ec.clear();
   Close();
   {
@@ -129,7 +129,7 @@ void TTimedSocket::Connect(const asio::ip::tcp::endpoint& anEndpoint, error_code
       ec = asio::error::operation_aborted;
       return;
     }
-    TNative opened = OpenNonBlocking(anEndpoint.protocol().family());
+    NativeSocket opened = OpenNonBlocking(anEndpoint.protocol().family());
     if (static_cast<std::uintptr_t>(opened) == kNoSocket) {
       ec = SystemError(LastError());
       return;
@@ -150,7 +150,7 @@ void TTimedSocket::Connect(const asio::ip::tcp::endpoint& anEndpoint, error_code
   if (error != 0) ec = SystemError(error);
 }
 
-void TTimedSocket::UseTLS(SSL* aSSL) {
+void TimedSocket::UseTLS(SSL* aSSL) {
   BIO* bio = BIO_new(SocketBioMethod());
   BIO_set_data(bio, reinterpret_cast<void*>(fSocket));
   SSL_set_bio(aSSL, bio, bio);
@@ -158,7 +158,7 @@ void TTimedSocket::UseTLS(SSL* aSSL) {
   fSSL = aSSL;
 }
 
-void TTimedSocket::Handshake(error_code& ec) {
+void TimedSocket::Handshake(error_code& ec) {
   ec.clear();
   for (;;) {
     ERR_clear_error();
@@ -173,7 +173,7 @@ void TTimedSocket::Handshake(error_code& ec) {
   }
 }
 
-std::size_t TTimedSocket::Transfer(bool aSending, void* aData, std::size_t aSize, error_code& ec) {
+std::size_t TimedSocket::Transfer(bool aSending, void* aData, std::size_t aSize, error_code& ec) {
   ec.clear();
   const int size = ClampedSize(aSize);
   for (;;) {
@@ -205,13 +205,13 @@ std::size_t TTimedSocket::Transfer(bool aSending, void* aData, std::size_t aSize
   }
 }
 
-bool TTimedSocket::Wait(bool aForWriting, error_code& ec) {
+bool TimedSocket::Wait(bool aForWriting, error_code& ec) {
   for (;;) {
     if (fCancelled) {
       ec = asio::error::operation_aborted;
       return false;
     }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(fWaitEnd - TClock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(fWaitEnd - Clock::now());
     if (left.count() <= 0) {
       ec = boost::beast::error::timeout;
       return false;
@@ -225,8 +225,8 @@ bool TTimedSocket::Wait(bool aForWriting, error_code& ec) {
   }
 }
 
-int TTimedSocket::WaitOnce(bool aForWriting, std::chrono::milliseconds aLimit) {
-  if (TFiber* fiber = TFiber::Current(); fiber != nullptr && Watch(*fiber)) return WaitOnFiber(*fiber, aForWriting, aLimit);
+int TimedSocket::WaitOnce(bool aForWriting, std::chrono::milliseconds aLimit) {
+  if (Fiber* fiber = Fiber::Current(); fiber != nullptr && Watch(*fiber)) return WaitOnFiber(*fiber, aForWriting, aLimit);
   pollfd entry{};
   entry.fd = Native(fSocket);
   entry.events = aForWriting ? POLLOUT : POLLIN;
@@ -235,7 +235,7 @@ int TTimedSocket::WaitOnce(bool aForWriting, std::chrono::milliseconds aLimit) {
 
 // The fiber goes on once the socket's waits and the timer have all ended, whichever ends first
 // cancelling the others, so that none can resume it later for a wait that is over.
-int TTimedSocket::WaitOnFiber(TFiber& aFiber, bool aForWriting, std::chrono::milliseconds aLimit) {
+int TimedSocket::WaitOnFiber(Fiber& aFiber, bool aForWriting, std::chrono::milliseconds aLimit) {
   int pending = 2;
   bool ready = false;
   auto ended = [&] {
@@ -263,7 +263,7 @@ int TTimedSocket::WaitOnFiber(TFiber& aFiber, bool aForWriting, std::chrono::mil
 
 // Hands the socket to the fiber's event loop once, at its first wait there; a socket the loop
 // refuses is polled instead.
-bool TTimedSocket::Watch(TFiber& aFiber) {
+bool TimedSocket::Watch(Fiber& aFiber) {
   if (fWatch) return true;
   error_code ec;
   fWatch.emplace(aFiber.Executor()).assign(fProtocol, Native(fSocket), ec);
@@ -277,7 +277,7 @@ bool TTimedSocket::Watch(TFiber& aFiber) {
 
 // As the library's reads end: a close-notify is the end of the stream, a connection closed without
 // one is a truncated stream, and a protocol failure keeps the library's own error code.
-TTimedSocket::error_code TTimedSocket::TLSError(int aKind) const {
+TimedSocket::error_code TimedSocket::TLSError(int aKind) const {
   int systemError = LastError();
   if (aKind == SSL_ERROR_ZERO_RETURN) return asio::error::eof;
   if (aKind == SSL_ERROR_SSL) {
@@ -293,13 +293,13 @@ TTimedSocket::error_code TTimedSocket::TLSError(int aKind) const {
   return asio::ssl::error::stream_truncated;
 }
 
-void TTimedSocket::Cancel() {
+void TimedSocket::Cancel() {
   std::lock_guard lock(fLock);
   fCancelled = true;
   if (fSocket != kNoSocket) ::shutdown(Native(fSocket), kShutBoth);
 }
 
-void TTimedSocket::Close() {
+void TimedSocket::Close() {
   std::lock_guard lock(fLock);
   if (fSocket == kNoSocket) return;
   if (fWatch) {

@@ -18,20 +18,20 @@
 
 namespace relay {
 
-class TFiber;
+class Fiber;
 
-class TTimedSocket {
+class TimedSocket {
  public:
-  using TClock = std::chrono::steady_clock;
+  using Clock = std::chrono::steady_clock;
   using error_code = boost::system::error_code;
 
-  TTimedSocket() = default;
-  ~TTimedSocket();
-  TTimedSocket(const TTimedSocket&) = delete;
-  TTimedSocket& operator=(const TTimedSocket&) = delete;
+  TimedSocket() = default;
+  ~TimedSocket();
+  TimedSocket(const TimedSocket&) = delete;
+  TimedSocket& operator=(const TimedSocket&) = delete;
 
   // The time every wait from now on ends by; a wait that reaches it fails with beast's timeout.
-  void WaitUntil(TClock::time_point anEnd) { fWaitEnd = anEnd; }
+  void WaitUntil(Clock::time_point anEnd) { fWaitEnd = anEnd; }
   // Opens a new socket (closing any earlier one) and connects it to anEndpoint.
   void Connect(const boost::asio::ip::tcp::endpoint& anEndpoint, error_code& ec);
   // From now on reads and writes go through aSSL, which is bound to this socket and must outlive
@@ -79,8 +79,8 @@ class TTimedSocket {
   bool Wait(bool aForWriting, error_code& ec);
   // One wait of at most aLimit: 1 when the socket is ready, 0 when the time ran out, -1 on error.
   int WaitOnce(bool aForWriting, std::chrono::milliseconds aLimit);
-  int WaitOnFiber(TFiber& aFiber, bool aForWriting, std::chrono::milliseconds aLimit);
-  bool Watch(TFiber& aFiber);
+  int WaitOnFiber(Fiber& aFiber, bool aForWriting, std::chrono::milliseconds aLimit);
+  bool Watch(Fiber& aFiber);
   // What a failed TLS call means (aKind from SSL_get_error), as Asio's TLS stream reports it.
   error_code TLSError(int aKind) const;
 
@@ -90,7 +90,7 @@ class TTimedSocket {
   std::optional<boost::asio::ip::tcp::socket> fWatch;
   std::optional<boost::asio::steady_timer> fWaitTimer;
   SSL* fSSL = nullptr;
-  TClock::time_point fWaitEnd = TClock::time_point::max();
+  Clock::time_point fWaitEnd = Clock::time_point::max();
   std::mutex fLock;  // between Cancel and the socket being opened or closed
   std::atomic<bool> fCancelled = false;
 };

@@ -11,11 +11,11 @@ namespace relay {
 
 // In the order an attempt passes through them. From Sending on, bytes of the request may have
 // reached the server; Answered means a whole reply with a status line came back.
-enum class TUpstreamStage { NameLookup, Connecting, TLSHandshake, Sending, WaitingForReply, Answered };
+enum class UpstreamStage { NameLookup, Connecting, TLSHandshake, Sending, WaitingForReply, Answered };
 
-struct TUpstreamAttempt {
+struct UpstreamAttempt {
   std::string url;
-  TUpstreamStage stage = TUpstreamStage::NameLookup;
+  UpstreamStage stage = UpstreamStage::NameLookup;
   bool timedOut = false;
   int status = 0;         // the reply's HTTP status once answered
   std::string errorClass;  // empty when the attempt succeeded
@@ -32,8 +32,8 @@ struct TUpstreamAttempt {
   // never took it; a gateway's 502 or 504, a reply that breaks the TLS layer or a 500 that is
   // no fault says nothing of the kind.
   bool OutcomeUnknown() const noexcept {
-    if (!Failed() || stage < TUpstreamStage::Sending) return false;
-    return stage != TUpstreamStage::Answered || !StatusProvesNotTaken(status);
+    if (!Failed() || stage < UpstreamStage::Sending) return false;
+    return stage != UpstreamStage::Answered || !StatusProvesNotTaken(status);
   }
   static bool StatusProvesNotTaken(int aStatus) noexcept {
     switch (aStatus) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "soap/uROClassRegistry.h"
-#include "soap/uROFields.h"
+#include "soap/ClassRegistry.h"
+#include "soap/Fields.h"
 
 namespace relay {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::string_view kClaimFileParameters[] = {"pUserName", "pUserPassword
 constexpr std::string_view kClaimsMapParameters[] = {"pUserName", "pUserPassword", "pHospitalCode",
                                                      "pReceiptTicketNumber"};
 
-const THalcyraOperation kOperations[] = {
+const HalcyraOperation kOperations[] = {
     {"GetServerDateTime", "{BE7188A9-EEE0-40FF-9DF1-56350F657BBB}", &TypeInfo_AnsiString, {}},
     {"isClaimEligible", "{FC61BB40-0196-4589-8308-D8F84FDCCD92}", &TypeInfo_AnsiString, kIsClaimEligibleParameters},
     {"QovixUpload", "{2983AC4D-5AC6-4669-A5BB-27758874D0E1}", &TypeInfo_AnsiString, kClaimFileParameters},
@@ -29,11 +29,11 @@ const THalcyraOperation kOperations[] = {
 };
 
 template <class T>
-std::unique_ptr<TROComplexType> Create() {
+std::unique_ptr<ComplexType> Create() {
   return std::make_unique<T>();
 }
 
-const std::array<TROField<THalcyraDocument>, 3> kDocumentFields = {
+const std::array<Field<THalcyraDocument>, 3> kDocumentFields = {
     AnsiStringField<THalcyraDocument, &THalcyraDocument::DOCUMENT_CODE>("DOCUMENT_CODE"),
     AnsiStringField<THalcyraDocument, &THalcyraDocument::DESCRIPTION>("DESCRIPTION"),
     AnsiStringField<THalcyraDocument, &THalcyraDocument::REMARKS>("REMARKS"),
@@ -42,20 +42,20 @@ const std::array<TROField<THalcyraDocument>, 3> kDocumentFields = {
 using R = THalcyraResponse;
 
 // The document array is a field like the others, but the response owns the object.
-constexpr TROField<R> DocumentsField(const char* name) {
+constexpr Field<R> DocumentsField(const char* name) {
   return {name,
-          [](const R& o, TROSerializer& s, const char* n) {
+          [](const R& o, Serializer& s, const char* n) {
             s.WriteArray(n, o.KOVA_DOCUMENTS(), THalcyraDocuments::StaticClassInfo(), -1);
           },
-          [](R& o, TROSerializer& s, const char* n) {
+          [](R& o, Serializer& s, const char* n) {
             // The serializer hands back a new array (or nil), which replaces the current one.
-            std::unique_ptr<TROComplexType> documents;
+            std::unique_ptr<ComplexType> documents;
             s.ReadArray(n, THalcyraDocuments::StaticClassInfo(), documents, -1);
             o.SetKOVA_DOCUMENTS(ComplexCast<THalcyraDocuments>(std::move(documents)));
           }};
 }
 
-const std::array<TROField<R>, 28> kResponseFields = {
+const std::array<Field<R>, 28> kResponseFields = {
     AnsiStringField<R, &R::RESPONSE_ID>("RESPONSE_ID"),
     BooleanField<R, &R::ISOK>("ISOK"),
     AnsiStringField<R, &R::TRACKING_NUMBER>("TRACKING_NUMBER"),
@@ -86,35 +86,35 @@ const std::array<TROField<R>, 28> kResponseFields = {
     CurrencyField<R, &R::CLAIM_AMOUNT>("CLAIM_AMOUNT"),
 };
 
-const TROFieldTable<THalcyraDocument, 3>& DocumentFields() {
-  static const TROFieldTable<THalcyraDocument, 3> table(kDocumentFields);
+const FieldTable<THalcyraDocument, 3>& DocumentFields() {
+  static const FieldTable<THalcyraDocument, 3> table(kDocumentFields);
   return table;
 }
 
-const TROFieldTable<R, 28>& ResponseFields() {
-  static const TROFieldTable<R, 28> table(kResponseFields);
+const FieldTable<R, 28>& ResponseFields() {
+  static const FieldTable<R, 28> table(kResponseFields);
   return table;
 }
 
 }  // namespace
 
-std::span<const THalcyraOperation> HalcyraServiceOperations() { return kOperations; }
+std::span<const HalcyraOperation> HalcyraServiceOperations() { return kOperations; }
 
-const THalcyraOperation* FindHalcyraOperation(std::string_view name) {
+const HalcyraOperation* FindHalcyraOperation(std::string_view name) {
   auto found = std::find_if(std::begin(kOperations), std::end(kOperations),
-                            [&](const THalcyraOperation& o) { return o.name == name; });
+                            [&](const HalcyraOperation& o) { return o.name == name; });
   return found == std::end(kOperations) ? nullptr : found;
 }
 
 // ---- THalcyraDocument
 
-const TROClassInfo& THalcyraDocument::StaticClassInfo() {
-  static const TROClassInfo info("THalcyraDocument", &TROComplexType::StaticClassInfo(), Create<THalcyraDocument>);
+const ClassDescriptor& THalcyraDocument::StaticClassInfo() {
+  static const ClassDescriptor info("THalcyraDocument", &ComplexType::StaticClassInfo(), Create<THalcyraDocument>);
   return info;
 }
 
-void THalcyraDocument::Assign(const TROComplexType* iSource) {
-  TROComplexType::Assign(iSource);
+void THalcyraDocument::Assign(const ComplexType* iSource) {
+  ComplexType::Assign(iSource);
   if (const auto* source = dynamic_cast<const THalcyraDocument*>(iSource)) {
     DOCUMENT_CODE = source->DOCUMENT_CODE;
     DESCRIPTION = source->DESCRIPTION;
@@ -122,20 +122,20 @@ void THalcyraDocument::Assign(const TROComplexType* iSource) {
   }
 }
 
-void THalcyraDocument::ReadComplex(TROSerializer& ASerializer) { DocumentFields().Read(*this, ASerializer); }
-void THalcyraDocument::WriteComplex(TROSerializer& ASerializer) const { DocumentFields().Write(*this, ASerializer); }
+void THalcyraDocument::ReadComplex(Serializer& ASerializer) { DocumentFields().Read(*this, ASerializer); }
+void THalcyraDocument::WriteComplex(Serializer& ASerializer) const { DocumentFields().Write(*this, ASerializer); }
 
 // ---- THalcyraDocuments
 
-const TROClassInfo& THalcyraDocuments::StaticClassInfo() {
-  static const TROClassInfo info("THalcyraDocuments", &TROArray::StaticClassInfo(), Create<THalcyraDocuments>);
+const ClassDescriptor& THalcyraDocuments::StaticClassInfo() {
+  static const ClassDescriptor info("THalcyraDocuments", &ArrayType::StaticClassInfo(), Create<THalcyraDocuments>);
   return info;
 }
 
 // ---- THalcyraResponse
 
-const TROClassInfo& THalcyraResponse::StaticClassInfo() {
-  static const TROClassInfo info("THalcyraResponse", &TROComplexType::StaticClassInfo(), Create<THalcyraResponse>);
+const ClassDescriptor& THalcyraResponse::StaticClassInfo() {
+  static const ClassDescriptor info("THalcyraResponse", &ComplexType::StaticClassInfo(), Create<THalcyraResponse>);
   return info;
 }
 
@@ -144,8 +144,8 @@ THalcyraDocuments* THalcyraResponse::KOVA_DOCUMENTS() {
   return fKOVA_DOCUMENTS.get();
 }
 
-void THalcyraResponse::Assign(const TROComplexType* iSource) {
-  TROComplexType::Assign(iSource);
+void THalcyraResponse::Assign(const ComplexType* iSource) {
+  ComplexType::Assign(iSource);
   const auto* source = dynamic_cast<const THalcyraResponse*>(iSource);
   if (!source || source == this) return;
   RESPONSE_ID = source->RESPONSE_ID;
@@ -182,36 +182,36 @@ void THalcyraResponse::Assign(const TROComplexType* iSource) {
   }
 }
 
-void THalcyraResponse::ReadComplex(TROSerializer& ASerializer) { ResponseFields().Read(*this, ASerializer); }
-void THalcyraResponse::WriteComplex(TROSerializer& ASerializer) const { ResponseFields().Write(*this, ASerializer); }
+void THalcyraResponse::ReadComplex(Serializer& ASerializer) { ResponseFields().Read(*this, ASerializer); }
+void THalcyraResponse::WriteComplex(Serializer& ASerializer) const { ResponseFields().Write(*this, ASerializer); }
 
 // ---- HalcyraException
 
-void HalcyraException::ReadException(TROSerializer& ASerializer) {
-  ASerializer.ReadInteger("CODE", TOrdType::otSLong, &fCODE, -1);
+void HalcyraException::ReadException(Serializer& ASerializer) {
+  ASerializer.ReadInteger("CODE", OrdType::otSLong, &fCODE, -1);
   ASerializer.ReadAnsiString("MESSAGE", fMESSAGE, -1);
 }
 
-void HalcyraException::WriteException(TROSerializer& ASerializer) const {
+void HalcyraException::WriteException(Serializer& ASerializer) const {
   if (ASerializer.RecordStrictOrder()) ASerializer.ChangeClass(ExceptionClass<HalcyraException>());
-  ASerializer.WriteInteger("CODE", TOrdType::otSLong, &fCODE, -1);
+  ASerializer.WriteInteger("CODE", OrdType::otSLong, &fCODE, -1);
   ASerializer.WriteAnsiString("MESSAGE", fMESSAGE, -1);
 }
 
 // ---- registration
 
 void RegisterHalcyraLibraryTypes() {
-  RegisterROClass(THalcyraResponse::StaticClassInfo());
-  RegisterROClass(THalcyraDocument::StaticClassInfo());
-  RegisterROClass(THalcyraDocuments::StaticClassInfo());
+  RegisterRemotableClass(THalcyraResponse::StaticClassInfo());
+  RegisterRemotableClass(THalcyraDocument::StaticClassInfo());
+  RegisterRemotableClass(THalcyraDocuments::StaticClassInfo());
   RegisterExceptionClass(ExceptionClass<HalcyraException>());
 }
 
 void UnregisterHalcyraLibraryTypes() {
   UnregisterExceptionClass(ExceptionClass<HalcyraException>());
-  UnregisterROClass(THalcyraDocuments::StaticClassInfo());
-  UnregisterROClass(THalcyraDocument::StaticClassInfo());
-  UnregisterROClass(THalcyraResponse::StaticClassInfo());
+  UnregisterRemotableClass(THalcyraDocuments::StaticClassInfo());
+  UnregisterRemotableClass(THalcyraDocument::StaticClassInfo());
+  UnregisterRemotableClass(THalcyraResponse::StaticClassInfo());
 }
 
 }  // namespace relay

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/Exceptions.h"
-#include "soap/uROArray.h"
-#include "soap/uROComplexType.h"
+#include "soap/ClassArray.h"
+#include "soap/ComplexType.h"
 
 namespace relay {
 
@@ -30,45 +30,45 @@ inline constexpr std::string_view ResponseSuffix = "Response";
 inline constexpr std::string_view ResultName = "Result";
 
 // One operation of IHalcyraService: all parameters are in-parameters of type AnsiString.
-struct THalcyraOperation {
+struct HalcyraOperation {
   std::string_view name;
   std::string_view uid;
-  const TTypeInfo* resultType;
+  const TypeInfo* resultType;
   std::span<const std::string_view> parameters;
 };
 
 // The five operations in interface order.
-std::span<const THalcyraOperation> HalcyraServiceOperations();
+std::span<const HalcyraOperation> HalcyraServiceOperations();
 // By exact name; null when the contract has no such operation.
-const THalcyraOperation* FindHalcyraOperation(std::string_view name);
+const HalcyraOperation* FindHalcyraOperation(std::string_view name);
 
-class THalcyraDocument : public TROComplexType {
+class THalcyraDocument : public ComplexType {
  public:
-  static const TROClassInfo& StaticClassInfo();
-  const TROClassInfo& ClassInfo() const noexcept override { return StaticClassInfo(); }
-  void Assign(const TROComplexType* iSource) override;
-  void ReadComplex(TROSerializer& ASerializer) override;
-  void WriteComplex(TROSerializer& ASerializer) const override;
+  static const ClassDescriptor& StaticClassInfo();
+  const ClassDescriptor& ClassInfo() const noexcept override { return StaticClassInfo(); }
+  void Assign(const ComplexType* iSource) override;
+  void ReadComplex(Serializer& ASerializer) override;
+  void WriteComplex(Serializer& ASerializer) const override;
 
   std::string DOCUMENT_CODE;
   std::string DESCRIPTION;
   std::string REMARKS;
 };
 
-class THalcyraDocuments : public TROClassArray<THalcyraDocument> {
+class THalcyraDocuments : public ClassArray<THalcyraDocument> {
  public:
-  static const TROClassInfo& StaticClassInfo();
-  const TROClassInfo& ClassInfo() const noexcept override { return StaticClassInfo(); }
+  static const ClassDescriptor& StaticClassInfo();
+  const ClassDescriptor& ClassInfo() const noexcept override { return StaticClassInfo(); }
 };
 
-class THalcyraResponse : public TROComplexType {
+class THalcyraResponse : public ComplexType {
  public:
-  static const TROClassInfo& StaticClassInfo();
-  const TROClassInfo& ClassInfo() const noexcept override { return StaticClassInfo(); }
+  static const ClassDescriptor& StaticClassInfo();
+  const ClassDescriptor& ClassInfo() const noexcept override { return StaticClassInfo(); }
   // Copies every field; the documents are copied item by item, never shared.
-  void Assign(const TROComplexType* iSource) override;
-  void ReadComplex(TROSerializer& ASerializer) override;
-  void WriteComplex(TROSerializer& ASerializer) const override;
+  void Assign(const ComplexType* iSource) override;
+  void ReadComplex(Serializer& ASerializer) override;
+  void WriteComplex(Serializer& ASerializer) const override;
 
   // The response owns its documents; a response that has none gets an empty array here.
   THalcyraDocuments* KOVA_DOCUMENTS();
@@ -79,14 +79,14 @@ class THalcyraResponse : public TROComplexType {
   bool ISOK = false;
   std::string TRACKING_NUMBER;
   std::int32_t BALANCE_DAYS = 0;
-  TDateTime ASOFDATE = 0;
+  DateTime ASOFDATE = 0;
   std::string PIN;
   std::string MEMBERSHIP_TYPE;
   std::string MEM_LASTNAME;
   std::string MEM_FIRSTNAME;
   std::string MEM_MIDDLENAME;
   std::string MEM_SUFFIX;
-  TDateTime MEM_BIRTHDATE = 0;
+  DateTime MEM_BIRTHDATE = 0;
   std::string PEN;
   std::string EMPLOYER_NAME;
   std::string PATIENTIS;
@@ -94,9 +94,9 @@ class THalcyraResponse : public TROComplexType {
   std::string PAT_FIRSTNAME;
   std::string PAT_MIDDLENAME;
   std::string PAT_SUFFIX;
-  TDateTime PAT_BIRTHDATE = 0;
-  TDateTime DATE_ADMISSION = 0;
-  TDateTime DATE_DISCHARGE = 0;
+  DateTime PAT_BIRTHDATE = 0;
+  DateTime DATE_ADMISSION = 0;
+  DateTime DATE_DISCHARGE = 0;
   std::string MAILING_ADDRESS;
   std::string ZIPCODE;
   std::string PAT_GENDER;
@@ -118,8 +118,8 @@ class HalcyraException : public EROException {
   const std::string& MESSAGE() const noexcept { return fMESSAGE; }
   void SetMESSAGE(std::string value) { fMESSAGE = std::move(value); }
 
-  void ReadException(TROSerializer& ASerializer) override;
-  void WriteException(TROSerializer& ASerializer) const override;
+  void ReadException(Serializer& ASerializer) override;
+  void WriteException(Serializer& ASerializer) const override;
 
  private:
   std::int32_t fCODE = 0;

@@ -2,27 +2,27 @@
 // relay service object, and the class factory that makes one such object per call.
 #pragma once
 #include "contract/HalcyraService_Impl.h"
-#include "server/uROInvoker.h"
+#include "server/Invoker.h"
 
 namespace relay {
 
-class THalcyraService_Invoker : public TROInvoker {
+class HalcyraServiceInvoker : public Invoker {  // THalcyraService_Invoker
  public:
-  THalcyraService_Invoker();
+  HalcyraServiceInvoker();
 
  private:
-  static void Invoke_GetServerDateTime(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
-  static void Invoke_isClaimEligible(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
-  static void Invoke_QovixUpload(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
-  static void Invoke_GetUploadedClaimsMap(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
-  static void Invoke_QovixFileCheck(IROObject& anInstance, IROMessage& aMessage, IROTransport* aTransport);
+  static void Invoke_GetServerDateTime(ServiceRoot& anInstance, CallMessage& aMessage, Transport* aTransport);
+  static void Invoke_isClaimEligible(ServiceRoot& anInstance, CallMessage& aMessage, Transport* aTransport);
+  static void Invoke_QovixUpload(ServiceRoot& anInstance, CallMessage& aMessage, Transport* aTransport);
+  static void Invoke_GetUploadedClaimsMap(ServiceRoot& anInstance, CallMessage& aMessage, Transport* aTransport);
+  static void Invoke_QovixFileCheck(ServiceRoot& anInstance, CallMessage& aMessage, Transport* aTransport);
 };
 
 // A class factory for "HalcyraService": each object relays with the configuration aConfig hands
 // out when the object is made, and gets its upstream from anUpstreamFactory (empty: the default
-// upstream of THalcyraService). The library's types are registered with the factory, so no call
+// upstream of HalcyraService). The library's types are registered with the factory, so no call
 // can meet an unregistered one.
-IROClassFactoryPtr CreateHalcyraServiceClassFactory(TRelayConfigSource aConfig,
-                                                    TUpstreamFactory anUpstreamFactory = {});
+ServiceFactoryPtr CreateHalcyraServiceClassFactory(RelayConfigSource aConfig,
+                                                    UpstreamFactory anUpstreamFactory = {});
 
 }  // namespace relay

@@ -20,42 +20,42 @@ const char* const kUploadOutcomeUnknown =
 
 }  // namespace
 
-THalcyraService::THalcyraService(TRelayConfigPtr aConfig, TUpstreamFactory anUpstreamFactory)
+HalcyraService::HalcyraService(RelayConfigPtr aConfig, UpstreamFactory anUpstreamFactory)
     : fConfig(std::move(aConfig)), fUpstreamFactory(std::move(anUpstreamFactory)) {
-  ROSOAPMessage.SetName("ROSOAPMessage");
-  ROSOAPMessage.SetSerializationOptions(kRelaySerializationOptions);
-  ROIndyHTTPChannel.IndyClient().IOHandler = &IdSSLIOHandlerSocketOpenSSL;
-  ROIndyHTTPChannel.Rests = &ServerRests();
-  RORemoteDataModuleCreate();
-  OnActivate = [this](const TGUID& aClientID, IROMessage* aMessage) { RORemoteDataModuleActivate(aClientID, aMessage); };
-  OnDeactivate = [this](const TGUID& aClientID) { RORemoteDataModuleDeactivate(aClientID); };
+  soapMessage.SetName("ROSOAPMessage");
+  soapMessage.SetSerializationOptions(kRelaySerializationOptions);
+  upstreamChannel.Client().IOHandler = &upstreamTLS;
+  upstreamChannel.Rests = &ProcessServerRests();
+  ServiceObjectCreate();
+  OnActivate = [this](const Guid& aClientID, CallMessage* aMessage) { ServiceObjectActivate(aClientID, aMessage); };
+  OnDeactivate = [this](const Guid& aClientID) { ServiceObjectDeactivate(aClientID); };
 }
 
-void THalcyraService::RORemoteDataModuleCreate() {
-  const TRelaySettings& settings = fConfig->settings;
-  IdSSLIOHandlerSocketOpenSSL = UpstreamTLS(settings);
-  ROIndyHTTPChannel.IndyClient().Sessions = fConfig->sessions.get();
-  ROIndyHTTPChannel.IndyClient().Names = fConfig->names.get();
-  TROServerLocatorCollection& locators = ROIndyHTTPChannel.ServerLocators();
+void HalcyraService::ServiceObjectCreate() {
+  const RelaySettings& settings = fConfig->settings;
+  upstreamTLS = MakeUpstreamTLS(settings);
+  upstreamChannel.Client().Sessions = fConfig->sessions.get();
+  upstreamChannel.Client().Names = fConfig->names.get();
+  ServerLocatorList& locators = upstreamChannel.ServerLocators();
   locators.Clear();
   // Blank lines stay as locators without a host, which the channel passes over.
   for (const std::string& line : settings.servers) locators.Add().SetUrl(line);
 }
 
-void THalcyraService::RORemoteDataModuleActivate(const TGUID&, IROMessage*) {
-  QovixService = fUpstreamFactory ? fUpstreamFactory(*this) : CoHalcyraService::Create(ROSOAPMessage, ROIndyHTTPChannel);
+void HalcyraService::ServiceObjectActivate(const Guid&, CallMessage*) {
+  QovixService = fUpstreamFactory ? fUpstreamFactory(*this) : CoHalcyraService::Create(soapMessage, upstreamChannel);
 }
 
-void THalcyraService::RORemoteDataModuleDeactivate(const TGUID&) { QovixService.reset(); }
+void HalcyraService::ServiceObjectDeactivate(const Guid&) { QovixService.reset(); }
 
 // A relay without a registered code would otherwise pass every call that carries no code.
-void THalcyraService::CheckRegistered() const {
+void HalcyraService::CheckRegistered() const {
   if (!fConfig->registeredHospitalCode.empty()) return;
   RefuseCall("no hospital code is registered");
   throw HalcyraException(kNotRegistered, 0, kNotRegistered);
 }
 
-void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
+void HalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
   if (CallRecord* call = CurrentCall()) call->hospitalCode = pHospitalCode;
   CheckRegistered();
   // Exact: letter case counts and nothing is trimmed, so a near miss never passes.
@@ -66,26 +66,26 @@ void THalcyraService::CheckHospitalCode(const std::string& pHospitalCode) {
   CheckClientCertificate();
 }
 
-void THalcyraService::CheckClientCertificate() {
+void HalcyraService::CheckClientCertificate() {
   if (!fConfig->certificate) return;
-  const std::string refusal = fConfig->certificate->Refusal(IdSSLIOHandlerSocketOpenSSL, fConfig->registeredHospitalCode);
+  const std::string refusal = fConfig->certificate->Refusal(upstreamTLS, fConfig->registeredHospitalCode);
   if (refusal.empty()) return;
   RefuseCall("the client certificate file cannot be used now");
   throw HalcyraException(refusal, 0, refusal);
 }
 
-IHalcyraService& THalcyraService::Upstream() const {
+IHalcyraService& HalcyraService::Upstream() const {
   if (!QovixService) throw EROException("No upstream service is configured");
   return *QovixService;
 }
 
-std::string THalcyraService::GetServerDateTime() {
+std::string HalcyraService::GetServerDateTime() {
   CheckRegistered();
   CheckClientCertificate();
   return Upstream().GetServerDateTime();
 }
 
-std::string THalcyraService::isClaimEligible(
+std::string HalcyraService::isClaimEligible(
     const std::string& pUserName, const std::string& pUserPassword, const std::string& pHospitalCode,
     const std::string& pPIN, const std::string& pMemberLastName, const std::string& pMemberFirstName,
     const std::string& pMemberMiddleName, const std::string& pMemberSuffix, const std::string& pMemberBirthDate,
@@ -113,17 +113,17 @@ namespace {
 
 // Only the upload's own response with its Result says what became of the claim: any other reply,
 // however well formed, would hand the caller an empty receipt.
-void CheckUploadAnswer(const TROSOAPMessage& aReply) {
-  const TXMLNode response = aReply.MessageNode();
+void CheckUploadAnswer(const SoapMessage& aReply) {
+  const XMLNode response = aReply.MessageNode();
   if (response.LocalName() == "QovixUploadResponse")
-    for (TXMLNode part = response.FirstChild(); part; part = part.NextSibling())
+    for (XMLNode part = response.FirstChild(); part; part = part.NextSibling())
       if (part.IsElement() && SameText(part.LocalName(), "Result")) return;
   throw EROException("the reply is no QovixUploadResponse with a Result");
 }
 
 // The last attempt wrote the whole request and read a whole reply, and that reply is no fault:
 // whatever then failed was the reading of the server's reply.
-bool ReplyUnreadable(const std::vector<TUpstreamAttempt>& someAttempts, const TROSOAPMessage& aReply) {
+bool ReplyUnreadable(const std::vector<UpstreamAttempt>& someAttempts, const SoapMessage& aReply) {
   return !someAttempts.empty() && !someAttempts.back().Failed() && !aReply.FaultNode();
 }
 
@@ -137,22 +137,22 @@ void RecordBrokenReply(const std::string& aReason) {
 
 }  // namespace
 
-std::string THalcyraService::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
+std::string HalcyraService::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
                                          const std::string& pHospitalCode, const std::string& pXML) {
   CheckHospitalCode(pHospitalCode);
   // An upload the insurer may have stored must not be stored a second time by another server.
-  ROIndyHTTPChannel.FailOverAfterSending = false;
+  upstreamChannel.FailOverAfterSending = false;
   // Once sent it runs to its end even when its caller hangs up, so that its outcome is logged:
   // cut off, it would be unknown to everyone.
-  ROIndyHTTPChannel.IndyClient().CancelWhenCallerHangsUp = false;
-  const std::vector<TUpstreamAttempt>& attempts = ROIndyHTTPChannel.Attempts();
+  upstreamChannel.Client().CancelWhenCallerHangsUp = false;
+  const std::vector<UpstreamAttempt>& attempts = upstreamChannel.Attempts();
   try {
     std::string receipt = Upstream().QovixUpload(pUserName, pUserPassword, pHospitalCode, pXML);
-    if (!attempts.empty()) CheckUploadAnswer(ROSOAPMessage);  // the reply came from a server, through this channel
+    if (!attempts.empty()) CheckUploadAnswer(soapMessage);  // the reply came from a server, through this channel
     return receipt;
   } catch (const Exception& error) {
     // A server that answered 2xx has most likely stored the claim, even when its reply is unreadable.
-    const bool unreadable = ReplyUnreadable(attempts, ROSOAPMessage);
+    const bool unreadable = ReplyUnreadable(attempts, soapMessage);
     if (!unreadable && (attempts.empty() || !attempts.back().OutcomeUnknown())) throw;
     if (unreadable) RecordBrokenReply(error.Message());
     std::string text = Format(kUploadOutcomeUnknown, attempts.back().url, error.Message());
@@ -160,14 +160,14 @@ std::string THalcyraService::QovixUpload(const std::string& pUserName, const std
   }
 }
 
-std::string THalcyraService::GetUploadedClaimsMap(const std::string& pUserName, const std::string& pUserPassword,
+std::string HalcyraService::GetUploadedClaimsMap(const std::string& pUserName, const std::string& pUserPassword,
                                                   const std::string& pHospitalCode,
                                                   const std::string& pReceiptTicketNumber) {
   CheckHospitalCode(pHospitalCode);
   return Upstream().GetUploadedClaimsMap(pUserName, pUserPassword, pHospitalCode, pReceiptTicketNumber);
 }
 
-bool THalcyraService::QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
+bool HalcyraService::QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
                                      const std::string& pHospitalCode, const std::string& pXML) {
   CheckHospitalCode(pHospitalCode);
   return Upstream().QovixFileCheck(pUserName, pUserPassword, pHospitalCode, pXML);

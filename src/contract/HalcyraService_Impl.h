@@ -4,24 +4,24 @@
 #include <functional>
 #include <string>
 
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
-#include "client/uROIndyHTTPChannel.h"
+#include "client/UpstreamTLS.h"
+#include "client/HTTPUpstreamChannel.h"
 #include "contract/RelaySettings.h"
 #include "contract/IHalcyraService.h"
-#include "server/uRORemoteDataModule.h"
-#include "soap/uROSOAPMessage.h"
+#include "server/ServiceObject.h"
+#include "soap/SoapMessage.h"
 
 namespace relay {
 
-class THalcyraService;
+class HalcyraService;
 // Makes the upstream service an object forwards its calls to, once per activation; without one
 // the object calls the upstream servers through its own channel, message and TLS settings.
-using TUpstreamFactory = std::function<IHalcyraServicePtr(THalcyraService& aService)>;
+using UpstreamFactory = std::function<IHalcyraServicePtr(HalcyraService& aService)>;
 
-class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
+class HalcyraService : public ServiceObject, public IHalcyraService {  // THalcyraService
  public:
   // aConfig: the configuration the object relays its one call with.
-  explicit THalcyraService(TRelayConfigPtr aConfig, TUpstreamFactory anUpstreamFactory = {});
+  explicit HalcyraService(RelayConfigPtr aConfig, UpstreamFactory anUpstreamFactory = {});
 
   std::string GetServerDateTime() override;
   std::string isClaimEligible(
@@ -44,9 +44,9 @@ class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
 
  private:
   // Sets the upstream TLS settings and the server list from the configuration.
-  void RORemoteDataModuleCreate();
-  void RORemoteDataModuleActivate(const TGUID& aClientID, IROMessage* aMessage);
-  void RORemoteDataModuleDeactivate(const TGUID& aClientID);
+  void ServiceObjectCreate();
+  void ServiceObjectActivate(const Guid& aClientID, CallMessage* aMessage);
+  void ServiceObjectDeactivate(const Guid& aClientID);
   // Raise HalcyraException while no code is registered, or unless the code is exactly it.
   void CheckRegistered() const;
   void CheckHospitalCode(const std::string& pHospitalCode);
@@ -55,14 +55,14 @@ class THalcyraService : public TRORemoteDataModule, public IHalcyraService {
   void CheckClientCertificate();
   IHalcyraService& Upstream() const;
 
-  const TRelayConfigPtr fConfig;
+  const RelayConfigPtr fConfig;
 
   // The upstream components, made afresh for every call; declared before the proxy so they
   // outlive it.
-  TIdSSLIOHandlerSocketOpenSSL IdSSLIOHandlerSocketOpenSSL;
-  TROSOAPMessage ROSOAPMessage;
-  TROIndyHTTPChannel ROIndyHTTPChannel{"ROIndyHTTPChannel"};
-  TUpstreamFactory fUpstreamFactory;
+  UpstreamTLS upstreamTLS;
+  SoapMessage soapMessage;
+  HTTPUpstreamChannel upstreamChannel{"ROIndyHTTPChannel"};
+  UpstreamFactory fUpstreamFactory;
   IHalcyraServicePtr QovixService;  // set only while activated
 };
 

@@ -5,13 +5,13 @@ namespace {
 const std::string kLibraryName = "HalcyraLibrary";
 }  // namespace
 
-std::string THalcyraService_Proxy::GetServerDateTime() {
+std::string HalcyraServiceProxy::GetServerDateTime() {
   std::string result;
   Invoke(kLibraryName, "GetServerDateTime", {}, TypeInfo_AnsiString, &result);
   return result;
 }
 
-std::string THalcyraService_Proxy::isClaimEligible(
+std::string HalcyraServiceProxy::isClaimEligible(
     const std::string& pUserName, const std::string& pUserPassword, const std::string& pHospitalCode,
     const std::string& pPIN, const std::string& pMemberLastName, const std::string& pMemberFirstName,
     const std::string& pMemberMiddleName, const std::string& pMemberSuffix, const std::string& pMemberBirthDate,
@@ -54,7 +54,7 @@ std::string THalcyraService_Proxy::isClaimEligible(
   return result;
 }
 
-std::string THalcyraService_Proxy::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
+std::string HalcyraServiceProxy::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
                                                const std::string& pHospitalCode, const std::string& pXML) {
   std::string result;
   Invoke(kLibraryName, "QovixUpload",
@@ -63,7 +63,7 @@ std::string THalcyraService_Proxy::QovixUpload(const std::string& pUserName, con
   return result;
 }
 
-std::string THalcyraService_Proxy::GetUploadedClaimsMap(const std::string& pUserName,
+std::string HalcyraServiceProxy::GetUploadedClaimsMap(const std::string& pUserName,
                                                         const std::string& pUserPassword,
                                                         const std::string& pHospitalCode,
                                                         const std::string& pReceiptTicketNumber) {
@@ -77,7 +77,7 @@ std::string THalcyraService_Proxy::GetUploadedClaimsMap(const std::string& pUser
   return result;
 }
 
-bool THalcyraService_Proxy::QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
+bool HalcyraServiceProxy::QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
                                            const std::string& pHospitalCode, const std::string& pXML) {
   bool result = false;
   Invoke(kLibraryName, "QovixFileCheck",
@@ -86,8 +86,8 @@ bool THalcyraService_Proxy::QovixFileCheck(const std::string& pUserName, const s
   return result;
 }
 
-IHalcyraServicePtr CoHalcyraService::Create(IROMessage& aMessage, IROTransportChannel& aTransportChannel) {
-  return std::make_shared<THalcyraService_Proxy>(aMessage, aTransportChannel);
+IHalcyraServicePtr CoHalcyraService::Create(CallMessage& aMessage, UpstreamChannel& aTransportChannel) {
+  return std::make_shared<HalcyraServiceProxy>(aMessage, aTransportChannel);
 }
 
 }  // namespace relay

@@ -1,14 +1,14 @@
 // The upstream client proxy of HalcyraService: each operation becomes one SOAP request to the
 // upstream server, and its result (or fault) comes back unchanged.
 #pragma once
-#include "client/uROProxy.h"
+#include "client/ServiceProxy.h"
 #include "contract/IHalcyraService.h"
 
 namespace relay {
 
-class THalcyraService_Proxy : public TROProxy, public IHalcyraService {
+class HalcyraServiceProxy : public ServiceProxy, public IHalcyraService {  // THalcyraService_Proxy
  public:
-  using TROProxy::TROProxy;
+  using ServiceProxy::ServiceProxy;
 
   std::string GetServerDateTime() override;
   std::string isClaimEligible(
@@ -36,7 +36,7 @@ class THalcyraService_Proxy : public TROProxy, public IHalcyraService {
 // The only way the program makes an upstream proxy: bound to a message and channel that must
 // outlive it (the relay service object owns both and releases the proxy first).
 struct CoHalcyraService {
-  static IHalcyraServicePtr Create(IROMessage& aMessage, IROTransportChannel& aTransportChannel);
+  static IHalcyraServicePtr Create(CallMessage& aMessage, UpstreamChannel& aTransportChannel);
 };
 
 }  // namespace relay

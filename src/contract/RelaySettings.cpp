@@ -2,8 +2,8 @@
 
 namespace relay {
 
-TIdSSLIOHandlerSocketOpenSSL UpstreamTLS(const TRelaySettings& settings) {
-  TIdSSLIOHandlerSocketOpenSSL handler;
+UpstreamTLS MakeUpstreamTLS(const RelaySettings& settings) {
+  UpstreamTLS handler;
   handler.SSLOptions.CertFile = settings.clientCertFile;
   handler.SSLOptions.KeyFile = settings.keyFile;
   handler.SSLOptions.RootCertFile = settings.rootCertFile;

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "client/ClientCertificateWatch.h"
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 #include "client/NameCache.h"
 #include "client/TLSSessions.h"
 
 namespace relay {
 
-struct TRelaySettings {
+struct RelaySettings {
   std::vector<std::string> servers;  // the server list's lines, as shown
   std::string clientCertFile;
   std::string keyFile;
@@ -23,21 +23,21 @@ struct TRelaySettings {
 };
 
 // Never changed once made: Start and reload make a new one, so a call in flight keeps its own.
-struct TRelayConfig {
-  TRelaySettings settings;
+struct RelayConfig {
+  RelaySettings settings;
   std::string registeredHospitalCode;  // empty: every call is refused
   // Where this configuration's calls keep TLS sessions; none without session reuse.
-  std::shared_ptr<TTLSSessions> sessions{};
+  std::shared_ptr<TLSSessions> sessions{};
   // The client certificate every call checks before it goes upstream; none: calls are not checked.
-  std::shared_ptr<TClientCertificateWatch> certificate{};
+  std::shared_ptr<ClientCertificateWatch> certificate{};
   // Where this configuration's calls resolve and keep the servers' names.
-  std::shared_ptr<TNameCache> names{};
+  std::shared_ptr<NameCache> names{};
 };
-using TRelayConfigPtr = std::shared_ptr<const TRelayConfig>;
+using RelayConfigPtr = std::shared_ptr<const RelayConfig>;
 // Hands out the configuration new calls take.
-using TRelayConfigSource = std::function<TRelayConfigPtr()>;
+using RelayConfigSource = std::function<RelayConfigPtr()>;
 
 // The upstream TLS settings of a relay's calls: its client certificate, key, pass phrase and roots.
-TIdSSLIOHandlerSocketOpenSSL UpstreamTLS(const TRelaySettings& settings);
+UpstreamTLS MakeUpstreamTLS(const RelaySettings& settings);
 
 }  // namespace relay

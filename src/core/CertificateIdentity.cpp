@@ -32,7 +32,7 @@ int PassPhraseCallback(char* buffer, int size, int, void* passPhrase) {
   return length;
 }
 
-struct TOpenSSLFree {
+struct OpenSSLFree {
   void operator()(void* p) const { OPENSSL_free(p); }
 };
 
@@ -51,7 +51,7 @@ std::string LoadFileToMemory(const std::string& fileName) {
   return bytes;
 }
 
-int TElX509Certificate::LoadFromStreamPEM(std::string_view pem, const std::string& passPhrase) {
+int X509Certificate::LoadFromStreamPEM(std::string_view pem, const std::string& passPhrase) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
   char* rawName = nullptr;
   unsigned char* rawData = nullptr;
@@ -59,8 +59,8 @@ int TElX509Certificate::LoadFromStreamPEM(std::string_view pem, const std::strin
   // The callback is always given: without one OpenSSL would prompt on the terminal.
   const int read = bio && PEM_bytes_read_bio(&rawData, &length, &rawName, PEM_STRING_X509, bio.get(),
                                              PassPhraseCallback, const_cast<std::string*>(&passPhrase));
-  std::unique_ptr<char, TOpenSSLFree> name(rawName);
-  std::unique_ptr<unsigned char, TOpenSSLFree> data(rawData);
+  std::unique_ptr<char, OpenSSLFree> name(rawName);
+  std::unique_ptr<unsigned char, OpenSSLFree> data(rawData);
   ERR_clear_error();
   if (!read) return 1;
   if (length > kMaxCertificateSize) throw ECertificateError("Certificate is too long");

@@ -14,13 +14,13 @@ RELAY_EXCEPTION_CLASS(ECertificateError, Exception)
 // The whole file; EFOpenError "Cannot open file "<full path>". <system text>" when it cannot be read.
 std::string LoadFileToMemory(const std::string& fileName);
 
-struct TSubjectName {
+struct DistinguishedName {
   std::string CommonName;
 };
 
 // Reads the first PEM certificate of a text. Keeps the subject of the last certificate read
 // successfully, so a text without a readable certificate leaves the previous one in place.
-class TElX509Certificate {
+class X509Certificate {  // TElX509Certificate
  public:
   // Largest decoded certificate accepted.
   static constexpr long kMaxCertificateSize = 32768;
@@ -29,10 +29,10 @@ class TElX509Certificate {
   // Returns 0 on success and non-zero when no certificate could be read; throws ECertificateError
   // "Certificate is too long" for a decoded certificate over the limit.
   int LoadFromStreamPEM(std::string_view pem, const std::string& passPhrase);
-  const TSubjectName& SubjectName() const noexcept { return fSubjectName; }
+  const DistinguishedName& SubjectName() const noexcept { return fSubjectName; }
 
  private:
-  TSubjectName fSubjectName;
+  DistinguishedName fSubjectName;
 };
 
 }  // namespace relay

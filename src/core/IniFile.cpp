@@ -17,23 +17,23 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-struct TIniLine {
+struct IniLine {
   enum Kind { kOther, kSection, kEntry } kind = kOther;
   std::string name;  // the section name or the key
   std::string value;  // the raw text after "=" of an entry
 };
 
-TIniLine ParseLine(std::string_view line) {
+IniLine ParseLine(std::string_view line) {
   const std::string_view text = TrimBlanks(line);
   if (text.empty() || text.front() == ';') return {};
   if (text.front() == '[') {
     const auto close = text.find(']');
     if (close == std::string_view::npos) return {};
-    return {TIniLine::kSection, std::string(TrimBlanks(text.substr(1, close - 1))), {}};
+    return {IniLine::kSection, std::string(TrimBlanks(text.substr(1, close - 1))), {}};
   }
   const auto equals = text.find('=');
   if (equals == std::string_view::npos) return {};
-  return {TIniLine::kEntry, std::string(TrimBlanks(text.substr(0, equals))), std::string(text.substr(equals + 1))};
+  return {IniLine::kEntry, std::string(TrimBlanks(text.substr(0, equals))), std::string(text.substr(equals + 1))};
 }
 
 std::string DecodeValue(std::string_view raw) {
@@ -44,22 +44,22 @@ std::string DecodeValue(std::string_view raw) {
   return std::string(value);
 }
 
-struct TIniText {
+struct IniText {
   std::vector<std::string> lines;
   std::string eol = "\n";  // a file written with CR LF keeps them
 };
 
 // Empty text for a missing file; nullopt when the file exists but cannot be read.
-std::optional<TIniText> ReadText(const std::string& fileName) {
+std::optional<IniText> ReadText(const std::string& fileName) {
   std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
   if (!in) {
-    if (errno == ENOENT) return TIniText{};
+    if (errno == ENOENT) return IniText{};
     return std::nullopt;
   }
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  TIniText text;
+  IniText text;
   std::istringstream lines(content.str());
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') {
@@ -75,10 +75,10 @@ std::optional<TIniText> ReadText(const std::string& fileName) {
 std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector<std::string>& lines,
                                                                std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TIniLine line = ParseLine(lines[i]);
-    if (line.kind != TIniLine::kSection || !SameText(line.name, section)) continue;
+    const IniLine line = ParseLine(lines[i]);
+    if (line.kind != IniLine::kSection || !SameText(line.name, section)) continue;
     std::size_t end = i + 1;
-    while (end < lines.size() && ParseLine(lines[end]).kind != TIniLine::kSection) ++end;
+    while (end < lines.size() && ParseLine(lines[end]).kind != IniLine::kSection) ++end;
     return std::pair{i, end};
   }
   return std::nullopt;
@@ -86,32 +86,32 @@ std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector
 
 }  // namespace
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
   return ReadValue(section, key).value_or(std::string(defaultValue));
 }
 
-std::optional<std::string> TIniFile::ReadValue(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniFile::ReadValue(std::string_view section, std::string_view key) const {
   for (auto& [name, value] : ReadSectionEntries(section)) {
     if (SameText(name, key)) return std::move(value);
   }
   return std::nullopt;
 }
 
-std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionEntries(std::string_view section) const {
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionEntries(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> entries;
   const auto text = ReadText(fFileName);
   if (!text) return entries;
   const auto range = FindSection(text->lines, section);
   if (!range) return entries;
   for (std::size_t i = range->first + 1; i < range->second; ++i) {
-    TIniLine line = ParseLine(text->lines[i]);
-    if (line.kind == TIniLine::kEntry) entries.emplace_back(std::move(line.name), DecodeValue(line.value));
+    IniLine line = ParseLine(text->lines[i]);
+    if (line.kind == IniLine::kEntry) entries.emplace_back(std::move(line.name), DecodeValue(line.value));
   }
   return entries;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   auto text = ReadText(fFileName);
   if (!text) throw EIniFileError("Unable to write to " + fFileName);
   auto& lines = text->lines;
@@ -120,8 +120,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     std::size_t insertAt = range->first + 1;
     bool replaced = false;
     for (std::size_t i = range->first + 1; i < range->second && !replaced; ++i) {
-      const TIniLine line = ParseLine(lines[i]);
-      if (line.kind == TIniLine::kEntry && SameText(line.name, key)) {
+      const IniLine line = ParseLine(lines[i]);
+      if (line.kind == IniLine::kEntry && SameText(line.name, key)) {
         lines[i] = std::move(entry);
         replaced = true;
       } else if (!TrimBlanks(lines[i]).empty()) {

@@ -13,9 +13,9 @@ namespace relay {
 
 RELAY_EXCEPTION_CLASS(EIniFileError, Exception)
 
-class TIniFile {
+class IniFile {
  public:
-  explicit TIniFile(std::string fileName) : fFileName(std::move(fileName)) {}
+  explicit IniFile(std::string fileName) : fFileName(std::move(fileName)) {}
   const std::string& FileName() const noexcept { return fFileName; }
 
   // Section and key names match without regard to letter case. A missing file, section or key

@@ -14,38 +14,38 @@
 
 namespace relay {
 
-class TRelay {
+class Relay {
  public:
   // anAddress and aPort as for CreateRelayListener. anUpstream: where service objects send their
   // calls (empty: the configured servers). Until a configuration is applied every call is refused.
-  TRelay(const std::string& anAddress, int aPort, TUpstreamFactory anUpstream = {});
-  TRelay(const TRelay&) = delete;
-  TRelay& operator=(const TRelay&) = delete;
+  Relay(const std::string& anAddress, int aPort, UpstreamFactory anUpstream = {});
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
 
-  TROIndyHTTPServer& Server() { return *fListener.server; }
-  const TROIndyHTTPServer& Server() const { return *fListener.server; }
-  TRelayConfigPtr Config() const { return fConfig.load(); }
+  HTTPEndpoint& Server() { return *fListener.server; }
+  const HTTPEndpoint& Server() const { return *fListener.server; }
+  RelayConfigPtr Config() const { return fConfig.load(); }
 
   // Calls that start from now on relay with aConfig, with a fresh store of TLS sessions when its
   // settings ask for session reuse, and an empty cache of server names unless aConfig brings one.
-  void Apply(TRelayConfig aConfig);
+  void Apply(RelayConfig aConfig);
   // Calls that start from now on relay with these settings for the identity the start checks
   // found, each checking that the certificate it presents is still that hospital's.
-  void Apply(TRelaySettings aSettings, const TRelayIdentity& anIdentity);
+  void Apply(RelaySettings aSettings, const RelayIdentity& anIdentity);
   // Applies the configuration in use changed by anEdit, for a change of a field or two.
   template <typename Edit>
   void Update(Edit&& anEdit) {
     std::lock_guard lock(fWriting);
-    TRelayConfig next = *fConfig.load();
+    RelayConfig next = *fConfig.load();
     anEdit(next);
-    fConfig.store(std::make_shared<const TRelayConfig>(std::move(next)));
+    fConfig.store(std::make_shared<const RelayConfig>(std::move(next)));
   }
 
  private:
   std::mutex fWriting;  // one change at a time, so none is lost
-  std::atomic<TRelayConfigPtr> fConfig;
+  std::atomic<RelayConfigPtr> fConfig;
   // Last, so it stops first: its threads take configurations from this object.
-  TRelayListener fListener;
+  RelayListener fListener;
 };
 
 }  // namespace relay

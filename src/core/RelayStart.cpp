@@ -4,8 +4,8 @@
 
 namespace relay {
 
-TRelayStart CheckRelaySettings(const TStoredSettings& aStored, const std::string& aPassPhrase) {
-  TRelayStart start;
+RelayStart CheckRelaySettings(const StoredSettings& aStored, const std::string& aPassPhrase) {
+  RelayStart start;
   start.settings = {aStored.servers, aStored.clientCertFile, aStored.keyFile, aPassPhrase, aStored.rootCertFile};
   start.settings.sessionReuse = CheckSessionReuse(aStored.sessionReuse);
   start.identity = CheckRelayStart(start.settings);
@@ -13,23 +13,23 @@ TRelayStart CheckRelaySettings(const TStoredSettings& aStored, const std::string
   return start;
 }
 
-void ApplyRelayStart(TRelay& aRelay, const TRelayStart& aStart) {
-  ServerRests().Reset();
+void ApplyRelayStart(Relay& aRelay, const RelayStart& aStart) {
+  ProcessServerRests().Reset();
   aRelay.Apply(aStart.settings, aStart.identity);
-  aRelay.Server().IndyServer().SetAllowedSources(aStart.allowedSources);
+  aRelay.Server().Listener().SetAllowedSources(aStart.allowedSources);
 }
 
-TRelayStart StartRelay(TRelay& aRelay, TRelayStart aStart) {
+RelayStart StartRelay(Relay& aRelay, RelayStart aStart) {
   ApplyRelayStart(aRelay, aStart);
   aRelay.Server().SetActive(true);
   aStart.port = aRelay.Server().Port();
   return aStart;
 }
 
-TRelayStart StartRelay(TRelay& aRelay, const TStoredSettings& aStored, const std::string& aPassPhrase) {
+RelayStart StartRelay(Relay& aRelay, const StoredSettings& aStored, const std::string& aPassPhrase) {
   return StartRelay(aRelay, CheckRelaySettings(aStored, aPassPhrase));
 }
 
-void StopRelay(TRelay& aRelay) { aRelay.Server().SetActive(false); }
+void StopRelay(Relay& aRelay) { aRelay.Server().SetActive(false); }
 
 }  // namespace relay

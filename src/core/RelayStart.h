@@ -12,25 +12,25 @@
 namespace relay {
 
 // What a start or reload puts in place.
-struct TRelayStart {
-  TRelayIdentity identity;  // whom calls are registered to; sendsUnencrypted: a server line is plain http
-  TRelaySettings settings;  // what calls relay with, pass phrase included
-  std::vector<TSourceNetwork> allowedSources;  // empty: every source may connect
+struct RelayStart {
+  RelayIdentity identity;  // whom calls are registered to; sendsUnencrypted: a server line is plain http
+  RelaySettings settings;  // what calls relay with, pass phrase included
+  std::vector<SourceNetwork> allowedSources;  // empty: every source may connect
   int port = 0;  // where the relay listens, once started
 };
 
 // Runs every check of Start Server on aStored with aPassPhrase and raises ERelaySettingsError with
 // the first check's message. Touches no relay, so a reload may read its files on a thread of its own.
-TRelayStart CheckRelaySettings(const TStoredSettings& aStored, const std::string& aPassPhrase);
+RelayStart CheckRelaySettings(const StoredSettings& aStored, const std::string& aPassPhrase);
 // Puts checked settings in use, listening or not: every server starts afresh, calls that start from
 // now on relay with the new settings for the identity found, and the allowed sources are set.
-void ApplyRelayStart(TRelay& aRelay, const TRelayStart& aStart);
+void ApplyRelayStart(Relay& aRelay, const RelayStart& aStart);
 // Applies checked settings and switches the listener on (a listener that cannot bind raises its
 // own error).
-TRelayStart StartRelay(TRelay& aRelay, TRelayStart aStart);
+RelayStart StartRelay(Relay& aRelay, RelayStart aStart);
 // Start Server: checks, then starts; a refused start leaves aRelay as it was.
-TRelayStart StartRelay(TRelay& aRelay, const TStoredSettings& aStored, const std::string& aPassPhrase);
+RelayStart StartRelay(Relay& aRelay, const StoredSettings& aStored, const std::string& aPassPhrase);
 // Switches the listener off; calls in flight get the listener's grace.
-void StopRelay(TRelay& aRelay);
+void StopRelay(Relay& aRelay);
 
 }  // namespace relay

@@ -28,14 +28,14 @@ void RefuseUnreadableFile(const std::string& fileName) {
 }
 }  // namespace
 
-TSettingsFile::TSettingsFile(const std::string& folder) : TSettingsFile(folder, folder + "ProxyServer.ini") {}
+SettingsFile::SettingsFile(const std::string& folder) : SettingsFile(folder, folder + "ProxyServer.ini") {}
 
-TSettingsFile::TSettingsFile(const std::string& folder, const std::string& fileName) : fFolder(folder), fIni(fileName) {}
+SettingsFile::SettingsFile(const std::string& folder, const std::string& fileName) : fFolder(folder), fIni(fileName) {}
 
-TStoredSettings TSettingsFile::Load() const {
+StoredSettings SettingsFile::Load() const {
   RefuseNonRegularFile(FileName());
   RefuseUnreadableFile(FileName());
-  TStoredSettings settings;
+  StoredSettings settings;
   settings.clientCertFile = fIni.ReadString(kCertificates, "CLIENT", fFolder + "Cert/kovahospitalcert.pem");
   settings.keyFile = fIni.ReadString(kCertificates, "KEY", fFolder + "Cert/kovahospitalkey.pem");
   settings.rootCertFile = fIni.ReadString(kCertificates, "ROOT", fFolder + "Cert/publicrootca.pem");
@@ -46,7 +46,7 @@ TStoredSettings TSettingsFile::Load() const {
   return settings;
 }
 
-void TSettingsFile::Save(const TStoredSettings& settings) {
+void SettingsFile::Save(const StoredSettings& settings) {
   RefuseNonRegularFile(FileName());
   fIni.WriteString(kCertificates, "CLIENT", settings.clientCertFile);
   fIni.WriteString(kCertificates, "KEY", settings.keyFile);

@@ -15,7 +15,7 @@ namespace relay {
 // would start the relay on settings nobody wrote.
 RELAY_EXCEPTION_CLASS(ESettingsFileError, Exception)
 
-struct TStoredSettings {
+struct StoredSettings {
   std::string clientCertFile;
   std::string keyFile;
   std::string rootCertFile;
@@ -24,25 +24,25 @@ struct TStoredSettings {
   std::string sessionReuse{};  // [UPSTREAM] SESSIONREUSE=: "1" resumes TLS sessions; empty or "0": never
 };
 
-class TSettingsFile {
+class SettingsFile {
  public:
   // folder ends with a path separator; the defaults are complete paths inside it.
-  explicit TSettingsFile(const std::string& folder);
+  explicit SettingsFile(const std::string& folder);
   // A settings file of another name or place; the default certificate paths lie in folder.
-  TSettingsFile(const std::string& folder, const std::string& fileName);
+  SettingsFile(const std::string& folder, const std::string& fileName);
   const std::string& FileName() const noexcept { return fIni.FileName(); }
 
   // A missing file gives the defaults and no servers. One that is no regular file (a FIFO, a folder, a
   // device) or cannot be read raises ESettingsFileError naming it.
-  TStoredSettings Load() const;
+  StoredSettings Load() const;
   // Writes entry by entry; a failed write throws EIniFileError and keeps the entries written before.
   // Server entries beyond the list are left in the file. A file that is there and no regular file
   // raises ESettingsFileError before anything is read or written.
-  void Save(const TStoredSettings& settings);
+  void Save(const StoredSettings& settings);
 
  private:
   std::string fFolder;
-  TIniFile fIni;
+  IniFile fIni;
 };
 
 }  // namespace relay

@@ -10,7 +10,7 @@
 #include "core/CertificateIdentity.h"
 #include "client/CertificateDates.h"
 #include "client/HTTPUrl.h"
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 #include "log/RelayLog.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
@@ -19,18 +19,18 @@
 namespace relay {
 namespace {
 
-using TBio = std::unique_ptr<BIO, decltype(&BIO_free)>;
-using TX509 = std::unique_ptr<X509, decltype(&X509_free)>;
-using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
+using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 [[noreturn]] void Refuse(std::string text) { throw ERelaySettingsError(std::move(text)); }
 
-using TTime = std::chrono::system_clock::time_point;
+using Time = std::chrono::system_clock::time_point;
 
 // A certificate outside its validity is refused by every insurer: the relay would only seem to work.
-void CheckClientDates(X509* aCertificate, TRelayIdentity& anIdentity) {
-  const TTime now = std::chrono::system_clock::now();
-  const TTime notBefore = NotBefore(aCertificate);
+void CheckClientDates(X509* aCertificate, RelayIdentity& anIdentity) {
+  const Time now = std::chrono::system_clock::now();
+  const Time notBefore = NotBefore(aCertificate);
   anIdentity.clientNotAfter = NotAfter(aCertificate);
   if (now >= anIdentity.clientNotAfter)
     Refuse(Format("The client certificate expired on %s.", DateText(anIdentity.clientNotAfter)));
@@ -38,8 +38,8 @@ void CheckClientDates(X509* aCertificate, TRelayIdentity& anIdentity) {
 }
 
 // Reads the bytes in place: they must outlive the returned reader.
-TBio Memory(const std::string& bytes) {
-  return TBio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), BIO_free);
+BioPtr Memory(const std::string& bytes) {
+  return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), BIO_free);
 }
 
 // Checked before the file is opened: a FIFO would hold the open, and with it the start or the
@@ -67,7 +67,7 @@ int GivePassPhrase(char* buffer, int size, int, void* passPhrase) {
   return length;
 }
 
-TRelayIdentity ReadIdentity(const TRelaySettings& settings) {
+RelayIdentity ReadIdentity(const RelaySettings& settings) {
   std::string pem;
   RefuseNonRegularFile("Client certificate file", settings.clientCertFile);
   try {
@@ -75,14 +75,14 @@ TRelayIdentity ReadIdentity(const TRelaySettings& settings) {
   } catch (const EFOpenError& error) {
     Refuse(error.Message());  // the text the operator has always seen for this file
   }
-  TElX509Certificate reader;
+  X509Certificate reader;
   try {
     if (reader.LoadFromStreamPEM(pem, settings.keyPassPhrase) != 0)
       Refuse(Format("The client certificate file \"%s\" holds no readable certificate.", settings.clientCertFile));
   } catch (const ECertificateError& error) {
     Refuse(Format("The client certificate file \"%s\": %s.", settings.clientCertFile, error.Message()));
   }
-  TRelayIdentity identity;
+  RelayIdentity identity;
   identity.commonName = reader.SubjectName().CommonName;
   identity.hospitalCode = HospitalCodeFromCommonName(identity.commonName);
   if (identity.hospitalCode.empty())
@@ -103,11 +103,11 @@ bool CheckServerLines(const std::vector<std::string>& lines) {
   return plain;
 }
 
-void CheckKey(const TRelaySettings& settings, TRelayIdentity& identity) {
+void CheckKey(const RelaySettings& settings, RelayIdentity& identity) {
   std::string keyPem = ReadSetting("Key file", settings.keyFile);
   std::string passPhrase = settings.keyPassPhrase;
-  TBio keyBio = Memory(keyPem);
-  TKey key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, GivePassPhrase, &passPhrase), EVP_PKEY_free);
+  BioPtr keyBio = Memory(keyPem);
+  KeyPtr key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, GivePassPhrase, &passPhrase), EVP_PKEY_free);
   ERR_clear_error();
   if (!key) {
     if (keyPem.find("ENCRYPTED") != std::string::npos) Refuse("The key file does not open with this pass phrase.");
@@ -115,8 +115,8 @@ void CheckKey(const TRelaySettings& settings, TRelayIdentity& identity) {
   }
   // The certificate a connection presents: the first one of the client certificate file.
   const std::string certPem = LoadFileToMemory(settings.clientCertFile);
-  TBio certBio = Memory(certPem);
-  TX509 certificate(PEM_read_bio_X509(certBio.get(), nullptr, GivePassPhrase, &passPhrase), X509_free);
+  BioPtr certBio = Memory(certPem);
+  X509Ptr certificate(PEM_read_bio_X509(certBio.get(), nullptr, GivePassPhrase, &passPhrase), X509_free);
   bool matches = certificate && X509_check_private_key(certificate.get(), key.get()) == 1;
   ERR_clear_error();
   if (!matches) Refuse("The key does not belong to the client certificate.");
@@ -125,7 +125,7 @@ void CheckKey(const TRelaySettings& settings, TRelayIdentity& identity) {
 
 // The subject in RFC 2253 form, its UTF-8 kept as it is.
 std::string SubjectText(X509* aCertificate) {
-  TBio text(BIO_new(BIO_s_mem()), BIO_free);
+  BioPtr text(BIO_new(BIO_s_mem()), BIO_free);
   X509_NAME_print_ex(text.get(), X509_get_subject_name(aCertificate), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
   char* bytes = nullptr;
   const long length = BIO_get_mem_data(text.get(), &bytes);
@@ -134,15 +134,15 @@ std::string SubjectText(X509* aCertificate) {
 
 // An empty root file name leaves only the system's trusted roots, which is a valid choice. A root
 // that has not begun or has ended trusts nothing today, so only the others give the roots' end.
-void CheckRoot(const TRelaySettings& settings, TRelayIdentity& identity) {
+void CheckRoot(const RelaySettings& settings, RelayIdentity& identity) {
   if (settings.rootCertFile.empty()) return;
   const std::string rootPem = ReadSetting("Root certificate file", settings.rootCertFile);
-  TBio bio = Memory(rootPem);
-  const TTime now = std::chrono::system_clock::now();
+  BioPtr bio = Memory(rootPem);
+  const Time now = std::chrono::system_clock::now();
   bool any = false, validToday = false;
-  while (TX509 root{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free}) {
+  while (X509Ptr root{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free}) {
     any = true;
-    const TTime notBefore = NotBefore(root.get()), notAfter = NotAfter(root.get());
+    const Time notBefore = NotBefore(root.get()), notAfter = NotAfter(root.get());
     if (now >= notAfter) identity.endedRoots.push_back({SubjectText(root.get()), notAfter});
     if (now < notBefore || now >= notAfter) continue;
     identity.rootNotAfter = validToday ? std::min(identity.rootNotAfter, notAfter) : notAfter;
@@ -156,8 +156,8 @@ void CheckRoot(const TRelaySettings& settings, TRelayIdentity& identity) {
 }
 
 // The same path a relayed call takes, so the context built here is the one the first call finds.
-void BuildUpstreamContext(const TRelaySettings& settings) {
-  TIdSSLIOHandlerSocketOpenSSL handler = UpstreamTLS(settings);
+void BuildUpstreamContext(const RelaySettings& settings) {
+  UpstreamTLS handler = MakeUpstreamTLS(settings);
   try {
     handler.Context();
   } catch (const Exception& error) {
@@ -184,7 +184,7 @@ int DaysLeft(std::chrono::system_clock::time_point aNotAfter, std::chrono::syste
   return static_cast<int>((left.count() + 86399) / 86400);
 }
 
-void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
+void LogCertificateExpiry(const RelayIdentity& anIdentity) {
   const int days = DaysLeft(anIdentity.clientNotAfter);
   if (days >= kCertificateWarningDays) return;
   LogWarning(LogLine("certificate-expiring")
@@ -193,17 +193,17 @@ void LogCertificateExpiry(const TRelayIdentity& anIdentity) {
                  .Add("not-after", DateText(anIdentity.clientNotAfter)));
 }
 
-void LogEndedRoots(const TRelayIdentity& anIdentity) {
-  for (const TEndedCertificate& root : anIdentity.endedRoots)
+void LogEndedRoots(const RelayIdentity& anIdentity) {
+  for (const EndedCertificate& root : anIdentity.endedRoots)
     LogWarning(LogLine("certificate-expired")
                    .Add("certificate", "root")
                    .Add("subject", root.subject)
                    .Add("not-after", DateText(root.notAfter)));
 }
 
-std::vector<TSourceNetwork> CheckAllowedSources(const std::optional<std::string>& aList) {
+std::vector<SourceNetwork> CheckAllowedSources(const std::optional<std::string>& aList) {
   if (!aList) return {};
-  std::vector<TSourceNetwork> sources;
+  std::vector<SourceNetwork> sources;
   try {
     sources = ParseSourceNetworks(*aList);
   } catch (const EConvertError& error) {
@@ -213,7 +213,7 @@ std::vector<TSourceNetwork> CheckAllowedSources(const std::optional<std::string>
   return sources;
 }
 
-std::string AllowedSourcesText(const std::vector<TSourceNetwork>& aSources) {
+std::string AllowedSourcesText(const std::vector<SourceNetwork>& aSources) {
   if (aSources.empty()) return "every source";
   constexpr std::size_t kNamed = 3;
   std::string text = std::to_string(aSources.size()) + ": ";
@@ -229,8 +229,8 @@ bool CheckSessionReuse(const std::string& aValue) {
   Refuse(Format("The session reuse setting ([UPSTREAM] SESSIONREUSE) is \"%s\"; it may be 0 or 1.", value));
 }
 
-TRelayIdentity CheckRelayStart(const TRelaySettings& settings) {
-  TRelayIdentity identity = ReadIdentity(settings);
+RelayIdentity CheckRelayStart(const RelaySettings& settings) {
+  RelayIdentity identity = ReadIdentity(settings);
   identity.sendsUnencrypted = CheckServerLines(settings.servers);
   CheckKey(settings, identity);
   CheckRoot(settings, identity);

@@ -1,12 +1,12 @@
 #include "description/ContractModel.h"
 
-#include "description/uXMLToRODL.h"
+#include "description/ContractReader.h"
 #include "platform/Resources.h"
 
 namespace relay {
 
-const TRODLLibrary& ResourceContractModel() {
-  static const std::unique_ptr<TRODLLibrary> model = TXMLToRODL().Read(ProgramResource("RODLFILE"));
+const ContractLibrary& ResourceContractModel() {
+  static const std::unique_ptr<ContractLibrary> model = ContractReader().Read(ProgramResource("RODLFILE"));
   return *model;
 }
 

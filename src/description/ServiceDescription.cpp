@@ -1,7 +1,7 @@
 #include "description/ServiceDescription.h"
 
 #include "description/ContractModel.h"
-#include "description/uRODLToXML.h"
+#include "description/ContractWriter.h"
 #include "platform/Resources.h"
 
 namespace relay {
@@ -9,7 +9,7 @@ namespace relay {
 namespace {
 const char* const kXmlContentType = "text/xml; charset=\"utf-8\"";
 
-void WriteResource(TROBinaryMemoryStream& aStream, std::string_view aName) { aStream.Write(ProgramResource(aName)); }
+void WriteResource(ByteStream& aStream, std::string_view aName) { aStream.Write(ProgramResource(aName)); }
 
 std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo) {
   for (std::size_t at = aText.find(aFrom); at != std::string::npos; at = aText.find(aFrom, at + aTo.size()))
@@ -17,9 +17,9 @@ std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_vi
   return aText;
 }
 
-std::string DispatcherList(const std::string& aBasePath, const std::vector<TDispatcherInfo>& aDispatchers) {
+std::string DispatcherList(const std::string& aBasePath, const std::vector<DispatcherInfo>& aDispatchers) {
   std::string list;
-  for (const TDispatcherInfo& dispatcher : aDispatchers) {
+  for (const DispatcherInfo& dispatcher : aDispatchers) {
     if (dispatcher.pathInfo.empty()) continue;
     std::string_view path = dispatcher.pathInfo;
     if (path.starts_with('/')) path.remove_prefix(1);
@@ -30,27 +30,27 @@ std::string DispatcherList(const std::string& aBasePath, const std::vector<TDisp
 }
 }  // namespace
 
-std::string WriteContractDocument(TROBinaryMemoryStream& aStream, IROTransport* aTransport) {
+std::string WriteContractDocument(ByteStream& aStream, Transport* aTransport) {
   WriteResource(aStream, "RODLFILE");
-  if (auto* http = dynamic_cast<IROHTTPTransport*>(aTransport)) {
+  if (auto* http = dynamic_cast<HTTPTransport*>(aTransport)) {
     http->SetContentType(kXmlContentType);
     http->SetAgentName("Relay SDK");
   }
   return kXmlContentType;
 }
 
-void WriteDocumentationXml(TROBinaryMemoryStream& aStream) {
-  aStream.Write(TRODLToXML("/doc/xslt").Convert(ResourceContractModel()));
+void WriteDocumentationXml(ByteStream& aStream) {
+  aStream.Write(ContractWriter("/doc/xslt").Convert(ResourceContractModel()));
 }
 
-void WriteDocumentationStylesheet(TROBinaryMemoryStream& aStream) { WriteResource(aStream, "HtmlServerDocumentation"); }
-void WriteDocumentationCss(TROBinaryMemoryStream& aStream) { WriteResource(aStream, "HtmlServerDocumentationCss"); }
-void WriteIcon(TROBinaryMemoryStream& aStream) { WriteResource(aStream, "HtmlIcon"); }
+void WriteDocumentationStylesheet(ByteStream& aStream) { WriteResource(aStream, "HtmlServerDocumentation"); }
+void WriteDocumentationCss(ByteStream& aStream) { WriteResource(aStream, "HtmlServerDocumentationCss"); }
+void WriteIcon(ByteStream& aStream) { WriteResource(aStream, "HtmlIcon"); }
 
-void WriteServerInfoPage(TROBinaryMemoryStream& aStream, const std::string& aBasePath,
-                         const std::vector<TDispatcherInfo>& aDispatchers) {
+void WriteServerInfoPage(ByteStream& aStream, const std::string& aBasePath,
+                         const std::vector<DispatcherInfo>& aDispatchers) {
   const std::string base = aBasePath.ends_with('/') ? aBasePath : aBasePath + "/";
-  const TRODLLibrary& library = ResourceContractModel();
+  const ContractLibrary& library = ResourceContractModel();
   std::string page(ProgramResource("HtmlServerInfo"));
   page = ReplaceAll(std::move(page), "%BASEPATH%", base);
   page = ReplaceAll(std::move(page), "%NAME%", library.Name());

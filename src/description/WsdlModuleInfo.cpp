@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "description/ContractModel.h"
-#include "description/uRODLToWSDL.h"
+#include "description/WsdlWriter.h"
 #include "platform/StringUtils.h"
 
 namespace relay {
@@ -48,10 +48,10 @@ std::string Utf16LE(std::string_view aText) {
   return out;
 }
 
-std::string ServiceListPage(const TRODLLibrary& aLibrary, const std::string& aCustomLocation) {
+std::string ServiceListPage(const ContractLibrary& aLibrary, const std::string& aCustomLocation) {
   std::string page = "<html><head><title>" + EscapeMarkup(aLibrary.Name()) + "</title></head><body><h1>" +
                      EscapeMarkup(aLibrary.Name()) + "</h1><ul>";
-  for (const TRODLService& service : aLibrary.Services())
+  for (const ContractService& service : aLibrary.Services())
     page += "<li><a href=\"" + EscapeMarkup(aCustomLocation + "?service=" + service.Name()) + "\">" +
             EscapeMarkup(service.Name()) + "</a></li>";
   return page + "</ul></body></html>";
@@ -65,11 +65,11 @@ std::string ErrorPage(std::string_view aMessage) {
 
 }  // namespace
 
-std::string WriteWsdlForContract(const TRODLLibrary& aContract, TROBinaryMemoryStream& aStream, IROTransport* aTransport,
-                                 TWsdlSettings& aSettings, const std::string& aContentType) {
-  auto* http = dynamic_cast<IROHTTPTransport*>(aTransport);
+std::string WriteWsdlForContract(const ContractLibrary& aContract, ByteStream& aStream, Transport* aTransport,
+                                 WsdlSettings& aSettings, const std::string& aContentType) {
+  auto* http = dynamic_cast<HTTPTransport*>(aTransport);
   const std::string service = http ? http->QueryParameter("service") : std::string();
-  TRODLToWSDL writer;
+  WsdlWriter writer;
   if (!Trim(aSettings.customLocation).empty())
     writer.SetLocation(aSettings.customLocation);
   else if (http)
@@ -93,7 +93,7 @@ std::string WriteWsdlForContract(const TRODLLibrary& aContract, TROBinaryMemoryS
   return aContentType;
 }
 
-std::string WriteWsdlModuleInfo(TROBinaryMemoryStream& aStream, IROTransport* aTransport, TWsdlSettings& aSettings) {
+std::string WriteWsdlModuleInfo(ByteStream& aStream, Transport* aTransport, WsdlSettings& aSettings) {
   const std::string contentType = WriteContractDocument(aStream, aTransport);
   return WriteWsdlForContract(ResourceContractModel(), aStream, aTransport, aSettings, contentType);
 }

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "description/ServiceDescription.h"
-#include "description/uRODL.h"
+#include "description/ContractEntities.h"
 
 namespace relay {
 
 // Replaces aStream's content and returns the content type of what it wrote; aContentType is the
 // one to keep for a WSDL.
-std::string WriteWsdlForContract(const TRODLLibrary& aContract, TROBinaryMemoryStream& aStream, IROTransport* aTransport,
-                                 TWsdlSettings& aSettings, const std::string& aContentType);
+std::string WriteWsdlForContract(const ContractLibrary& aContract, ByteStream& aStream, Transport* aTransport,
+                                 WsdlSettings& aSettings, const std::string& aContentType);
 
 }  // namespace relay

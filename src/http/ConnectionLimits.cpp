@@ -22,7 +22,7 @@ ip::address Plain(const ip::address& anAddress) {
 
 // Sources are compared in their plain form, so an IPv4-mapped entry must become the IPv4 network
 // it names; one that reaches beyond the mapped range names no IPv4 network at all.
-TSourceNetwork Plain(TSourceNetwork aNetwork, const std::string& anEntry) {
+SourceNetwork Plain(SourceNetwork aNetwork, const std::string& anEntry) {
   if (!aNetwork.address.is_v6() || !aNetwork.address.to_v6().is_v4_mapped()) return aNetwork;
   constexpr unsigned kMappedBits = 96;
   if (aNetwork.prefixLength < kMappedBits)
@@ -39,10 +39,10 @@ bool SamePrefix(const Bytes& a, const Bytes& b, unsigned aBits) {
   return true;
 }
 
-TSourceNetwork ParseSourceNetwork(const std::string& anEntry) {
+SourceNetwork ParseSourceNetwork(const std::string& anEntry) {
   const std::size_t slash = anEntry.find('/');
   boost::system::error_code ec;
-  TSourceNetwork network{ip::make_address(anEntry.substr(0, slash), ec)};
+  SourceNetwork network{ip::make_address(anEntry.substr(0, slash), ec)};
   const unsigned maxBits = network.address.is_v4() ? 32 : 128;
   network.prefixLength = maxBits;
   if (!ec && slash != std::string::npos) {
@@ -57,22 +57,22 @@ TSourceNetwork ParseSourceNetwork(const std::string& anEntry) {
 
 }  // namespace
 
-bool TSourceNetwork::Contains(const ip::address& aSource) const {
+bool SourceNetwork::Contains(const ip::address& aSource) const {
   const ip::address source = Plain(aSource);
   if (source.is_v4() != address.is_v4()) return false;
   if (source.is_v4()) return SamePrefix(source.to_v4().to_bytes(), address.to_v4().to_bytes(), prefixLength);
   return SamePrefix(source.to_v6().to_bytes(), address.to_v6().to_bytes(), prefixLength);
 }
 
-std::string TSourceNetwork::Text() const {
+std::string SourceNetwork::Text() const {
   const unsigned maxBits = address.is_v4() ? 32 : 128;
   std::string text = address.to_string();
   if (prefixLength != maxBits) text += "/" + std::to_string(prefixLength);
   return text;
 }
 
-std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList) {
-  std::vector<TSourceNetwork> networks;
+std::vector<SourceNetwork> ParseSourceNetworks(std::string_view aList) {
+  std::vector<SourceNetwork> networks;
   std::string entry;
   for (std::size_t i = 0; i <= aList.size(); ++i) {
     const char c = i < aList.size() ? aList[i] : ' ';
@@ -86,22 +86,22 @@ std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList) {
   return networks;
 }
 
-void TConnectionLimits::SetCaps(std::size_t aMaxConnections, std::size_t aMaxPerSource) {
+void ConnectionLimits::SetCaps(std::size_t aMaxConnections, std::size_t aMaxPerSource) {
   std::lock_guard lock(fLock);
   fMaxConnections = aMaxConnections;
   fMaxPerSource = aMaxPerSource;
 }
 
-void TConnectionLimits::SetAllowed(std::vector<TSourceNetwork> aNetworks) {
+void ConnectionLimits::SetAllowed(std::vector<SourceNetwork> aNetworks) {
   std::lock_guard lock(fLock);
   fAllowed = std::move(aNetworks);
 }
 
-bool TConnectionLimits::Admit(const ip::address& aSource, const std::function<bool()>& aMakeRoom) {
+bool ConnectionLimits::Admit(const ip::address& aSource, const std::function<bool()>& aMakeRoom) {
   const ip::address source = Plain(aSource);
   std::lock_guard lock(fLock);
   if (!fAllowed.empty() &&
-      std::none_of(fAllowed.begin(), fAllowed.end(), [&](const TSourceNetwork& n) { return n.Contains(source); })) {
+      std::none_of(fAllowed.begin(), fAllowed.end(), [&](const SourceNetwork& n) { return n.Contains(source); })) {
     ++fRefusals.notAllowed;
     return false;
   }
@@ -124,7 +124,7 @@ bool TConnectionLimits::Admit(const ip::address& aSource, const std::function<bo
   return true;
 }
 
-void TConnectionLimits::Release(const ip::address& aSource) {
+void ConnectionLimits::Release(const ip::address& aSource) {
   const ip::address source = Plain(aSource);
   std::lock_guard lock(fLock);
   --fOpen;
@@ -132,12 +132,12 @@ void TConnectionLimits::Release(const ip::address& aSource) {
   if (found != fPerSource.end() && --found->second == 0) fPerSource.erase(found);
 }
 
-std::size_t TConnectionLimits::Open() const {
+std::size_t ConnectionLimits::Open() const {
   std::lock_guard lock(fLock);
   return fOpen;
 }
 
-TConnectionLimits::TRefusals TConnectionLimits::Refusals() const {
+ConnectionLimits::RefusalCounts ConnectionLimits::Refusals() const {
   std::lock_guard lock(fLock);
   return fRefusals;
 }

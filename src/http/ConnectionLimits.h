@@ -15,7 +15,7 @@
 namespace relay {
 
 // An address and how many of its leading bits a source must share with it.
-struct TSourceNetwork {
+struct SourceNetwork {
   boost::asio::ip::address address;
   unsigned prefixLength = 0;
 
@@ -27,11 +27,11 @@ struct TSourceNetwork {
 // A list of addresses and networks ("192.168.10.0/24, 10.1.2.3", blanks or commas between them);
 // raises EConvertError naming the entry that is neither. IPv4-mapped IPv6 entries become the IPv4
 // addresses they map.
-std::vector<TSourceNetwork> ParseSourceNetworks(std::string_view aList);
+std::vector<SourceNetwork> ParseSourceNetworks(std::string_view aList);
 
-class TConnectionLimits {
+class ConnectionLimits {
  public:
-  struct TRefusals {
+  struct RefusalCounts {
     std::uint64_t notAllowed = 0;
     std::uint64_t sourceFull = 0;
     std::uint64_t listenerFull = 0;
@@ -40,7 +40,7 @@ class TConnectionLimits {
   // The caps hold for connections admitted from now on.
   void SetCaps(std::size_t aMaxConnections, std::size_t aMaxPerSource);
   // Empty: every source may connect.
-  void SetAllowed(std::vector<TSourceNetwork> aNetworks);
+  void SetAllowed(std::vector<SourceNetwork> aNetworks);
 
   // Counts the connection in when it may be admitted; each admitted one is released once. When
   // every connection is taken, aMakeRoom (if given) may end another one: the new connection is
@@ -49,16 +49,16 @@ class TConnectionLimits {
   void Release(const boost::asio::ip::address& aSource);
 
   std::size_t Open() const;
-  TRefusals Refusals() const;
+  RefusalCounts Refusals() const;
 
  private:
   mutable std::mutex fLock;
   std::size_t fMaxConnections = 0;
   std::size_t fMaxPerSource = 0;
-  std::vector<TSourceNetwork> fAllowed;
+  std::vector<SourceNetwork> fAllowed;
   std::size_t fOpen = 0;
   std::map<boost::asio::ip::address, std::size_t> fPerSource;
-  TRefusals fRefusals;
+  RefusalCounts fRefusals;
 };
 
 }  // namespace relay

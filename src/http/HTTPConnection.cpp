@@ -43,7 +43,7 @@ std::string WireContentType(std::string_view aContentType) {
   return wire;
 }
 
-std::string ReplyHead(const THTTPResponseInfo& aReply, bool aKeepOpen, bool aRetryLater = false) {
+std::string ReplyHead(const HTTPResponseInfo& aReply, bool aKeepOpen, bool aRetryLater = false) {
   auto reason = http::obsolete_reason(static_cast<http::status>(aReply.ResponseNo));
   std::string head = Format("HTTP/1.1 %d ", aReply.ResponseNo);
   head.append(reason.data(), reason.size()).append("\r\n");
@@ -60,15 +60,15 @@ bool HasHandler(http::verb aMethod) {
   return aMethod == http::verb::get || aMethod == http::verb::head || aMethod == http::verb::post;
 }
 
-void WriteDefaultPage(THTTPResponseInfo& aReply) {
+void WriteDefaultPage(HTTPResponseInfo& aReply) {
   aReply.ContentType = "text/html";
   aReply.ContentStream.Write(Format("<HTML><BODY><B>%d OK</B></BODY></HTML>", aReply.ResponseNo));
 }
 
 }  // namespace
 
-THTTPConnection::THTTPConnection(asio::ip::tcp::socket aSocket, asio::ip::address aSource,
-                                 std::shared_ptr<TListenerRun> aRun, TList& aList)
+HTTPConnection::HTTPConnection(asio::ip::tcp::socket aSocket, asio::ip::address aSource,
+                                 std::shared_ptr<ListenerRun> aRun, List& aList)
     : fStream(std::move(aSocket)),
       fRun(std::move(aRun)),
       fList(aList),
@@ -78,22 +78,22 @@ THTTPConnection::THTTPConnection(asio::ip::tcp::socket aSocket, asio::ip::addres
   fInList = fList.insert(fList.end(), this);
 }
 
-THTTPConnection::~THTTPConnection() {
+HTTPConnection::~HTTPConnection() {
   fList.erase(fInList);
   if (fRun->waiting) fRun->waiting->Leave(fWaiting);
   if (fBusy) CallDone();
   fRun->limits->Release(fSource);
 }
 
-void THTTPConnection::Start() { ReadHeader(); }
+void HTTPConnection::Start() { ReadHeader(); }
 
-void THTTPConnection::CloseIfWaiting() {
+void HTTPConnection::CloseIfWaiting() {
   if (fBusy) return;
   error_code ignored;
   fStream.socket().close(ignored);
 }
 
-void THTTPConnection::ReadHeader() {
+void HTTPConnection::ReadHeader() {
   if (fRun->waiting) {
     fRun->waiting->Enter(fWaiting, [connection = weak_from_this(), executor = fStream.get_executor()] {
       asio::post(executor, [connection] {
@@ -109,7 +109,7 @@ void THTTPConnection::ReadHeader() {
                           [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });
 }
 
-void THTTPConnection::OnHeader(const error_code& ec) {
+void HTTPConnection::OnHeader(const error_code& ec) {
   if (ec) return AnswerReadError(ec);
   if (!fParser->is_done()) fBuffer.reserve(kBodyReadBuffer);
   if (!SameText(ToStringView(fParser->get()[http::field::expect]), "100-continue")) return ReadBody();
@@ -122,7 +122,7 @@ void THTTPConnection::OnHeader(const error_code& ec) {
                     });
 }
 
-void THTTPConnection::ReadBody() {
+void HTTPConnection::ReadBody() {
   if (fParser->is_done()) return HandOver();
   fStream.expires_at(fDeadline);
   http::async_read_some(fStream, fBuffer, *fParser,
@@ -131,13 +131,13 @@ void THTTPConnection::ReadBody() {
 
 // A body takes from the budget as its bytes arrive, never by what the client declares: a
 // declaration alone would let a few connections that send nothing hold the whole budget.
-void THTTPConnection::OnBody(const error_code& ec) {
+void HTTPConnection::OnBody(const error_code& ec) {
   if (ec) return AnswerReadError(ec);
   if (!fReservation.GrowTo(fParser->get().body().size())) return RefuseOverBudget();
   ReadBody();
 }
 
-void THTTPConnection::RefuseOverBudget() {
+void HTTPConnection::RefuseOverBudget() {
   CallRecord refused;
   refused.started = std::chrono::system_clock::now();
   refused.client = fRemoteIP;
@@ -147,7 +147,7 @@ void THTTPConnection::RefuseOverBudget() {
   Refuse(503, true);
 }
 
-void THTTPConnection::HandOver() {
+void HTTPConnection::HandOver() {
   fBusy = true;
   if (fRun->waiting) fRun->waiting->Leave(fWaiting);
   fKeepOpen = fRun->keepAlive && SameText(ToStringView(fParser->get()[http::field::connection]), "keep-alive");
@@ -155,7 +155,7 @@ void THTTPConnection::HandOver() {
     std::lock_guard lock(fRun->lock);
     ++fRun->callsInFlight;
   }
-  fCaller = std::make_unique<TCallerLink>(fRun->places);
+  fCaller = std::make_unique<CallerLink>(fRun->places);
   WatchCaller();
   fRun->workers.Submit(fStream.get_executor(), [self = shared_from_this()]() mutable { Handle(std::move(self)); });
 }
@@ -164,7 +164,7 @@ void THTTPConnection::HandOver() {
 // have hung up at once. Bytes that arrive are no hang-up: with the connection kept open they are
 // the next request, kept and no longer watched past; else they are dropped, as the close after
 // the reply would drop them.
-void THTTPConnection::WatchCaller() {
+void HTTPConnection::WatchCaller() {
   fWatchingCaller = true;
   fStream.socket().async_read_some(fBuffer.prepare(kCallerWatchRead),
                                    [self = shared_from_this()](error_code ec, std::size_t aBytes) {
@@ -172,7 +172,7 @@ void THTTPConnection::WatchCaller() {
                                    });
 }
 
-void THTTPConnection::OnCallerRead(const error_code& ec, std::size_t aBytes) {
+void HTTPConnection::OnCallerRead(const error_code& ec, std::size_t aBytes) {
   if (!ec && fKeepOpen) fBuffer.commit(aBytes);  // even when read just as the reply went out
   if (!fWatchingCaller) return;                   // the reply is on its way
   if (ec) {
@@ -188,27 +188,27 @@ void THTTPConnection::OnCallerRead(const error_code& ec, std::size_t aBytes) {
 }
 
 // On a fiber of the connection's I/O thread: the connection's own steps leave it alone while it is busy.
-void THTTPConnection::Handle(std::shared_ptr<THTTPConnection> aSelf) {
-  THTTPConnection& self = *aSelf;
-  TListenerRun& run = *self.fRun;
-  THTTPResponseInfo& reply = self.fReply;
-  reply = THTTPResponseInfo();
+void HTTPConnection::Handle(std::shared_ptr<HTTPConnection> aSelf) {
+  HTTPConnection& self = *aSelf;
+  ListenerRun& run = *self.fRun;
+  HTTPResponseInfo& reply = self.fReply;
+  reply = HTTPResponseInfo();
   reply.ServerSoftware = run.serverSoftware;
   {
-    THTTPRequestInfo request(self.fParser->release(), self.fRemoteIP);
+    HTTPRequestInfo request(self.fParser->release(), self.fRemoteIP);
     self.fParser.reset();
     http::verb method = request.Message().method();
     self.fHeadOnly = method == http::verb::head;
     if (!HasHandler(method)) {
       WriteDefaultPage(reply);
     } else if (run.onCommand) {
-      TStopSignal::TScope scope(run.stopSignal);
-      TCallerLink::TScope callerScope(*self.fCaller);
+      StopSignal::Scope scope(run.stopSignal);
+      CallerLink::Scope callerScope(*self.fCaller);
       try {
         run.onCommand(request, reply);
       } catch (const std::exception& error) {
-        reply = THTTPResponseInfo{500, "text/plain; charset=utf-8", run.serverSoftware,
-                                  TROBinaryMemoryStream(error.what())};
+        reply = HTTPResponseInfo{500, "text/plain; charset=utf-8", run.serverSoftware,
+                                  ByteStream(error.what())};
       }
     }
   }  // the request body goes here, before the reply is written
@@ -218,7 +218,7 @@ void THTTPConnection::Handle(std::shared_ptr<THTTPConnection> aSelf) {
   asio::post(executor, [self = std::move(aSelf)] { self->WriteReply(); });
 }
 
-void THTTPConnection::WriteReply() {
+void HTTPConnection::WriteReply() {
   if (fWatchingCaller) {
     fWatchingCaller = false;
     error_code ignored;
@@ -233,8 +233,8 @@ void THTTPConnection::WriteReply() {
   });
 }
 
-void THTTPConnection::OnReplyWritten(const error_code& ec) {
-  fReply = THTTPResponseInfo();
+void HTTPConnection::OnReplyWritten(const error_code& ec) {
+  fReply = HTTPResponseInfo();
   fHead.clear();
   fBusy = false;
   CallDone();
@@ -243,21 +243,21 @@ void THTTPConnection::OnReplyWritten(const error_code& ec) {
   Close(false);
 }
 
-void THTTPConnection::CallDone() {
+void HTTPConnection::CallDone() {
   std::lock_guard lock(fRun->lock);
   if (--fRun->callsInFlight == 0) fRun->settled.notify_all();
 }
 
 // A malformed or oversized request gets its status; a client that went away or ran out of time
 // gets nothing.
-void THTTPConnection::AnswerReadError(const error_code& ec) {
+void HTTPConnection::AnswerReadError(const error_code& ec) {
   if (int status = ReadErrorStatus(ec)) Refuse(status);
 }
 
-void THTTPConnection::Refuse(int aStatus, bool aRetryLater) {
+void HTTPConnection::Refuse(int aStatus, bool aRetryLater) {
   fParser.reset();
   fReservation.Release();
-  THTTPResponseInfo reply;
+  HTTPResponseInfo reply;
   reply.ResponseNo = aStatus;
   fHead = ReplyHead(reply, false, aRetryLater);
   fStream.expires_after(fRun->requestTimeout);
@@ -269,7 +269,7 @@ void THTTPConnection::Refuse(int aStatus, bool aRetryLater) {
 // Ends our side and reads what the peer still sends for a moment, so a reply is not lost to a
 // reset caused by request bytes we never read (a pipelined request, an unread body). When the
 // request was read whole (aMoreMayFollow false) it waits only when bytes are already there.
-void THTTPConnection::Close(bool aMoreMayFollow) {
+void HTTPConnection::Close(bool aMoreMayFollow) {
   error_code ec;
   fStream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
   if (ec || (!aMoreMayFollow && fStream.socket().available(ec) == 0)) return;
@@ -277,7 +277,7 @@ void THTTPConnection::Close(bool aMoreMayFollow) {
   Linger(std::chrono::steady_clock::now() + kLingerTime);
 }
 
-void THTTPConnection::Linger(std::chrono::steady_clock::time_point anEnd) {
+void HTTPConnection::Linger(std::chrono::steady_clock::time_point anEnd) {
   auto now = std::chrono::steady_clock::now();
   if (now >= anEnd) return;
   fStream.expires_after(std::min<std::chrono::steady_clock::duration>(kLingerPause, anEnd - now));

@@ -29,27 +29,27 @@
 
 namespace relay {
 
-using TCommandEvent = std::function<void(THTTPRequestInfo&, THTTPResponseInfo&)>;
+using CommandEvent = std::function<void(HTTPRequestInfo&, HTTPResponseInfo&)>;
 
 // What the connections of one listening period share, with the listener's settings as they were
 // when it started; it lives until the last of those connections has ended.
-struct TListenerRun {
-  TListenerRun(TRequestBodyBudget& aBudget, TWorkerPool& aWorkers, TUpstreamPlaces& aPlaces)
+struct ListenerRun {
+  ListenerRun(SharedBodyBudget& aBudget, WorkerPool& aWorkers, UpstreamPlaces& aPlaces)
       : budget(aBudget), workers(aWorkers), places(aPlaces) {}
 
   std::chrono::milliseconds requestTimeout{};
   std::size_t maxRequestBody = 0;
   bool keepAlive = false;
   std::string serverSoftware;
-  TCommandEvent onCommand;
-  TRequestBodyBudget& budget;  // the listener's, across its runs
-  TWorkerPool& workers;
-  TUpstreamPlaces& places;  // the listener's, across its runs
-  TStopSignal stopSignal;  // cancels the upstream exchanges of calls still running after the grace
+  CommandEvent onCommand;
+  SharedBodyBudget& budget;  // the listener's, across its runs
+  WorkerPool& workers;
+  UpstreamPlaces& places;  // the listener's, across its runs
+  StopSignal stopSignal;  // cancels the upstream exchanges of calls still running after the grace
   std::atomic<bool> stopping = false;
-  TConnectionLimits* limits = nullptr;  // the listener's, across its runs
+  ConnectionLimits* limits = nullptr;  // the listener's, across its runs
   // The listener's, when it makes room for new connections by ending the longest waiting one.
-  TWaitingConnections* waiting = nullptr;
+  WaitingConnections* waiting = nullptr;
 
   // Requests handed to the worker pool whose reply is not yet written.
   std::mutex lock;
@@ -57,22 +57,22 @@ struct TListenerRun {
   std::size_t callsInFlight = 0;
 };
 
-class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
+class HTTPConnection : public std::enable_shared_from_this<HTTPConnection> {
  public:
-  using TList = std::list<THTTPConnection*>;
+  using List = std::list<HTTPConnection*>;
 
   // The connections of one I/O thread, touched only on that thread.
   // aSource is the peer's address, admitted by the run's limits; the connection releases it.
-  THTTPConnection(boost::asio::ip::tcp::socket aSocket, boost::asio::ip::address aSource,
-                  std::shared_ptr<TListenerRun> aRun, TList& aList);
-  ~THTTPConnection();
+  HTTPConnection(boost::asio::ip::tcp::socket aSocket, boost::asio::ip::address aSource,
+                  std::shared_ptr<ListenerRun> aRun, List& aList);
+  ~HTTPConnection();
 
   void Start();
   // Ends the connection unless one of its requests is being handled or answered.
   void CloseIfWaiting();
 
  private:
-  using TParser = THTTPRequestParser;
+  using Parser = HTTPRequestParser;
 
   void ReadHeader();
   void OnHeader(const boost::system::error_code& ec);
@@ -81,7 +81,7 @@ class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
   void HandOver();
   void WatchCaller();
   void OnCallerRead(const boost::system::error_code& ec, std::size_t aBytes);
-  static void Handle(std::shared_ptr<THTTPConnection> aSelf);
+  static void Handle(std::shared_ptr<HTTPConnection> aSelf);
   void WriteReply();
   void OnReplyWritten(const boost::system::error_code& ec);
   void AnswerReadError(const boost::system::error_code& ec);
@@ -92,24 +92,24 @@ class THTTPConnection : public std::enable_shared_from_this<THTTPConnection> {
   void CallDone();
 
   boost::beast::tcp_stream fStream;
-  std::shared_ptr<TListenerRun> fRun;
-  TList& fList;
-  TList::iterator fInList;
+  std::shared_ptr<ListenerRun> fRun;
+  List& fList;
+  List::iterator fInList;
   boost::asio::ip::address fSource;
   std::string fRemoteIP;
   boost::beast::flat_buffer fBuffer;
-  std::optional<TParser> fParser;
-  TBodyReservation fReservation;
+  std::optional<Parser> fParser;
+  BodyReservation fReservation;
   std::chrono::steady_clock::time_point fDeadline;
   bool fBusy = false;  // a request of this connection is being handled or answered
   // The link of the request being handled to its caller; made per request, as most connections
   // never carry a complete one.
-  std::unique_ptr<TCallerLink> fCaller;
+  std::unique_ptr<CallerLink> fCaller;
   bool fWatchingCaller = false;
-  TWaitingConnections::TMember fWaiting;
+  WaitingConnections::Member fWaiting;
   bool fKeepOpen = false;
   std::string fHead;
-  THTTPResponseInfo fReply;
+  HTTPResponseInfo fReply;
   bool fHeadOnly = false;
 };
 

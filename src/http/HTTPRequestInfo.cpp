@@ -37,7 +37,7 @@ std::string URLDecode(std::string_view text, bool plusAsSpace) {
   return decoded;
 }
 
-THTTPRequestInfo::THTTPRequestInfo(TMessage message, std::string remoteIP)
+HTTPRequestInfo::HTTPRequestInfo(BeastRequest message, std::string remoteIP)
     : fMessage(std::move(message)), fRemoteIP(std::move(remoteIP)) {
   std::string_view target = ToStringView(fMessage.target());
   // An absolute-form target ("http://host/path") names the same document as its path.
@@ -50,13 +50,13 @@ THTTPRequestInfo::THTTPRequestInfo(TMessage message, std::string remoteIP)
     fPostStream.emplace(std::move(fMessage.body()));
 }
 
-std::string_view THTTPRequestInfo::Header(std::string_view name) const {
+std::string_view HTTPRequestInfo::Header(std::string_view name) const {
   auto field = fMessage.find(boost::beast::string_view(name.data(), name.size()));
   if (field == fMessage.end()) return {};
   return ToStringView(field->value());
 }
 
-void LimitRequestParser(THTTPRequestParser& aParser, std::size_t aMaxBody) {
+void LimitRequestParser(HTTPRequestParser& aParser, std::size_t aMaxBody) {
   aParser.header_limit(kHeaderLimit);
   aParser.body_limit(aMaxBody);
 }
@@ -70,8 +70,8 @@ int ReadErrorStatus(const boost::system::error_code& ec) {
   return 0;
 }
 
-THTTPRequestReading ReadHTTPRequest(std::string_view aBytes, std::size_t aMaxBody, std::string aRemoteIP) {
-  THTTPRequestParser parser;
+HTTPRequestReading ReadHTTPRequest(std::string_view aBytes, std::size_t aMaxBody, std::string aRemoteIP) {
+  HTTPRequestParser parser;
   LimitRequestParser(parser, aMaxBody);
   boost::system::error_code ec;
   while (!parser.is_done() && !ec) {
@@ -86,7 +86,7 @@ THTTPRequestReading ReadHTTPRequest(std::string_view aBytes, std::size_t aMaxBod
     }
   }
   if (ec) return {std::nullopt, ReadErrorStatus(ec)};
-  return {THTTPRequestInfo(parser.release(), std::move(aRemoteIP)), 0};
+  return {HTTPRequestInfo(parser.release(), std::move(aRemoteIP)), 0};
 }
 
 }  // namespace relay

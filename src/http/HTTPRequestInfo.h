@@ -8,20 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "platform/MemoryStream.h"
+#include "platform/ByteStream.h"
 #include "http/RequestBody.h"
 
 namespace relay {
 
 inline std::string_view ToStringView(boost::beast::string_view text) { return {text.data(), text.size()}; }
 
-class THTTPRequestInfo {
+class HTTPRequestInfo {
  public:
-  using TMessage = boost::beast::http::request<TRequestBody>;
+  using BeastRequest = boost::beast::http::request<RequestBody>;
 
-  THTTPRequestInfo() = default;
+  HTTPRequestInfo() = default;
   // Takes the message's body over as the post stream when the request carried one.
-  THTTPRequestInfo(TMessage message, std::string remoteIP);
+  HTTPRequestInfo(BeastRequest message, std::string remoteIP);
 
   std::string_view Command() const { return ToStringView(fMessage.method_string()); }
   // The URL-decoded path without the query.
@@ -32,31 +32,31 @@ class THTTPRequestInfo {
   const std::string& RemoteIP() const { return fRemoteIP; }
   // Header names compare without regard to case, as HTTP defines them; empty when absent.
   std::string_view Header(std::string_view name) const;
-  const TMessage& Message() const { return fMessage; }
+  const BeastRequest& Message() const { return fMessage; }
   // The request body, or none when the request carried no body.
-  TROBinaryMemoryStream* PostStream() { return fPostStream ? &*fPostStream : nullptr; }
+  ByteStream* PostStream() { return fPostStream ? &*fPostStream : nullptr; }
 
  private:
-  TMessage fMessage;
+  BeastRequest fMessage;
   std::string fDocument;
   std::string fQueryParams;
   std::string fRemoteIP;
-  std::optional<TROBinaryMemoryStream> fPostStream;
+  std::optional<ByteStream> fPostStream;
 };
 
-struct THTTPResponseInfo {
+struct HTTPResponseInfo {
   int ResponseNo = 200;
   std::string ContentType;     // sent only when not empty
   std::string ServerSoftware;  // the Server header, sent only when not empty
-  TROBinaryMemoryStream ContentStream;
+  ByteStream ContentStream;
 };
 
 // Decodes %XX escapes; a malformed escape is kept as it stands.
 std::string URLDecode(std::string_view text, bool plusAsSpace = false);
 
 // Every reader of requests sets its parser up so: the header up to 64 KiB, the body up to aMaxBody.
-using THTTPRequestParser = boost::beast::http::request_parser<TRequestBody>;
-void LimitRequestParser(THTTPRequestParser& aParser, std::size_t aMaxBody);
+using HTTPRequestParser = boost::beast::http::request_parser<RequestBody>;
+void LimitRequestParser(HTTPRequestParser& aParser, std::size_t aMaxBody);
 
 // The status a request that could not be read is answered with (413, 431 or 400), or 0 when the
 // client went away or ran out of time and is owed no answer.
@@ -64,10 +64,10 @@ int ReadErrorStatus(const boost::system::error_code& ec);
 
 // One request read from bytes as a reader reads it from a connection: the request, or the status
 // it is refused with (0: the bytes end before the request does).
-struct THTTPRequestReading {
-  std::optional<THTTPRequestInfo> request;
+struct HTTPRequestReading {
+  std::optional<HTTPRequestInfo> request;
   int errorStatus = 0;
 };
-THTTPRequestReading ReadHTTPRequest(std::string_view aBytes, std::size_t aMaxBody, std::string aRemoteIP);
+HTTPRequestReading ReadHTTPRequest(std::string_view aBytes, std::size_t aMaxBody, std::string aRemoteIP);
 
 }  // namespace relay

@@ -13,7 +13,7 @@
 
 namespace relay {
 
-struct TRequestBody {
+struct RequestBody {
   using value_type = std::string;
   using writer = boost::beast::http::string_body::writer;
 

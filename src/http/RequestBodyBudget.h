@@ -6,9 +6,9 @@
 
 namespace relay {
 
-class TRequestBodyBudget {
+class SharedBodyBudget {
  public:
-  explicit TRequestBodyBudget(std::size_t aLimit) : fLimit(aLimit) {}
+  explicit SharedBodyBudget(std::size_t aLimit) : fLimit(aLimit) {}
 
   // Bodies read from now on count against aLimit; what is taken stays taken.
   void SetLimit(std::size_t aLimit) {
@@ -38,13 +38,13 @@ class TRequestBodyBudget {
 };
 
 // The part of the budget one request holds; given back when the request is done with.
-class TBodyReservation {
+class BodyReservation {
  public:
-  TBodyReservation() = default;
-  explicit TBodyReservation(TRequestBodyBudget& aBudget) : fBudget(&aBudget) {}
-  ~TBodyReservation() { Release(); }
-  TBodyReservation(const TBodyReservation&) = delete;
-  TBodyReservation& operator=(const TBodyReservation&) = delete;
+  BodyReservation() = default;
+  explicit BodyReservation(SharedBodyBudget& aBudget) : fBudget(&aBudget) {}
+  ~BodyReservation() { Release(); }
+  BodyReservation(const BodyReservation&) = delete;
+  BodyReservation& operator=(const BodyReservation&) = delete;
 
   std::size_t Bytes() const { return fBytes; }
   // Grows the reservation to at least aBytes; false when the budget has no room for that.
@@ -60,7 +60,7 @@ class TBodyReservation {
   }
 
  private:
-  TRequestBodyBudget* fBudget = nullptr;
+  SharedBodyBudget* fBudget = nullptr;
   std::size_t fBytes = 0;
 };
 

@@ -2,14 +2,14 @@
 
 namespace relay {
 
-void TWaitingConnections::Enter(TMember& aMember, TEnd anEnd) {
+void WaitingConnections::Enter(Member& aMember, End anEnd) {
   std::lock_guard lock(fLock);
   if (aMember.at) return;
   aMember.end = std::move(anEnd);
   aMember.at = fOldestFirst.insert(fOldestFirst.end(), &aMember);
 }
 
-void TWaitingConnections::Leave(TMember& aMember) {
+void WaitingConnections::Leave(Member& aMember) {
   std::lock_guard lock(fLock);
   if (!aMember.at) return;
   fOldestFirst.erase(*aMember.at);
@@ -17,12 +17,12 @@ void TWaitingConnections::Leave(TMember& aMember) {
 }
 
 // The end runs outside the lock: the member may be gone by then, its end (a copy) not.
-bool TWaitingConnections::EndOldest() {
-  TEnd end;
+bool WaitingConnections::EndOldest() {
+  End end;
   {
     std::lock_guard lock(fLock);
     if (fOldestFirst.empty()) return false;
-    TMember& oldest = *fOldestFirst.front();
+    Member& oldest = *fOldestFirst.front();
     fOldestFirst.pop_front();
     oldest.at.reset();
     end = oldest.end;

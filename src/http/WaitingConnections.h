@@ -9,27 +9,27 @@
 
 namespace relay {
 
-class TWaitingConnections {
+class WaitingConnections {
  public:
   // Ends its connection, on that connection's own thread; may run on any thread.
-  using TEnd = std::function<void()>;
+  using End = std::function<void()>;
 
   // One connection's place in the list, kept by the connection and changed under the list's lock.
-  class TMember {
-    friend class TWaitingConnections;
-    TEnd end;
-    std::optional<std::list<TMember*>::iterator> at;
+  class Member {
+    friend class WaitingConnections;
+    End end;
+    std::optional<std::list<Member*>::iterator> at;
   };
 
   // At the back, unless it is in the list already.
-  void Enter(TMember& aMember, TEnd anEnd);
-  void Leave(TMember& aMember);
+  void Enter(Member& aMember, End anEnd);
+  void Leave(Member& aMember);
   // Takes the connection that has waited longest out of the list and ends it; false when none waits.
   bool EndOldest();
 
  private:
   std::mutex fLock;
-  std::list<TMember*> fOldestFirst;
+  std::list<Member*> fOldestFirst;
 };
 
 }  // namespace relay

@@ -10,36 +10,36 @@ namespace {
 constexpr std::size_t kMaxIdleFibers = 128;
 }  // namespace
 
-TWorkerPool::~TWorkerPool() {
+WorkerPool::~WorkerPool() {
   std::unique_lock lock(fLock);
   fSettled.wait(lock, [this] { return fRunning == 0 && fWaiting.empty(); });
 }
 
-void TWorkerPool::Submit(boost::asio::any_io_executor anExecutor, TJob aJob) {
+void WorkerPool::Submit(boost::asio::any_io_executor anExecutor, Job aJob) {
   std::unique_lock lock(fLock);
   if (fRunning >= fMaxJobs) {
     fWaiting.push_back({std::move(anExecutor), std::move(aJob)});
     return;
   }
   ++fRunning;
-  std::unique_ptr<TFiber> fiber;
+  std::unique_ptr<Fiber> fiber;
   if (!fIdle.empty()) {
     fiber = std::move(fIdle.back());
     fIdle.pop_back();
   }
   lock.unlock();
-  if (!fiber) fiber = std::make_unique<TFiber>();
+  if (!fiber) fiber = std::make_unique<Fiber>();
   Run(fiber.release(), std::move(anExecutor), std::move(aJob));
 }
 
-void TWorkerPool::SetMaxJobs(std::size_t aValue) {
+void WorkerPool::SetMaxJobs(std::size_t aValue) {
   std::lock_guard lock(fLock);
   fMaxJobs = aValue;
 }
 
 // The fiber is handed back from its thread's own stack, once the job is over: it cannot be reused
 // or freed from inside.
-void TWorkerPool::Run(TFiber* aFiber, boost::asio::any_io_executor anExecutor, TJob aJob) {
+void WorkerPool::Run(Fiber* aFiber, boost::asio::any_io_executor anExecutor, Job aJob) {
   aFiber->Start(
       [this, aFiber, anExecutor, job = std::move(aJob)]() mutable {
         job();
@@ -51,10 +51,10 @@ void TWorkerPool::Run(TFiber* aFiber, boost::asio::any_io_executor anExecutor, T
 }
 
 // The next waiting job takes over the fiber, on its own I/O thread.
-void TWorkerPool::Finished(TFiber* aFiber) {
+void WorkerPool::Finished(Fiber* aFiber) {
   std::unique_lock lock(fLock);
   if (!fWaiting.empty()) {
-    TWaiting next = std::move(fWaiting.front());
+    Waiting next = std::move(fWaiting.front());
     fWaiting.pop_front();
     lock.unlock();
     boost::asio::any_io_executor executor = next.executor;
@@ -63,7 +63,7 @@ void TWorkerPool::Finished(TFiber* aFiber) {
     });
     return;
   }
-  std::unique_ptr<TFiber> fiber(aFiber);
+  std::unique_ptr<Fiber> fiber(aFiber);
   if (fIdle.size() < kMaxIdleFibers) fIdle.push_back(std::move(fiber));
   if (--fRunning == 0) fSettled.notify_all();
 }

@@ -17,35 +17,35 @@
 
 namespace relay {
 
-class TWorkerPool {
+class WorkerPool {
  public:
-  using TJob = std::function<void()>;
+  using Job = std::function<void()>;
 
-  explicit TWorkerPool(std::size_t aMaxJobs) : fMaxJobs(aMaxJobs) {}
+  explicit WorkerPool(std::size_t aMaxJobs) : fMaxJobs(aMaxJobs) {}
   // Waits for every job taken so far to finish; their I/O threads must still run.
-  ~TWorkerPool();
-  TWorkerPool(const TWorkerPool&) = delete;
-  TWorkerPool& operator=(const TWorkerPool&) = delete;
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
 
   // On anExecutor's thread, outside any fiber: runs aJob there on a fiber, now or in its turn.
-  void Submit(boost::asio::any_io_executor anExecutor, TJob aJob);
+  void Submit(boost::asio::any_io_executor anExecutor, Job aJob);
   void SetMaxJobs(std::size_t aValue);
 
  private:
-  struct TWaiting {
+  struct Waiting {
     boost::asio::any_io_executor executor;
-    TJob job;
+    Job job;
   };
 
   // A running job's fiber belongs to the pool but is held by the job until the job is over.
-  void Run(TFiber* aFiber, boost::asio::any_io_executor anExecutor, TJob aJob);
-  void Finished(TFiber* aFiber);
+  void Run(Fiber* aFiber, boost::asio::any_io_executor anExecutor, Job aJob);
+  void Finished(Fiber* aFiber);
 
   std::mutex fLock;  // guards everything below
   std::size_t fMaxJobs;
   std::size_t fRunning = 0;
-  std::deque<TWaiting> fWaiting;
-  std::vector<std::unique_ptr<TFiber>> fIdle;  // stacks kept for the next jobs
+  std::deque<Waiting> fWaiting;
+  std::vector<std::unique_ptr<Fiber>> fIdle;  // stacks kept for the next jobs
   std::condition_variable fSettled;           // nothing runs or waits any more
 };
 

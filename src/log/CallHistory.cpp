@@ -10,9 +10,9 @@ using std::chrono::nanoseconds;
 
 constexpr nanoseconds kShortestEdge = std::chrono::microseconds(250);
 
-const std::array<nanoseconds, TCallHistory::kDurationClasses>& Edges() {
+const std::array<nanoseconds, CallHistory::kDurationClasses>& Edges() {
   static const auto edges = [] {
-    std::array<nanoseconds, TCallHistory::kDurationClasses> made{};
+    std::array<nanoseconds, CallHistory::kDurationClasses> made{};
     for (std::size_t i = 0; i + 1 < made.size(); ++i)
       made[i] = nanoseconds(std::llround(kShortestEdge.count() * std::exp2(i / 4.0)));
     made.back() = nanoseconds::max();
@@ -36,7 +36,7 @@ std::size_t ResultIndex(CallResult aResult) {
 }
 
 // The upper edge of the class that holds the call of rank ceil(0.95 n).
-std::optional<nanoseconds> Percentile95(const std::array<std::uint32_t, TCallHistory::kDurationClasses>& aClasses,
+std::optional<nanoseconds> Percentile95(const std::array<std::uint32_t, CallHistory::kDurationClasses>& aClasses,
                                         std::uint64_t aCalls) {
   if (aCalls == 0) return std::nullopt;
   const std::uint64_t rank = (aCalls * 95 + 99) / 100;
@@ -50,45 +50,45 @@ std::optional<nanoseconds> Percentile95(const std::array<std::uint32_t, TCallHis
 
 }  // namespace
 
-TCallHistory::TCallHistory(TClock aClock) : fClock(std::move(aClock)), fSince(fClock()) {}
+CallHistory::CallHistory(Clock aClock) : fClock(std::move(aClock)), fSince(fClock()) {}
 
-std::chrono::nanoseconds TCallHistory::DurationClassEdge(std::size_t aClass) { return Edges().at(aClass); }
+std::chrono::nanoseconds CallHistory::DurationClassEdge(std::size_t aClass) { return Edges().at(aClass); }
 
-std::int64_t TCallHistory::BucketNumber(TTime aTime) {
-  using TBucketLength = std::chrono::duration<std::int64_t, std::ratio<kBucketLength.count() * 60>>;
-  return std::chrono::floor<TBucketLength>(aTime.time_since_epoch()).count();
+std::int64_t CallHistory::BucketNumber(Time aTime) {
+  using BucketLength = std::chrono::duration<std::int64_t, std::ratio<kBucketLength.count() * 60>>;
+  return std::chrono::floor<BucketLength>(aTime.time_since_epoch()).count();
 }
 
-TCallHistory::TSlot& TCallHistory::SlotOf(std::int64_t aNumber) {
+CallHistory::Slot& CallHistory::SlotOf(std::int64_t aNumber) {
   constexpr auto count = static_cast<std::int64_t>(kBuckets);
   return fSlots[static_cast<std::size_t>((aNumber % count + count) % count)];
 }
 
-const TCallHistory::TSlot& TCallHistory::SlotOf(std::int64_t aNumber) const {
-  return const_cast<TCallHistory*>(this)->SlotOf(aNumber);
+const CallHistory::Slot& CallHistory::SlotOf(std::int64_t aNumber) const {
+  return const_cast<CallHistory*>(this)->SlotOf(aNumber);
 }
 
-void TCallHistory::Add(const CallRecord& aCall) {
+void CallHistory::Add(const CallRecord& aCall) {
   const std::size_t durationClass = DurationClass(aCall.duration);
   const std::size_t result = ResultIndex(aCall.result);
   const std::int64_t number = BucketNumber(fClock());
   std::lock_guard lock(fLock);
-  TSlot& slot = SlotOf(number);
+  Slot& slot = SlotOf(number);
   if (slot.number > number) return;  // the clock went back a day or more: the call has no place
-  if (slot.number < number) slot = TSlot{number};
+  if (slot.number < number) slot = Slot{number};
   ++slot.byResult[result];
   ++slot.durations[durationClass];
 }
 
-TCallHistory::TSeries TCallHistory::Series() const {
+CallHistory::BucketSeries CallHistory::Series() const {
   const std::int64_t newest = BucketNumber(fClock());
-  TSeries series{fSince, {}};
+  BucketSeries series{fSince, {}};
   series.buckets.reserve(kBuckets);
   std::lock_guard lock(fLock);
   for (std::int64_t number = newest - static_cast<std::int64_t>(kBuckets) + 1; number <= newest; ++number) {
-    TBucket& bucket = series.buckets.emplace_back();
-    bucket.start = TTime(std::chrono::duration_cast<TTime::duration>(kBucketLength * number));
-    const TSlot& slot = SlotOf(number);
+    Bucket& bucket = series.buckets.emplace_back();
+    bucket.start = Time(std::chrono::duration_cast<Time::duration>(kBucketLength * number));
+    const Slot& slot = SlotOf(number);
     if (slot.number != number) continue;  // no call in it, or one a day older
     bucket.answered = slot.byResult[0];
     bucket.fault = slot.byResult[1];

@@ -16,10 +16,10 @@
 
 namespace relay {
 
-class TCallHistory {
+class CallHistory {
  public:
-  using TTime = std::chrono::system_clock::time_point;
-  using TClock = std::function<TTime()>;
+  using Time = std::chrono::system_clock::time_point;
+  using Clock = std::function<Time()>;
 
   static constexpr std::chrono::minutes kBucketLength{10};
   static constexpr std::size_t kBuckets = 24 * 6;
@@ -28,8 +28,8 @@ class TCallHistory {
   // into a last, unbounded class.
   static constexpr std::size_t kDurationClasses = 4 * 21 + 2;
 
-  struct TBucket {
-    TTime start;
+  struct Bucket {
+    Time start;
     std::uint32_t answered = 0;
     std::uint32_t fault = 0;
     std::uint32_t refused = 0;
@@ -39,40 +39,40 @@ class TCallHistory {
     std::optional<std::chrono::nanoseconds> p95;
     std::uint32_t Calls() const { return answered + fault + refused; }
   };
-  struct TSeries {
-    TTime since;                   // when the record began counting
-    std::vector<TBucket> buckets;  // kBuckets, the oldest first; the last holds now
+  struct BucketSeries {
+    Time since;                   // when the record began counting
+    std::vector<Bucket> buckets;  // kBuckets, the oldest first; the last holds now
   };
 
   // Counts calls as aClock tells the time they end (tests give their own clock).
-  explicit TCallHistory(TClock aClock = [] { return std::chrono::system_clock::now(); });
+  explicit CallHistory(Clock aClock = [] { return std::chrono::system_clock::now(); });
 
   void Add(const CallRecord& aCall);
-  TSeries Series() const;
+  BucketSeries Series() const;
 
   // The upper edge of each duration class, shortest first; the last is unbounded.
   static std::chrono::nanoseconds DurationClassEdge(std::size_t aClass);
 
  private:
-  struct TSlot {
+  struct Slot {
     std::int64_t number = -1;  // the bucket's number since 1970; -1: never used
     std::uint32_t byResult[3] = {};
     std::array<std::uint32_t, kDurationClasses> durations{};
   };
-  static std::int64_t BucketNumber(TTime aTime);
-  TSlot& SlotOf(std::int64_t aNumber);
-  const TSlot& SlotOf(std::int64_t aNumber) const;
+  static std::int64_t BucketNumber(Time aTime);
+  Slot& SlotOf(std::int64_t aNumber);
+  const Slot& SlotOf(std::int64_t aNumber) const;
 
-  TClock fClock;
-  TTime fSince;
+  Clock fClock;
+  Time fSince;
   mutable std::mutex fLock;
-  std::array<TSlot, kBuckets> fSlots{};
+  std::array<Slot, kBuckets> fSlots{};
 };
 
 // A record that takes every call ending while it lives.
-class TSubscribedCallHistory : public TCallHistory {
+class SubscribedCallHistory : public CallHistory {
  public:
-  TSubscribedCallHistory() : fSubscription([this](const CallRecord& call) { Add(call); }) {}
+  SubscribedCallHistory() : fSubscription([this](const CallRecord& call) { Add(call); }) {}
 
  private:
   CallSubscription fSubscription;

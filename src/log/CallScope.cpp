@@ -7,9 +7,9 @@
 namespace relay {
 namespace {
 // A call's own: kept per fiber where calls run on fibers.
-const int kCurrentSlot = TFiber::NewLocalSlot();
-CallScope* Current() { return static_cast<CallScope*>(TFiber::Local(kCurrentSlot)); }
-void SetCurrent(CallScope* aScope) { TFiber::Local(kCurrentSlot) = aScope; }
+const int kCurrentSlot = Fiber::NewLocalSlot();
+CallScope* Current() { return static_cast<CallScope*>(Fiber::Local(kCurrentSlot)); }
+void SetCurrent(CallScope* aScope) { Fiber::Local(kCurrentSlot) = aScope; }
 }  // namespace
 
 CallScope::CallScope(std::string aClient) : fStart(std::chrono::steady_clock::now()), fOuter(Current()) {

@@ -8,7 +8,7 @@
 
 namespace relay {
 
-TLogFileSink::TLogFileSink(std::string aFilePath, std::size_t aMaxFileSize, std::size_t aMaxFiles, TTrouble aTrouble)
+LogFileSink::LogFileSink(std::string aFilePath, std::size_t aMaxFileSize, std::size_t aMaxFiles, Trouble aTrouble)
     : fFilePath(std::move(aFilePath)),
       fMaxFileSize(aMaxFileSize),
       fMaxFiles(aMaxFiles),
@@ -16,16 +16,16 @@ TLogFileSink::TLogFileSink(std::string aFilePath, std::size_t aMaxFileSize, std:
       fFile(Open()),
       fFormatter(std::make_unique<spdlog::pattern_formatter>()) {}
 
-std::shared_ptr<TLogFileSink::TFile> TLogFileSink::Open() const {
+std::shared_ptr<LogFileSink::File> LogFileSink::Open() const {
   spdlog::file_event_handlers handlers;
   // Unbuffered: each line is one write that succeeds or fails whole, and a line that failed is
   // never written later behind the ones after it.
   handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { std::setvbuf(file, nullptr, _IONBF, 0); };
   // Older files are numbered before the extension: ProxyServer.1.log, ProxyServer.2.log, ...
-  return std::make_shared<TFile>(fFilePath, fMaxFileSize, fMaxFiles - 1, false, handlers);
+  return std::make_shared<File>(fFilePath, fMaxFileSize, fMaxFiles - 1, false, handlers);
 }
 
-void TLogFileSink::log(const spdlog::details::log_msg& aMessage) {
+void LogFileSink::log(const spdlog::details::log_msg& aMessage) {
   std::lock_guard lock(fLock);
   try {
     fFile->log(aMessage);
@@ -36,7 +36,7 @@ void TLogFileSink::log(const spdlog::details::log_msg& aMessage) {
   Succeeded();
 }
 
-void TLogFileSink::Failed(const std::string& aWhy) {
+void LogFileSink::Failed(const std::string& aWhy) {
   ++fWriteFailures;
   ++fLostSinceFailing;
   if (fFailing) return;
@@ -48,7 +48,7 @@ void TLogFileSink::Failed(const std::string& aWhy) {
                                    .Text());
 }
 
-void TLogFileSink::Succeeded() {
+void LogFileSink::Succeeded() {
   if (!fFailing) return;
   fFailing = false;
   const std::string line =
@@ -62,22 +62,22 @@ void TLogFileSink::Succeeded() {
   fTrouble(spdlog::level::info, line);
 }
 
-void TLogFileSink::flush() {
+void LogFileSink::flush() {
   // Nothing is buffered: every line went through when it was logged.
 }
 
-void TLogFileSink::set_pattern(const std::string& aPattern) {
+void LogFileSink::set_pattern(const std::string& aPattern) {
   set_formatter(std::make_unique<spdlog::pattern_formatter>(aPattern));
 }
 
-void TLogFileSink::set_formatter(std::unique_ptr<spdlog::formatter> aFormatter) {
+void LogFileSink::set_formatter(std::unique_ptr<spdlog::formatter> aFormatter) {
   std::lock_guard lock(fLock);
   fFile->set_formatter(aFormatter->clone());
   fFormatter = std::move(aFormatter);
 }
 
-void TLogFileSink::Reopen() {
-  std::shared_ptr<TFile> file = Open();  // outside the lock: lines go on to the old file meanwhile
+void LogFileSink::Reopen() {
+  std::shared_ptr<File> file = Open();  // outside the lock: lines go on to the old file meanwhile
   std::lock_guard lock(fLock);
   file->set_formatter(fFormatter->clone());
   fFile.swap(file);

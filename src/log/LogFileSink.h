@@ -12,13 +12,13 @@
 
 namespace relay {
 
-class TLogFileSink final : public spdlog::sinks::sink {
+class LogFileSink final : public spdlog::sinks::sink {
  public:
   // Told when lines stop reaching the file, with why, and when they reach it again: once each.
-  using TTrouble = std::function<void(spdlog::level::level_enum aLevel, const std::string& aLine)>;
+  using Trouble = std::function<void(spdlog::level::level_enum aLevel, const std::string& aLine)>;
 
   // Raises spdlog_ex when the file cannot be opened for writing.
-  TLogFileSink(std::string aFilePath, std::size_t aMaxFileSize, std::size_t aMaxFiles, TTrouble aTrouble);
+  LogFileSink(std::string aFilePath, std::size_t aMaxFileSize, std::size_t aMaxFiles, Trouble aTrouble);
 
   void log(const spdlog::details::log_msg& aMessage) override;
   void flush() override;
@@ -32,16 +32,16 @@ class TLogFileSink final : public spdlog::sinks::sink {
   std::uint64_t WriteFailures() const noexcept { return fWriteFailures; }
 
  private:
-  using TFile = spdlog::sinks::rotating_file_sink_st;
-  std::shared_ptr<TFile> Open() const;
+  using File = spdlog::sinks::rotating_file_sink_st;
+  std::shared_ptr<File> Open() const;
   void Failed(const std::string& aWhy);
   void Succeeded();
 
   const std::string fFilePath;
   const std::size_t fMaxFileSize, fMaxFiles;
-  const TTrouble fTrouble;
+  const Trouble fTrouble;
   std::mutex fLock;
-  std::shared_ptr<TFile> fFile;
+  std::shared_ptr<File> fFile;
   std::unique_ptr<spdlog::formatter> fFormatter;  // kept for the file opened next
   std::atomic<std::uint64_t> fWriteFailures = 0;
   std::uint64_t fLostSinceFailing = 0;

@@ -28,26 +28,26 @@ std::string AttemptFailureText(const AttemptRecord& anAttempt) {
   return text;
 }
 
-TRecentCalls::TRecentCalls() : fSubscription([this](const CallRecord& call) { Add(call); }) {}
+RecentCalls::RecentCalls() : fSubscription([this](const CallRecord& call) { Add(call); }) {}
 
-std::uint64_t TRecentCalls::Version() const {
+std::uint64_t RecentCalls::Version() const {
   std::lock_guard lock(fLock);
   return fVersion;
 }
 
-TRecentCalls::TSnapshot TRecentCalls::Snapshot() const {
+RecentCalls::SnapshotList RecentCalls::Snapshot() const {
   std::lock_guard lock(fLock);
   return {fVersion, {fCalls.begin(), fCalls.end()}, fServers};
 }
 
-void TRecentCalls::Add(const CallRecord& aCall) {
-  TRecentCall recent{aCall.started,  ShownValue(aCall.operation), ShownValue(aCall.hospitalCode),
+void RecentCalls::Add(const CallRecord& aCall) {
+  RecentCall recent{aCall.started,  ShownValue(aCall.operation), ShownValue(aCall.hospitalCode),
                      aCall.result,   CallOutcome(aCall),          aCall.duration};
   std::lock_guard lock(fLock);
   fCalls.push_front(std::move(recent));
   if (fCalls.size() > kCalls) fCalls.pop_back();
   for (const AttemptRecord& attempt : aCall.attempts) {
-    TServerContact& server = fServers[attempt.server];
+    ServerContact& server = fServers[attempt.server];
     if (attempt.outcome == AttemptOutcome::Answered) {
       server.lastSuccess = attempt.ended;
     } else {

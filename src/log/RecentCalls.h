@@ -15,7 +15,7 @@
 
 namespace relay {
 
-struct TRecentCall {
+struct RecentCall {
   std::chrono::system_clock::time_point started;
   std::string operation;
   std::string hospitalCode;
@@ -25,35 +25,35 @@ struct TRecentCall {
 };
 
 // What the calls have shown of one server line.
-struct TServerContact {
+struct ServerContact {
   std::chrono::system_clock::time_point lastSuccess{};  // never: the epoch
   std::chrono::system_clock::time_point lastFailure{};
   std::string failure;  // the outcome and reason of the last failure
 };
 
-class TRecentCalls {
+class RecentCalls {
  public:
   static constexpr std::size_t kCalls = 100;
 
   // Takes every call that ends while it lives.
-  TRecentCalls();
+  RecentCalls();
 
-  struct TSnapshot {
+  struct SnapshotList {
     std::uint64_t version = 0;
-    std::vector<TRecentCall> calls;                   // the newest first
-    std::map<std::string, TServerContact> servers;  // by server line
+    std::vector<RecentCall> calls;                   // the newest first
+    std::map<std::string, ServerContact> servers;  // by server line
   };
   // Changes with every call added: a reader that saw this version has nothing new to show.
   std::uint64_t Version() const;
-  TSnapshot Snapshot() const;
+  SnapshotList Snapshot() const;
 
   void Add(const CallRecord& aCall);
 
  private:
   mutable std::mutex fLock;
   std::uint64_t fVersion = 0;
-  std::deque<TRecentCall> fCalls;
-  std::map<std::string, TServerContact> fServers;
+  std::deque<RecentCall> fCalls;
+  std::map<std::string, ServerContact> fServers;
   CallSubscription fSubscription;  // last: it ends before the record it writes into
 };
 

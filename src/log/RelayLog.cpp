@@ -66,7 +66,7 @@ RelayLog::RelayLog(const LogOptions& anOptions) {
     if (told) told(level != spdlog::level::info, line);
   };
   try {
-    fFile = std::make_shared<TLogFileSink>(anOptions.filePath, anOptions.maxFileSize, anOptions.maxFiles, trouble);
+    fFile = std::make_shared<LogFileSink>(anOptions.filePath, anOptions.maxFileSize, anOptions.maxFiles, trouble);
   } catch (const spdlog::spdlog_ex& error) {
     throw EFOpenError(error.what());
   }

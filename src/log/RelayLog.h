@@ -21,7 +21,7 @@ class logger;
 
 namespace relay {
 
-class TLogFileSink;
+class LogFileSink;
 
 struct LogOptions {
   std::string filePath;  // the current file; older ones get .1, .2, ... before the extension
@@ -47,7 +47,7 @@ class RelayLog {
   std::uint64_t WriteFailures() const noexcept;
 
  private:
-  std::shared_ptr<TLogFileSink> fFile;
+  std::shared_ptr<LogFileSink> fFile;
   std::shared_ptr<spdlog::logger> fLogger;
   CallSubscription fCalls;
 };

@@ -8,23 +8,23 @@ namespace relay {
 
 namespace {
 // A call's own: kept per fiber where calls run on fibers.
-const int kCurrentSlot = TFiber::NewLocalSlot();
-TCallerLink* CurrentLink() { return static_cast<TCallerLink*>(TFiber::Local(kCurrentSlot)); }
-void SetCurrentLink(TCallerLink* aLink) { TFiber::Local(kCurrentSlot) = aLink; }
+const int kCurrentSlot = Fiber::NewLocalSlot();
+CallerLink* CurrentLink() { return static_cast<CallerLink*>(Fiber::Local(kCurrentSlot)); }
+void SetCurrentLink(CallerLink* aLink) { Fiber::Local(kCurrentSlot) = aLink; }
 
 // A waiter is resumed from its own thread's loop: until it has suspended, its fiber holds that thread.
-void ResumeLater(TFiber& aFiber) {
+void ResumeLater(Fiber& aFiber) {
   boost::asio::post(aFiber.Executor(), [fiber = &aFiber] { fiber->Resume(); });
 }
 }  // namespace
 
-void TUpstreamPlaces::SetCount(std::size_t aCount) {
+void UpstreamPlaces::SetCount(std::size_t aCount) {
   std::lock_guard lock(fLock);
   fCount = aCount;
 }
 
-bool TUpstreamPlaces::Take(TFiber& aFiber, TStopSignal* aStop, TStopSignal& aHangUp) {
-  TWaiter waiter{&aFiber};
+bool UpstreamPlaces::Take(Fiber& aFiber, StopSignal* aStop, StopSignal& aHangUp) {
+  Waiter waiter{&aFiber};
   {
     std::lock_guard lock(fLock);
     if (fQueue.empty() && fTaken < fCount) {
@@ -33,7 +33,7 @@ bool TUpstreamPlaces::Take(TFiber& aFiber, TStopSignal* aStop, TStopSignal& aHan
     }
     waiter.at = fQueue.insert(fQueue.end(), &waiter);
   }
-  TStopSignal* cancels[] = {aStop, &aHangUp};
+  StopSignal* cancels[] = {aStop, &aHangUp};
   std::uint64_t ids[2] = {};
   for (int i = 0; i < 2; ++i) {
     if (cancels[i] != nullptr && !cancels[i]->Subscribe(ids[i], [this, &waiter] { Withdraw(waiter); })) {
@@ -48,13 +48,13 @@ bool TUpstreamPlaces::Take(TFiber& aFiber, TStopSignal* aStop, TStopSignal& aHan
 }
 
 // A freed place goes straight to the first waiter, so no call can overtake the queue.
-void TUpstreamPlaces::Give() {
+void UpstreamPlaces::Give() {
   std::unique_lock lock(fLock);
   if (fQueue.empty() || fTaken > fCount) {
     --fTaken;
     return;
   }
-  TWaiter& next = *fQueue.front();
+  Waiter& next = *fQueue.front();
   fQueue.pop_front();
   next.queued = false;
   next.granted = true;
@@ -62,7 +62,7 @@ void TUpstreamPlaces::Give() {
   ResumeLater(*next.fiber);
 }
 
-void TUpstreamPlaces::Withdraw(TWaiter& aWaiter) {
+void UpstreamPlaces::Withdraw(Waiter& aWaiter) {
   std::unique_lock lock(fLock);
   if (!aWaiter.queued) return;
   fQueue.erase(aWaiter.at);
@@ -71,30 +71,30 @@ void TUpstreamPlaces::Withdraw(TWaiter& aWaiter) {
   ResumeLater(*aWaiter.fiber);
 }
 
-void TCallerLink::HangUp() {
+void CallerLink::HangUp() {
   fHungUp.Stop();
   GivePlace();
 }
 
 // The caller may hang up between the place being given to this call and the call going on.
-bool TCallerLink::TakePlace(TStopSignal* aStop) {
-  TFiber* fiber = TFiber::Current();
+bool CallerLink::TakePlace(StopSignal* aStop) {
+  Fiber* fiber = Fiber::Current();
   if (fiber == nullptr || fHoldsPlace) return true;  // off a fiber no call can wait its turn
   fHoldsPlace = fPlaces.Take(*fiber, aStop, fHungUp);
   if (fHungUp.Stopped() || (aStop != nullptr && aStop->Stopped())) GivePlace();
   return fHoldsPlace;
 }
 
-void TCallerLink::GivePlace() {
+void CallerLink::GivePlace() {
   if (!fHoldsPlace) return;
   fHoldsPlace = false;
   fPlaces.Give();
 }
 
-TCallerLink* TCallerLink::Current() { return CurrentLink(); }
+CallerLink* CallerLink::Current() { return CurrentLink(); }
 
-TCallerLink::TScope::TScope(TCallerLink& aLink) : fPrevious(CurrentLink()) { SetCurrentLink(&aLink); }
+CallerLink::Scope::Scope(CallerLink& aLink) : fPrevious(CurrentLink()) { SetCurrentLink(&aLink); }
 
-TCallerLink::TScope::~TScope() { SetCurrentLink(fPrevious); }
+CallerLink::Scope::~Scope() { SetCurrentLink(fPrevious); }
 
 }  // namespace relay

@@ -44,14 +44,14 @@ int DaysInMonth(int year, int month) noexcept {
 
 }  // namespace
 
-TDateTime EncodeDate(int year, int month, int day) {
+DateTime EncodeDate(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
     throw EConvertError("Invalid argument to date encode");
-  return static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+  return static_cast<DateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
                                 kEpochFrom1970);
 }
 
-TDateTime EncodeTime(int hour, int minute, int second, int microsecond) {
+DateTime EncodeTime(int hour, int minute, int second, int microsecond) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || microsecond < 0 ||
       microsecond > 999'999)
     throw EConvertError("Invalid argument to time encode");
@@ -59,21 +59,21 @@ TDateTime EncodeTime(int hour, int minute, int second, int microsecond) {
   return static_cast<double>(us) / static_cast<double>(kMicrosecondsPerDay);
 }
 
-TDateTime ComposeDateTime(TDateTime date, TDateTime time) noexcept {
+DateTime ComposeDateTime(DateTime date, DateTime time) noexcept {
   return date < 0 ? date - time : date + time;
 }
 
-TDateTime EncodeDateTime(const TDateTimeParts& p) {
+DateTime EncodeDateTime(const DateTimeParts& p) {
   return ComposeDateTime(EncodeDate(p.year, p.month, p.day), EncodeTime(p.hour, p.minute, p.second, p.microsecond));
 }
 
-std::int64_t DateTimeToMicroseconds(TDateTime value) noexcept {
+std::int64_t DateTimeToMicroseconds(DateTime value) noexcept {
   double days = std::trunc(value);
   std::int64_t time = std::llround(std::fabs(value - days) * static_cast<double>(kMicrosecondsPerDay));
   return static_cast<std::int64_t>(days) * kMicrosecondsPerDay + time;
 }
 
-TDateTime MicrosecondsToDateTime(std::int64_t microseconds) noexcept {
+DateTime MicrosecondsToDateTime(std::int64_t microseconds) noexcept {
   std::int64_t days = microseconds / kMicrosecondsPerDay;
   std::int64_t time = microseconds % kMicrosecondsPerDay;
   if (time < 0) {
@@ -83,7 +83,7 @@ TDateTime MicrosecondsToDateTime(std::int64_t microseconds) noexcept {
   return ComposeDateTime(static_cast<double>(days), static_cast<double>(time) / static_cast<double>(kMicrosecondsPerDay));
 }
 
-TDateTimeParts DecodeDateTime(TDateTime value) noexcept {
+DateTimeParts DecodeDateTime(DateTime value) noexcept {
   std::int64_t us = DateTimeToMicroseconds(value);
   std::int64_t days = us / kMicrosecondsPerDay;
   std::int64_t time = us % kMicrosecondsPerDay;
@@ -91,7 +91,7 @@ TDateTimeParts DecodeDateTime(TDateTime value) noexcept {
     days -= 1;
     time += kMicrosecondsPerDay;
   }
-  TDateTimeParts parts;
+  DateTimeParts parts;
   CivilFromDays(days + kEpochFrom1970, parts.year, parts.month, parts.day);
   parts.microsecond = static_cast<int>(time % 1'000'000);
   std::int64_t seconds = time / 1'000'000;
@@ -101,7 +101,7 @@ TDateTimeParts DecodeDateTime(TDateTime value) noexcept {
   return parts;
 }
 
-TDateTime Now() {
+DateTime Now() {
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);

@@ -7,29 +7,29 @@
 
 namespace relay {
 
-using TDateTime = double;  // days since 1899-12-30, local time, fraction = time of day
+using DateTime = double;  // days since 1899-12-30, local time, fraction = time of day
 
-struct TDateTimeParts {
+struct DateTimeParts {
   int year = 1899, month = 12, day = 30;
   int hour = 0, minute = 0, second = 0;
   int microsecond = 0;
 };
 
 // Impossible dates and times raise EConvertError.
-TDateTime EncodeDate(int year, int month, int day);
-TDateTime EncodeTime(int hour, int minute, int second, int microsecond = 0);
+DateTime EncodeDate(int year, int month, int day);
+DateTime EncodeTime(int hour, int minute, int second, int microsecond = 0);
 // Joins a date and a time of day with the backwards rule for dates before 1899-12-30.
-TDateTime ComposeDateTime(TDateTime date, TDateTime time) noexcept;
-TDateTime EncodeDateTime(const TDateTimeParts& parts);
+DateTime ComposeDateTime(DateTime date, DateTime time) noexcept;
+DateTime EncodeDateTime(const DateTimeParts& parts);
 // Rounded to the microsecond.
-TDateTimeParts DecodeDateTime(TDateTime value) noexcept;
+DateTimeParts DecodeDateTime(DateTime value) noexcept;
 
 // Microseconds since 1899-12-30 00:00 on a straight time line, and back.
-std::int64_t DateTimeToMicroseconds(TDateTime value) noexcept;
-TDateTime MicrosecondsToDateTime(std::int64_t microseconds) noexcept;
+std::int64_t DateTimeToMicroseconds(DateTime value) noexcept;
+DateTime MicrosecondsToDateTime(std::int64_t microseconds) noexcept;
 
 // The current local date and time.
-TDateTime Now();
+DateTime Now();
 
 // A moment as calendar fields, in local time or in UTC (thread-safe on every platform).
 std::tm LocalCalendar(std::time_t time) noexcept;

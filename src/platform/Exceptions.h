@@ -7,7 +7,7 @@
 
 namespace relay {
 
-class TROSerializer;
+class Serializer;
 
 class Exception : public std::exception {
  public:
@@ -40,8 +40,8 @@ class Exception : public std::exception {
 // detail element transports.
 class EROException : public Exception {
   RELAY_EXCEPTION_CLASS_BODY(EROException, Exception)
-  virtual void ReadException(TROSerializer&) {}
-  virtual void WriteException(TROSerializer&) const {}
+  virtual void ReadException(Serializer&) {}
+  virtual void WriteException(Serializer&) const {}
 };
 
 RELAY_EXCEPTION_CLASS(EROServerException, EROException)

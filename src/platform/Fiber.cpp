@@ -18,8 +18,8 @@ namespace {
 // Reserved per fiber; only the pages a call touches take memory.
 constexpr std::size_t kStackSize = 1024 * 1024;
 
-thread_local TFiber* tCurrent = nullptr;
-thread_local void* tThreadLocals[TFiber::kLocalSlots] = {};
+thread_local Fiber* tCurrent = nullptr;
+thread_local void* tThreadLocals[Fiber::kLocalSlots] = {};
 std::atomic<int> gNextSlot = 0;
 }  // namespace
 
@@ -33,37 +33,37 @@ void* ThreadFiber() {
 }
 }  // namespace
 
-struct TFiber::TContext {
+struct Fiber::Context {
   void* self = nullptr;
   void* resumedFrom = nullptr;
 
-  static void WINAPI Run(void* aFiber) { RunBodies(*static_cast<TFiber*>(aFiber)); }
+  static void WINAPI Run(void* aFiber) { RunBodies(*static_cast<Fiber*>(aFiber)); }
 };
 
-TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
-  fContext->self = CreateFiberEx(64 * 1024, kStackSize, FIBER_FLAG_FLOAT_SWITCH, &TContext::Run, this);
+Fiber::Fiber() : fContext(std::make_unique<Context>()) {
+  fContext->self = CreateFiberEx(64 * 1024, kStackSize, FIBER_FLAG_FLOAT_SWITCH, &Context::Run, this);
   if (fContext->self == nullptr) throw std::bad_alloc();
 }
 
-TFiber::~TFiber() { DeleteFiber(fContext->self); }
+Fiber::~Fiber() { DeleteFiber(fContext->self); }
 
-void TFiber::Resume() {
+void Fiber::Resume() {
   fContext->resumedFrom = ThreadFiber();
   tCurrent = this;
   SwitchToFiber(fContext->self);
   tCurrent = nullptr;
 }
 
-void TFiber::Suspend() { SwitchToFiber(fContext->resumedFrom); }
+void Fiber::Suspend() { SwitchToFiber(fContext->resumedFrom); }
 #else
 // Boost.Context switches stacks without a system call (ucontext's switch sets the signal mask).
-struct TFiber::TContext {
+struct Fiber::Context {
   boost::context::fiber self;
   boost::context::fiber resumedFrom;
 };
 
 // The stack is reserved with a guard page below it, so an overflow faults instead of writing past.
-TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
+Fiber::Fiber() : fContext(std::make_unique<Context>()) {
   fContext->self = boost::context::fiber(std::allocator_arg, boost::context::protected_fixedsize_stack(kStackSize),
                                          [this](boost::context::fiber&& aResumer) {
                                            fContext->resumedFrom = std::move(aResumer);
@@ -72,25 +72,25 @@ TFiber::TFiber() : fContext(std::make_unique<TContext>()) {
                                          });
 }
 
-TFiber::~TFiber() = default;
+Fiber::~Fiber() = default;
 
-void TFiber::Resume() {
+void Fiber::Resume() {
   tCurrent = this;
   fContext->self = std::move(fContext->self).resume();
   tCurrent = nullptr;
 }
 
-void TFiber::Suspend() { fContext->resumedFrom = std::move(fContext->resumedFrom).resume(); }
+void Fiber::Suspend() { fContext->resumedFrom = std::move(fContext->resumedFrom).resume(); }
 #endif
 
-void TFiber::Start(TBody aBody, boost::asio::any_io_executor anExecutor) {
+void Fiber::Start(Body aBody, boost::asio::any_io_executor anExecutor) {
   fBody = std::move(aBody);
   fExecutor = std::move(anExecutor);
   for (void*& local : fLocals) local = nullptr;
 }
 
 // The fiber's whole life: each body in turn, suspending after each until the next is given.
-void TFiber::RunBodies(TFiber& aSelf) {
+void Fiber::RunBodies(Fiber& aSelf) {
   for (;;) {
     if (aSelf.fBody) {
       try {
@@ -105,14 +105,14 @@ void TFiber::RunBodies(TFiber& aSelf) {
   }
 }
 
-TFiber* TFiber::Current() { return tCurrent; }
+Fiber* Fiber::Current() { return tCurrent; }
 
-int TFiber::NewLocalSlot() {
+int Fiber::NewLocalSlot() {
   int slot = gNextSlot++;
   if (slot >= kLocalSlots) std::terminate();
   return slot;
 }
 
-void*& TFiber::Local(int aSlot) { return tCurrent ? tCurrent->fLocals[aSlot] : tThreadLocals[aSlot]; }
+void*& Fiber::Local(int aSlot) { return tCurrent ? tCurrent->fLocals[aSlot] : tThreadLocals[aSlot]; }
 
 }  // namespace relay

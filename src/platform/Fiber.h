@@ -9,20 +9,20 @@
 
 namespace relay {
 
-class TFiber {
+class Fiber {
  public:
-  using TBody = std::function<void()>;
+  using Body = std::function<void()>;
 
   // Pointers kept per fiber: the running fiber's own, the thread's outside fibers.
   static constexpr int kLocalSlots = 4;
 
-  TFiber();
-  ~TFiber();
-  TFiber(const TFiber&) = delete;
-  TFiber& operator=(const TFiber&) = delete;
+  Fiber();
+  ~Fiber();
+  Fiber(const Fiber&) = delete;
+  Fiber& operator=(const Fiber&) = delete;
 
   // Gives an idle fiber its next body and the executor whose thread runs it; Resume starts it.
-  void Start(TBody aBody, boost::asio::any_io_executor anExecutor);
+  void Start(Body aBody, boost::asio::any_io_executor anExecutor);
   // Runs the fiber until it suspends or its body returns. Never from inside a fiber.
   void Resume();
   // From inside the fiber: back to where it was resumed from.
@@ -30,18 +30,18 @@ class TFiber {
   const boost::asio::any_io_executor& Executor() const { return fExecutor; }
 
   // The fiber running on this thread, or none.
-  static TFiber* Current();
+  static Fiber* Current();
   // A new slot for Local; a process has kLocalSlots of them.
   static int NewLocalSlot();
   static void*& Local(int aSlot);
 
  private:
-  struct TContext;
-  friend struct TContext;
-  static void RunBodies(TFiber& aSelf);
+  struct Context;
+  friend struct Context;
+  static void RunBodies(Fiber& aSelf);
 
-  std::unique_ptr<TContext> fContext;
-  TBody fBody;
+  std::unique_ptr<Context> fContext;
+  Body fBody;
   boost::asio::any_io_executor fExecutor;
   void* fLocals[kLocalSlots] = {};
 };

@@ -44,9 +44,9 @@ std::string NonRegularFileKind(const std::string& fileName) {
 namespace {
 std::wstring Wide(const std::string& fileName) { return PathFromUtf8(fileName).wstring(); }
 
-struct THandle {
+struct FileHandle {
   HANDLE handle;
-  ~THandle() {
+  ~FileHandle() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
 };
@@ -54,7 +54,7 @@ struct THandle {
 
 std::optional<std::string> FileIdentity(const std::string& fileName) {
   // No inode numbers here: the volume serial and the file index name the file.
-  THandle file{::CreateFileW(Wide(fileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  FileHandle file{::CreateFileW(Wide(fileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   BY_HANDLE_FILE_INFORMATION info{};
   if (file.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file.handle, &info)) return std::nullopt;

@@ -18,21 +18,21 @@ int HexValue(char c) {
 }
 }  // namespace
 
-bool TGUID::IsEmpty() const noexcept {
+bool Guid::IsEmpty() const noexcept {
   for (auto b : bytes)
     if (b != 0) return false;
   return true;
 }
 
-TGUID NewGuid() {
-  TGUID g;
+Guid NewGuid() {
+  Guid g;
   if (RAND_bytes(g.bytes.data(), int(g.bytes.size())) != 1) throw Exception("Cannot generate a GUID");
   g.bytes[6] = std::uint8_t((g.bytes[6] & 0x0F) | 0x40);
   g.bytes[8] = std::uint8_t((g.bytes[8] & 0x3F) | 0x80);
   return g;
 }
 
-std::string GUIDToString(const TGUID& guid) {
+std::string GUIDToString(const Guid& guid) {
   std::string out = "{00000000-0000-0000-0000-000000000000}";
   for (int i = 0; i < 16; ++i) {
     out[kPairOffsets[i]] = kHex[guid.bytes[i] >> 4];
@@ -41,12 +41,12 @@ std::string GUIDToString(const TGUID& guid) {
   return out;
 }
 
-TGUID StringToGUID(std::string_view text) {
+Guid StringToGUID(std::string_view text) {
   auto invalid = [&] { return EConvertError("'" + std::string(text) + "' is not a valid GUID value"); };
   if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-' || text[14] != '-' ||
       text[19] != '-' || text[24] != '-')
     throw invalid();
-  TGUID g;
+  Guid g;
   for (int i = 0; i < 16; ++i) {
     int high = HexValue(text[kPairOffsets[i]]), low = HexValue(text[kPairOffsets[i] + 1]);
     if (high < 0 || low < 0) throw invalid();

@@ -7,17 +7,17 @@
 
 namespace relay {
 
-struct TGUID {
+struct Guid {
   std::array<std::uint8_t, 16> bytes{};
   bool IsEmpty() const noexcept;
-  friend bool operator==(const TGUID&, const TGUID&) = default;
+  friend bool operator==(const Guid&, const Guid&) = default;
 };
 
 // A random (version 4) GUID.
-TGUID NewGuid();
+Guid NewGuid();
 // Upper-case hexadecimal digits in braces.
-std::string GUIDToString(const TGUID& guid);
+std::string GUIDToString(const Guid& guid);
 // Parses the 38-character form (hex digits in either case); anything else raises EConvertError.
-TGUID StringToGUID(std::string_view text);
+Guid StringToGUID(std::string_view text);
 
 }  // namespace relay

@@ -85,16 +85,16 @@ DWORD RunningServiceProcess(const std::string& aService) {
 
 }  // namespace
 
-std::optional<TPortHolder> PortHolder(int aPort, const std::string& aLikelyService) {
+std::optional<PortHolder> FindPortHolder(int aPort, const std::string& aLikelyService) {
   const DWORD process = ListeningProcess(aPort);
   if (process == kNobody) return std::nullopt;
-  if (process != 0) return TPortHolder{ProgramName(process), process, ServiceName(process)};
+  if (process != 0) return PortHolder{ProgramName(process), process, ServiceName(process)};
   const DWORD service = RunningServiceProcess(aLikelyService);
   if (service == 0) return std::nullopt;
-  return TPortHolder{ProgramName(service), service, aLikelyService};
+  return PortHolder{ProgramName(service), service, aLikelyService};
 }
 #else
-std::optional<TPortHolder> PortHolder(int, const std::string&) { return std::nullopt; }
+std::optional<PortHolder> FindPortHolder(int, const std::string&) { return std::nullopt; }
 #endif
 
 }  // namespace relay

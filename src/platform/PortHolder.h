@@ -5,7 +5,7 @@
 
 namespace relay {
 
-struct TPortHolder {
+struct PortHolder {
   std::string program;  // "ProxyServer.exe"
   unsigned long process = 0;
   std::string service;  // the Windows service that runs in the process; empty: none
@@ -13,6 +13,6 @@ struct TPortHolder {
 
 // Who listens on aPort (IPv4, TCP); nothing when the system does not tell (Linux) or nobody does.
 // Where the system lists the port without its process (Wine), a running aLikelyService is named.
-std::optional<TPortHolder> PortHolder(int aPort, const std::string& aLikelyService);
+std::optional<PortHolder> FindPortHolder(int aPort, const std::string& aLikelyService);
 
 }  // namespace relay

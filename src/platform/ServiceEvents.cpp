@@ -19,34 +19,34 @@ namespace relay {
 #ifdef _WIN32
 
 namespace {
-struct TQueue {
+struct EventQueue {
   std::mutex lock;
   std::condition_variable posted;
-  std::deque<TServiceEvent> events;
+  std::deque<ServiceEvent> events;
 };
-TQueue& Queue() {
-  static auto* queue = new TQueue;  // the control handler may post while the process ends
+EventQueue& Queue() {
+  static auto* queue = new EventQueue;  // the control handler may post while the process ends
   return *queue;
 }
 
 BOOL WINAPI OnConsoleControl(DWORD control) {
   if (control != CTRL_C_EVENT && control != CTRL_BREAK_EVENT && control != CTRL_CLOSE_EVENT) return FALSE;
-  PostServiceEvent(TServiceEvent::kStop);
+  PostServiceEvent(ServiceEvent::kStop);
   return TRUE;
 }
 }  // namespace
 
-TServiceEvents::TServiceEvents() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+ServiceEvents::ServiceEvents() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
-TServiceEvent TServiceEvents::Wait(std::chrono::seconds timeout) {
+ServiceEvent ServiceEvents::Wait(std::chrono::seconds timeout) {
   std::unique_lock lock(Queue().lock);
-  if (!Queue().posted.wait_for(lock, timeout, [] { return !Queue().events.empty(); })) return TServiceEvent::kTimeout;
-  const TServiceEvent event = Queue().events.front();
+  if (!Queue().posted.wait_for(lock, timeout, [] { return !Queue().events.empty(); })) return ServiceEvent::kTimeout;
+  const ServiceEvent event = Queue().events.front();
   Queue().events.pop_front();
   return event;
 }
 
-void PostServiceEvent(TServiceEvent event) {
+void PostServiceEvent(ServiceEvent event) {
   {
     std::lock_guard lock(Queue().lock);
     Queue().events.push_back(event);
@@ -65,24 +65,24 @@ sigset_t ServiceSignals() {
 }
 }  // namespace
 
-TServiceEvents::TServiceEvents() {
+ServiceEvents::ServiceEvents() {
   const sigset_t signals = ServiceSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-TServiceEvent TServiceEvents::Wait(std::chrono::seconds timeout) {
+ServiceEvent ServiceEvents::Wait(std::chrono::seconds timeout) {
   const sigset_t signals = ServiceSignals();
   const timespec limit{static_cast<time_t>(timeout.count()), 0};
   for (;;) {
     const int signal = sigtimedwait(&signals, nullptr, &limit);
-    if (signal == SIGHUP) return TServiceEvent::kReload;
-    if (signal >= 0) return TServiceEvent::kStop;
-    if (errno == EAGAIN) return TServiceEvent::kTimeout;
+    if (signal == SIGHUP) return ServiceEvent::kReload;
+    if (signal >= 0) return ServiceEvent::kStop;
+    if (errno == EAGAIN) return ServiceEvent::kTimeout;
   }
 }
 
 // Signals arrive through Wait's sigtimedwait alone here.
-void PostServiceEvent(TServiceEvent event) { ::kill(::getpid(), event == TServiceEvent::kReload ? SIGHUP : SIGTERM); }
+void PostServiceEvent(ServiceEvent event) { ::kill(::getpid(), event == ServiceEvent::kReload ? SIGHUP : SIGTERM); }
 
 #endif
 

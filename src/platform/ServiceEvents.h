@@ -5,21 +5,21 @@
 
 namespace relay {
 
-enum class TServiceEvent { kStop, kReload, kTimeout };
+enum class ServiceEvent { kStop, kReload, kTimeout };
 
 // Made on the main thread before any other thread starts: on Linux it blocks the signals in every
 // thread, so they arrive only where WaitForServiceEvent waits for them.
-class TServiceEvents {
+class ServiceEvents {
  public:
-  TServiceEvents();
-  TServiceEvents(const TServiceEvents&) = delete;
-  TServiceEvents& operator=(const TServiceEvents&) = delete;
+  ServiceEvents();
+  ServiceEvents(const ServiceEvents&) = delete;
+  ServiceEvents& operator=(const ServiceEvents&) = delete;
 
   // The next request, or kTimeout when none came within the time given.
-  TServiceEvent Wait(std::chrono::seconds timeout);
+  ServiceEvent Wait(std::chrono::seconds timeout);
 };
 
 // Hands a request to the waiting service (Windows: from the control handler or Ctrl-C).
-void PostServiceEvent(TServiceEvent event);
+void PostServiceEvent(ServiceEvent event);
 
 }  // namespace relay

@@ -6,12 +6,12 @@ namespace relay {
 
 namespace {
 // A call's own: kept per fiber where calls run on fibers.
-const int kCurrentSlot = TFiber::NewLocalSlot();
-TStopSignal* CurrentSignal() { return static_cast<TStopSignal*>(TFiber::Local(kCurrentSlot)); }
-void SetCurrentSignal(TStopSignal* aSignal) { TFiber::Local(kCurrentSlot) = aSignal; }
+const int kCurrentSlot = Fiber::NewLocalSlot();
+StopSignal* CurrentSignal() { return static_cast<StopSignal*>(Fiber::Local(kCurrentSlot)); }
+void SetCurrentSignal(StopSignal* aSignal) { Fiber::Local(kCurrentSlot) = aSignal; }
 }  // namespace
 
-void TStopSignal::Stop() {
+void StopSignal::Stop() {
   std::lock_guard lock(fLock);
   if (fStopped) return;
   fStopped = true;
@@ -19,12 +19,12 @@ void TStopSignal::Stop() {
   fCallbacks.clear();
 }
 
-bool TStopSignal::Stopped() const {
+bool StopSignal::Stopped() const {
   std::lock_guard lock(fLock);
   return fStopped;
 }
 
-bool TStopSignal::Subscribe(std::uint64_t& aId, TCallback aCallback) {
+bool StopSignal::Subscribe(std::uint64_t& aId, Callback aCallback) {
   std::lock_guard lock(fLock);
   if (fStopped) return false;
   aId = fNextId++;
@@ -32,15 +32,15 @@ bool TStopSignal::Subscribe(std::uint64_t& aId, TCallback aCallback) {
   return true;
 }
 
-void TStopSignal::Unsubscribe(std::uint64_t aId) {
+void StopSignal::Unsubscribe(std::uint64_t aId) {
   std::lock_guard lock(fLock);
   fCallbacks.erase(aId);
 }
 
-TStopSignal* TStopSignal::Current() { return CurrentSignal(); }
+StopSignal* StopSignal::Current() { return CurrentSignal(); }
 
-TStopSignal::TScope::TScope(TStopSignal& aSignal) : fPrevious(CurrentSignal()) { SetCurrentSignal(&aSignal); }
+StopSignal::Scope::Scope(StopSignal& aSignal) : fPrevious(CurrentSignal()) { SetCurrentSignal(&aSignal); }
 
-TStopSignal::TScope::~TScope() { SetCurrentSignal(fPrevious); }
+StopSignal::Scope::~Scope() { SetCurrentSignal(fPrevious); }
 
 }  // namespace relay

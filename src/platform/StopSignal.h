@@ -8,9 +8,9 @@
 
 namespace relay {
 
-class TStopSignal {
+class StopSignal {
  public:
-  using TCallback = std::function<void()>;
+  using Callback = std::function<void()>;
 
   // Calls every registered callback once; later registrations are refused.
   void Stop();
@@ -18,29 +18,29 @@ class TStopSignal {
 
   // Registers aCallback to run when the signal stops; false, without registering, when it already has.
   // The callback may run on another thread, under the signal's lock, until Unsubscribe returns.
-  bool Subscribe(std::uint64_t& aId, TCallback aCallback);
+  bool Subscribe(std::uint64_t& aId, Callback aCallback);
   void Unsubscribe(std::uint64_t aId);
 
   // The signal of the call the current thread is handling, or none.
-  static TStopSignal* Current();
+  static StopSignal* Current();
 
   // Names the signal of the current thread's call for the scope's life.
-  class TScope {
+  class Scope {
    public:
-    explicit TScope(TStopSignal& aSignal);
-    ~TScope();
-    TScope(const TScope&) = delete;
-    TScope& operator=(const TScope&) = delete;
+    explicit Scope(StopSignal& aSignal);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
 
    private:
-    TStopSignal* fPrevious;
+    StopSignal* fPrevious;
   };
 
  private:
   mutable std::mutex fLock;
   bool fStopped = false;
   std::uint64_t fNextId = 0;
-  std::map<std::uint64_t, TCallback> fCallbacks;
+  std::map<std::uint64_t, Callback> fCallbacks;
 };
 
 }  // namespace relay

@@ -2,11 +2,11 @@
 #pragma once
 #include <string>
 
-#include "soap/IROMessage.h"
+#include "soap/CallMessage.h"
 
 namespace relay {
 
-std::string MessageComponentName(const IROMessage& aMessage);
-std::string MessageClassName(const IROMessage& aMessage);
+std::string MessageComponentName(const CallMessage& aMessage);
+std::string MessageClassName(const CallMessage& aMessage);
 
 }  // namespace relay

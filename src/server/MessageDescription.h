@@ -3,16 +3,16 @@
 #pragma once
 #include <string>
 
-#include "platform/MemoryStream.h"
-#include "soap/IROTransport.h"
-#include "soap/uROSOAPMessage.h"
+#include "platform/ByteStream.h"
+#include "soap/Transport.h"
+#include "soap/SoapMessage.h"
 
 namespace relay {
 
 // Null when the message publishes no description.
-const TROSOAPMessage* DescribingMessage(const IROMessage* aMessage) noexcept;
+const SoapMessage* DescribingMessage(const CallMessage* aMessage) noexcept;
 
 // Writes the WSDL as the message shapes it and returns its content type.
-std::string WriteMessageWsdl(const TROSOAPMessage& aMessage, TROBinaryMemoryStream& aStream, IROTransport* aTransport);
+std::string WriteMessageWsdl(const SoapMessage& aMessage, ByteStream& aStream, Transport* aTransport);
 
 }  // namespace relay

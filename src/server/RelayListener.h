@@ -5,19 +5,19 @@
 #include <memory>
 #include <string>
 
-#include "server/uROIndyHTTPServer.h"
-#include "soap/uROSOAPMessage.h"
+#include "server/HTTPEndpoint.h"
+#include "soap/SoapMessage.h"
 
 namespace relay {
 
-struct TRelayListener {
-  std::shared_ptr<TROSOAPMessage> message;
-  std::unique_ptr<TROIndyHTTPServer> server;  // inactive; the caller switches it on
+struct RelayListener {
+  std::shared_ptr<SoapMessage> message;
+  std::unique_ptr<HTTPEndpoint> server;  // inactive; the caller switches it on
 };
 
 // anAddress empty: every IPv4 interface, bound afresh on every start. A given address is bound
 // on the first start only, as switching off forgets bindings. aPort 0: an ephemeral port,
 // readable from the server's Port() once listening.
-TRelayListener CreateRelayListener(const std::string& anAddress, int aPort);
+RelayListener CreateRelayListener(const std::string& anAddress, int aPort);
 
 }  // namespace relay

@@ -14,10 +14,10 @@ namespace {
 const std::vector<std::string> kValueOptions = {"--settings", "--pass-phrase-file", "--log", "--listen", "--status",
                                                 "--stop-grace"};
 
-const std::map<std::string, TCommandLine::TMode> kOptionModes = {
-    {"--install-service", TCommandLine::TMode::kInstallService},
-    {"--grant-access", TCommandLine::TMode::kGrantAccess},
-    {"--revoke-access", TCommandLine::TMode::kRevokeAccess}};
+const std::map<std::string, CommandLine::Mode> kOptionModes = {
+    {"--install-service", CommandLine::Mode::kInstallService},
+    {"--grant-access", CommandLine::Mode::kGrantAccess},
+    {"--revoke-access", CommandLine::Mode::kRevokeAccess}};
 
 int Seconds(const std::string& text) {
   int value = -1;
@@ -27,7 +27,7 @@ int Seconds(const std::string& text) {
   return value;
 }
 
-void SetServiceOption(TServiceOptions& options, const std::string& name, const std::string& value) {
+void SetServiceOption(ServiceOptions& options, const std::string& name, const std::string& value) {
   if (name == "--settings") options.settingsFile = value;
   else if (name == "--pass-phrase-file") options.passPhraseFile = value;
   else if (name == "--log") options.logFile = value;
@@ -38,14 +38,14 @@ void SetServiceOption(TServiceOptions& options, const std::string& name, const s
 
 }  // namespace
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  TCommandLine line;
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
   bool service = false;
   bool serviceOptionSeen = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") return {TCommandLine::TMode::kHelp, {}, {}};
-    if (argument == "--version") return {TCommandLine::TMode::kVersion, {}, {}};
+    if (argument == "--help" || argument == "-h") return {CommandLine::Mode::kHelp, {}, {}};
+    if (argument == "--version") return {CommandLine::Mode::kVersion, {}, {}};
     if (argument == "--service") {
       service = true;
       continue;
@@ -55,8 +55,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.mode = mode->second;
       continue;
     }
-    if (argument == "--uninstall-service") return {TCommandLine::TMode::kUninstallService, {}, {}};
-    if (argument == "--reload-service") return {TCommandLine::TMode::kReloadService, {}, {}};
+    if (argument == "--uninstall-service") return {CommandLine::Mode::kUninstallService, {}, {}};
+    if (argument == "--reload-service") return {CommandLine::Mode::kReloadService, {}, {}};
     const std::string name = argument.substr(0, argument.find('='));
     if (std::find(kValueOptions.begin(), kValueOptions.end(), name) != kValueOptions.end()) {
       std::string value;
@@ -73,13 +73,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     // Anything else belongs to the window library (e.g. -platform offscreen).
   }
-  if (line.mode != TCommandLine::TMode::kWindow) return line;
+  if (line.mode != CommandLine::Mode::kWindow) return line;
   if (serviceOptionSeen && !service) throw EUsageError("--settings, --pass-phrase-file, --log, --listen, --status and --stop-grace need --service");
-  if (service) line.mode = TCommandLine::TMode::kService;
+  if (service) line.mode = CommandLine::Mode::kService;
   return line;
 }
 
-TListenAddress ParseListenAddress(const std::string& text) {
+ListenAddress ParseListenAddress(const std::string& text) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) throw EUsageError("expected ADDRESS:PORT, got \"" + text + "\"");
   const std::string port = text.substr(colon + 1);

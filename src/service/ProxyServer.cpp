@@ -40,18 +40,18 @@ int OpenWindow(const std::string& program, char*[]) {
   return 0;
 }
 
-int RunService(const relay::TServiceOptions& options) {
+int RunService(const relay::ServiceOptions& options) {
   return relay::RunWindowsService(options, relay::ExecutablePath());
 }
 
-int ManageService(const relay::TCommandLine& commandLine) {
-  using TMode = relay::TCommandLine::TMode;
+int ManageService(const relay::CommandLine& commandLine) {
+  using Mode = relay::CommandLine::Mode;
   const std::string executable = relay::ExecutablePath();
   switch (commandLine.mode) {
-    case TMode::kUninstallService: return relay::UninstallWindowsService();
-    case TMode::kReloadService: return relay::ReloadWindowsService();
-    case TMode::kGrantAccess: return relay::GrantWindowsAccess(executable, commandLine.service);
-    case TMode::kRevokeAccess: return relay::RevokeWindowsAccess(executable, commandLine.service);
+    case Mode::kUninstallService: return relay::UninstallWindowsService();
+    case Mode::kReloadService: return relay::ReloadWindowsService();
+    case Mode::kGrantAccess: return relay::GrantWindowsAccess(executable, commandLine.service);
+    case Mode::kRevokeAccess: return relay::RevokeWindowsAccess(executable, commandLine.service);
     default: return relay::InstallWindowsService(executable, commandLine);
   }
 }
@@ -64,9 +64,9 @@ int OpenWindow(const std::string& program, char* argv[]) {
   return 2;
 }
 
-int RunService(const relay::TServiceOptions& options) { return relay::RunService(options, relay::ExecutablePath()); }
+int RunService(const relay::ServiceOptions& options) { return relay::RunService(options, relay::ExecutablePath()); }
 
-int ManageService(const relay::TCommandLine&) {
+int ManageService(const relay::CommandLine&) {
   std::cerr << "ProxyServer: --install-service, --uninstall-service, --reload-service, --grant-access and "
                "--revoke-access are for Windows; on Linux install the package, whose systemd unit runs the service "
                "(systemctl reload qovix-relay).\n";
@@ -83,7 +83,7 @@ int main(int argc, char* argv[]) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   const std::string program = std::filesystem::path(argv[0]).filename().string();
-  relay::TCommandLine commandLine;
+  relay::CommandLine commandLine;
   try {
     commandLine = relay::ParseCommandLine({argv + 1, argv + argc});
   } catch (const relay::EUsageError& error) {
@@ -91,15 +91,15 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   switch (commandLine.mode) {
-    case relay::TCommandLine::TMode::kHelp: std::cout << relay::UsageText(program); return 0;
-    case relay::TCommandLine::TMode::kVersion: std::cout << relay::VersionText(); return 0;
-    case relay::TCommandLine::TMode::kService: return RunService(commandLine.service);
-    case relay::TCommandLine::TMode::kInstallService:
-    case relay::TCommandLine::TMode::kUninstallService:
-    case relay::TCommandLine::TMode::kReloadService:
-    case relay::TCommandLine::TMode::kGrantAccess:
-    case relay::TCommandLine::TMode::kRevokeAccess: return ManageService(commandLine);
-    case relay::TCommandLine::TMode::kWindow: break;
+    case relay::CommandLine::Mode::kHelp: std::cout << relay::UsageText(program); return 0;
+    case relay::CommandLine::Mode::kVersion: std::cout << relay::VersionText(); return 0;
+    case relay::CommandLine::Mode::kService: return RunService(commandLine.service);
+    case relay::CommandLine::Mode::kInstallService:
+    case relay::CommandLine::Mode::kUninstallService:
+    case relay::CommandLine::Mode::kReloadService:
+    case relay::CommandLine::Mode::kGrantAccess:
+    case relay::CommandLine::Mode::kRevokeAccess: return ManageService(commandLine);
+    case relay::CommandLine::Mode::kWindow: break;
   }
   return OpenWindow(program, argv);
 }

@@ -45,7 +45,7 @@ void LabelledCounter(std::ostream& out, const char* name, const char* first, con
 
 }  // namespace
 
-void TRelayMetrics::CallFinished(const CallRecord& aCall) {
+void RelayMetrics::CallFinished(const CallRecord& aCall) {
   // A caller may name any operation; only the contract's own become label values.
   const std::string operation = FindHalcyraOperation(aCall.operation) ? aCall.operation : "other";
   const double seconds = std::chrono::duration<double>(aCall.duration).count();
@@ -95,7 +95,7 @@ std::string ReloadMetricsText(bool aLastSucceeded, std::int64_t aLastSuccess) {
   return out.str();
 }
 
-std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::vector<TServerState>& aServers) const {
+std::string RelayMetrics::Text(const ListenerFigures& aListener, const std::vector<ServerState>& aServers) const {
   std::lock_guard lock(fLock);
   std::ostringstream out;
   Header(out, "relay_calls_total", "counter", "Relayed calls that ended, by operation and outcome.");
@@ -124,7 +124,7 @@ std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::ve
   out << "relay_open_connections " << aListener.openConnections << '\n';
   Header(out, "relay_connections_refused_total", "counter",
          "Connections closed as soon as they were accepted, by the limit that closed them.");
-  const TConnectionLimits::TRefusals& refused = aListener.refusedConnections;
+  const ConnectionLimits::RefusalCounts& refused = aListener.refusedConnections;
   out << "relay_connections_refused_total{limit=\"not_allowed\"} " << refused.notAllowed << '\n'
       << "relay_connections_refused_total{limit=\"per_source\"} " << refused.sourceFull << '\n'
       << "relay_connections_refused_total{limit=\"total\"} " << refused.listenerFull << '\n';
@@ -132,15 +132,15 @@ std::string TRelayMetrics::Text(const TListenerFigures& aListener, const std::ve
   out << "relay_request_body_bytes " << aListener.requestBodyBytes << '\n';
   const auto now = std::chrono::system_clock::now();
   Header(out, "relay_upstream_server_up", "gauge", "1 while the server is not resting after a failure, else 0.");
-  for (const TServerState& server : aServers)
+  for (const ServerState& server : aServers)
     out << "relay_upstream_server_up{server=\"" << LabelValue(server.server) << "\"} " << (server.Resting(now) ? 0 : 1)
         << '\n';
   Header(out, "relay_upstream_server_rests_total", "counter", "Rests the server was put to after failing.");
-  for (const TServerState& server : aServers)
+  for (const ServerState& server : aServers)
     out << "relay_upstream_server_rests_total{server=\"" << LabelValue(server.server) << "\"} " << server.rests << '\n';
   Header(out, "relay_upstream_certificate_expiry_timestamp_seconds", "gauge",
          "When the certificate the server showed at its last successful handshake ends, in seconds since 1970.");
-  for (const TServerState& server : aServers)
+  for (const ServerState& server : aServers)
     if (server.certificateEnd != std::chrono::system_clock::time_point{})
       out << "relay_upstream_certificate_expiry_timestamp_seconds{server=\"" << LabelValue(server.server) << "\"} "
           << std::chrono::duration_cast<std::chrono::seconds>(server.certificateEnd.time_since_epoch()).count() << '\n';

@@ -16,14 +16,14 @@
 namespace relay {
 
 // What the listener counts itself, read when the metrics are asked for.
-struct TListenerFigures {
+struct ListenerFigures {
   std::int64_t callsInFlight = 0;
   std::int64_t openConnections = 0;
-  TConnectionLimits::TRefusals refusedConnections;
+  ConnectionLimits::RefusalCounts refusedConnections;
   std::size_t requestBodyBytes = 0;
 };
 
-class TRelayMetrics {
+class RelayMetrics {
  public:
   // Upper bounds of the call-duration buckets, in seconds: relayed calls take from a few
   // milliseconds to the upstream time limits.
@@ -35,7 +35,7 @@ class TRelayMetrics {
 
   // The metrics text, with the listener's own figures and the state of each configured server
   // as whoever asks read them.
-  std::string Text(const TListenerFigures& aListener, const std::vector<TServerState>& aServers = {}) const;
+  std::string Text(const ListenerFigures& aListener, const std::vector<ServerState>& aServers = {}) const;
 
  private:
   mutable std::mutex fLock;

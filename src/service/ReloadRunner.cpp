@@ -2,21 +2,21 @@
 
 namespace relay {
 
-TReloadRunner::TReloadRunner(TRead aRead) : fShared(std::make_shared<TShared>()) {
+ReloadRunner::ReloadRunner(Read aRead) : fShared(std::make_shared<Shared>()) {
   fShared->read = std::move(aRead);
   fThread = std::thread([shared = fShared] { Run(shared); });
 }
 
-TReloadRunner::~TReloadRunner() { Stop(); }
+ReloadRunner::~ReloadRunner() { Stop(); }
 
-bool TReloadRunner::Request() {
+bool ReloadRunner::Request() {
   std::lock_guard lock(fShared->lock);
   fShared->requested = true;
   fShared->wake.notify_one();
   return !fShared->running;
 }
 
-std::optional<std::chrono::steady_clock::duration> TReloadRunner::Stop() {
+std::optional<std::chrono::steady_clock::duration> ReloadRunner::Stop() {
   std::optional<std::chrono::steady_clock::duration> running;
   {
     std::lock_guard lock(fShared->lock);
@@ -32,7 +32,7 @@ std::optional<std::chrono::steady_clock::duration> TReloadRunner::Stop() {
   return running;
 }
 
-void TReloadRunner::Run(const std::shared_ptr<TShared>& aShared) {
+void ReloadRunner::Run(const std::shared_ptr<Shared>& aShared) {
   std::unique_lock lock(aShared->lock);
   for (;;) {
     aShared->wake.wait(lock, [&] { return aShared->requested || aShared->stopped; });
@@ -41,7 +41,7 @@ void TReloadRunner::Run(const std::shared_ptr<TShared>& aShared) {
     aShared->running = true;
     aShared->started = std::chrono::steady_clock::now();
     lock.unlock();
-    TApply apply = aShared->read();
+    Apply apply = aShared->read();
     lock.lock();
     aShared->running = false;
     // Applied under the lock, so a stop never overlaps it and nothing is applied after one.

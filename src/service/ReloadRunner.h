@@ -11,17 +11,17 @@
 
 namespace relay {
 
-class TReloadRunner {
+class ReloadRunner {
  public:
   // What a reload does once its reading is done: put the result in use, or log why not.
-  using TApply = std::function<void()>;
+  using Apply = std::function<void()>;
   // Reads everything a reload needs, however long that takes, and touches nothing in use.
-  using TRead = std::function<TApply()>;
+  using Read = std::function<Apply()>;
 
-  explicit TReloadRunner(TRead aRead);
-  ~TReloadRunner();
-  TReloadRunner(const TReloadRunner&) = delete;
-  TReloadRunner& operator=(const TReloadRunner&) = delete;
+  explicit ReloadRunner(Read aRead);
+  ~ReloadRunner();
+  ReloadRunner(const ReloadRunner&) = delete;
+  ReloadRunner& operator=(const ReloadRunner&) = delete;
 
   // Starts a reload. False when one is still running: this request then runs once it ends, together
   // with any others that arrive meanwhile.
@@ -33,18 +33,18 @@ class TReloadRunner {
 
  private:
   // Shared with the thread, which may outlive the runner when a reading never returns.
-  struct TShared {
+  struct Shared {
     std::mutex lock;
     std::condition_variable wake;
     bool requested = false;
     bool running = false;
     bool stopped = false;
     std::chrono::steady_clock::time_point started{};
-    TRead read;
+    Read read;
   };
-  static void Run(const std::shared_ptr<TShared>& aShared);
+  static void Run(const std::shared_ptr<Shared>& aShared);
 
-  std::shared_ptr<TShared> fShared;
+  std::shared_ptr<Shared> fShared;
   std::thread fThread;
 };
 

@@ -5,7 +5,7 @@
 
 #include "core/ApplicationInfo.h"
 #include "core/SettingsFile.h"
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 #include "platform/Files.h"
 #include "service/PassPhrase.h"
 #ifdef _WIN32
@@ -27,27 +27,27 @@ std::string DefaultSettingsFolder([[maybe_unused]] const std::string& executable
 
 }  // namespace
 
-TSettingsFile ServiceSettingsFile(const TServiceOptions& options, const std::string& executablePath) {
-  if (options.settingsFile.empty()) return TSettingsFile(DefaultSettingsFolder(executablePath));
+SettingsFile ServiceSettingsFile(const ServiceOptions& options, const std::string& executablePath) {
+  if (options.settingsFile.empty()) return SettingsFile(DefaultSettingsFolder(executablePath));
   const std::filesystem::path file = std::filesystem::absolute(PathFromUtf8(options.settingsFile));
-  return TSettingsFile(Utf8FromPath(file.parent_path()) + "/", Utf8FromPath(file));
+  return SettingsFile(Utf8FromPath(file.parent_path()) + "/", Utf8FromPath(file));
 }
 
-TRelayStart LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath) {
-  const TStoredSettings stored = ServiceSettingsFile(options, executablePath).Load();
+RelayStart LoadServiceConfiguration(const ServiceOptions& options, const std::string& executablePath) {
+  const StoredSettings stored = ServiceSettingsFile(options, executablePath).Load();
   return CheckRelaySettings(stored, ServicePassPhrase(options.passPhraseFile, std::getenv("CREDENTIALS_DIRECTORY")));
 }
 
-std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath) {
+std::string ServiceLogFile(const ServiceOptions& options, const std::string& executablePath) {
   if (!options.logFile.empty()) return options.logFile;
   return Utf8FromPath(PathFromUtf8(ServiceSettingsFile(options, executablePath).FileName()).replace_filename("ProxyServer.log"));
 }
 
-bool UpstreamTLSUsable(const TRelay& aRelay) {
-  const TRelayConfigPtr config = aRelay.Config();
+bool UpstreamTLSUsable(const Relay& aRelay) {
+  const RelayConfigPtr config = aRelay.Config();
   if (!config->certificate) return false;
   // Calls present the certificate the files hold now, which may have been replaced since.
-  TIdSSLIOHandlerSocketOpenSSL handler = UpstreamTLS(config->settings);
+  UpstreamTLS handler = MakeUpstreamTLS(config->settings);
   return config->certificate->Refusal(handler, config->registeredHospitalCode).empty();
 }
 

@@ -12,16 +12,16 @@ namespace relay {
 
 // Reads the settings file (options.settingsFile, or ProxyServer.ini beside executablePath) and the
 // pass phrase, and runs every check of Start Server; throws with the check's plain message.
-TRelayStart LoadServiceConfiguration(const TServiceOptions& options, const std::string& executablePath);
+RelayStart LoadServiceConfiguration(const ServiceOptions& options, const std::string& executablePath);
 
 // The settings file: options.settingsFile, or ProxyServer.ini in the default folder.
-TSettingsFile ServiceSettingsFile(const TServiceOptions& options, const std::string& executablePath);
+SettingsFile ServiceSettingsFile(const ServiceOptions& options, const std::string& executablePath);
 
 // The log file: options.logFile, or ProxyServer.log beside the settings file.
-std::string ServiceLogFile(const TServiceOptions& options, const std::string& executablePath);
+std::string ServiceLogFile(const ServiceOptions& options, const std::string& executablePath);
 
 // Whether calls can go upstream now: the certificate files, as they are now, give a context whose
 // client certificate is the registered hospital's and valid today.
-bool UpstreamTLSUsable(const TRelay& aRelay);
+bool UpstreamTLSUsable(const Relay& aRelay);
 
 }  // namespace relay

@@ -24,12 +24,12 @@ namespace {
 
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
 
-std::vector<TServerState> ServerStates(const TRelay& aRelay) {
-  return ServerRests().StatesOf(aRelay.Config()->settings.servers);
+std::vector<ServerState> ServerStates(const Relay& aRelay) {
+  return ProcessServerRests().StatesOf(aRelay.Config()->settings.servers);
 }
 
-TListenerFigures ListenerFigures(const TROIndyHTTPServer& aServer) {
-  const TROIdHTTPServer& listener = aServer.IndyServer();
+ListenerFigures ListenerFigures(const HTTPEndpoint& aServer) {
+  const HTTPListener& listener = aServer.Listener();
   return {aServer.CallsInFlight(), static_cast<std::int64_t>(listener.OpenConnections()),
           listener.RefusedConnections(), listener.RequestBodyBytes()};
 }
@@ -40,9 +40,9 @@ std::int64_t SecondsSinceEpoch(std::chrono::system_clock::time_point aTime) {
 
 // The identity of the configuration in use and how the last reload went, written by the main
 // thread and read by the status port's threads.
-class TServiceState {
+class ServiceState {
  public:
-  void Loaded(const TRelayIdentity& anIdentity) {
+  void Loaded(const RelayIdentity& anIdentity) {
     std::lock_guard lock(fLock);
     fIdentity = anIdentity;
     fReloadSucceeded = true;
@@ -52,7 +52,7 @@ class TServiceState {
     std::lock_guard lock(fLock);
     fReloadSucceeded = false;
   }
-  TRelayIdentity Identity() const {
+  RelayIdentity Identity() const {
     std::lock_guard lock(fLock);
     return fIdentity;
   }
@@ -60,7 +60,7 @@ class TServiceState {
     std::lock_guard lock(fLock);
     return !fReloadSucceeded;
   }
-  std::string MetricsText(const TRelayIdentity& aShown) const {
+  std::string MetricsText(const RelayIdentity& aShown) const {
     std::lock_guard lock(fLock);
     return CertificateMetricsText(SecondsSinceEpoch(aShown.clientNotAfter), SecondsSinceEpoch(aShown.rootNotAfter)) +
            ReloadMetricsText(fReloadSucceeded, SecondsSinceEpoch(fLastSuccess));
@@ -68,35 +68,35 @@ class TServiceState {
 
  private:
   mutable std::mutex fLock;
-  TRelayIdentity fIdentity;
+  RelayIdentity fIdentity;
   bool fReloadSucceeded = true;
   std::chrono::system_clock::time_point fLastSuccess{};
 };
 
 // What is shown follows a renewed client certificate once calls present it.
-TRelayIdentity ShownIdentity(const TRelay& aRelay, const TServiceState& aState) {
-  TRelayIdentity identity = aState.Identity();
+RelayIdentity ShownIdentity(const Relay& aRelay, const ServiceState& aState) {
+  RelayIdentity identity = aState.Identity();
   if (const auto& certificate = aRelay.Config()->certificate) {
-    const TClientCertificateWatch::TShown shown = certificate->Shown();
+    const ClientCertificateWatch::ShownCertificate shown = certificate->Shown();
     identity.commonName = shown.commonName;
     identity.clientNotAfter = shown.notAfter;
   }
   return identity;
 }
 
-TStatusReport StatusReport(const TRelay& aRelay, const TServiceState& aState, const TRecentCalls& aCalls,
-                           const TCallHistory& aHistory) {
-  const TRelayIdentity identity = ShownIdentity(aRelay, aState);
-  TRecentCalls::TSnapshot calls = aCalls.Snapshot();
-  TStatusReport report{kVersion, identity.commonName, identity.clientNotAfter, identity.rootNotAfter, {},
+StatusReport MakeStatusReport(const Relay& aRelay, const ServiceState& aState, const RecentCalls& aCalls,
+                           const CallHistory& aHistory) {
+  const RelayIdentity identity = ShownIdentity(aRelay, aState);
+  RecentCalls::SnapshotList calls = aCalls.Snapshot();
+  StatusReport report{kVersion, identity.commonName, identity.clientNotAfter, identity.rootNotAfter, {},
                        std::move(calls.calls), aHistory.Series(), aState.LastReloadFailed()};
-  for (const TServerState& server : ServerStates(aRelay))
+  for (const ServerState& server : ServerStates(aRelay))
     report.servers.push_back({server.server, calls.servers[server.server], ServerStateText(server, report.now),
                               server.restingUntil});
   return report;
 }
 
-void LogConfiguration(const char* anEvent, const TRelayStart& configuration) {
+void LogConfiguration(const char* anEvent, const RelayStart& configuration) {
   LogNotice(LogLine(anEvent)
                 .Add("registered", configuration.identity.commonName)
                 .Add("servers", std::to_string(configuration.settings.servers.size()))
@@ -110,11 +110,11 @@ void LogConfiguration(const char* anEvent, const TRelayStart& configuration) {
 
 // Reads the settings, the pass phrase and the certificates on the reloads' thread. What it returns
 // puts them in use, or keeps the old ones and says why: a bad new setting must not take the relay down.
-TReloadRunner::TApply ReadReload(const TServiceOptions& options, const std::string& executablePath, TRelay& aRelay,
-                                 TServiceState& aState) {
+ReloadRunner::Apply ReadReload(const ServiceOptions& options, const std::string& executablePath, Relay& aRelay,
+                                 ServiceState& aState) {
   try {
     auto configuration =
-        std::make_shared<const TRelayStart>(LoadServiceConfiguration(options, executablePath));
+        std::make_shared<const RelayStart>(LoadServiceConfiguration(options, executablePath));
     return [configuration, &aRelay, &aState] {
       ApplyRelayStart(aRelay, *configuration);
       aState.Loaded(configuration->identity);
@@ -131,7 +131,7 @@ TReloadRunner::TApply ReadReload(const TServiceOptions& options, const std::stri
 }
 
 // A reload request also opens the log file anew, at once, for the rotation tool that sent it.
-void Reload(RelayLog& aLog, TReloadRunner& aReloads) {
+void Reload(RelayLog& aLog, ReloadRunner& aReloads) {
   try {
     aLog.Reopen();
   } catch (const std::exception& error) {
@@ -152,19 +152,19 @@ void LogUnfinishedReload(std::optional<std::chrono::steady_clock::duration> aRun
                  .Add("kept", "the settings in use until the stop"));
 }
 
-int Serve(const TServiceOptions& options, const std::string& executablePath, TServiceEvents& events, RelayLog& log) {
-  TRelayMetrics metrics;  // outlives the listener, whose calls count into it
+int Serve(const ServiceOptions& options, const std::string& executablePath, ServiceEvents& events, RelayLog& log) {
+  RelayMetrics metrics;  // outlives the listener, whose calls count into it
   const CallSubscription counting([&metrics](const CallRecord& call) { metrics.CallFinished(call); });
-  TRelay relay(options.listen.address, options.listen.port);
-  TROIndyHTTPServer& server = relay.Server();
-  server.IndyServer().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
+  Relay relay(options.listen.address, options.listen.port);
+  HTTPEndpoint& server = relay.Server();
+  server.Listener().StopGrace = std::chrono::seconds(options.stopGraceSeconds);
   std::atomic<bool> stopping = false;
-  std::optional<TStatusServer> status;
-  TServiceState state;
-  TRecentCalls recentCalls;
-  TSubscribedCallHistory callHistory;
+  std::optional<StatusServer> status;
+  ServiceState state;
+  RecentCalls recentCalls;
+  SubscribedCallHistory callHistory;
   try {
-    const TRelayStart configuration = StartRelay(relay, LoadServiceConfiguration(options, executablePath));
+    const RelayStart configuration = StartRelay(relay, LoadServiceConfiguration(options, executablePath));
     state.Loaded(configuration.identity);
     LogNotice(LogLine("listener-started").Add("address", Address(options.listen.address, server.Port())));
     LogConfiguration("settings-loaded", configuration);
@@ -176,24 +176,24 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
             return metrics.Text(ListenerFigures(server), ServerStates(relay)) +
                    state.MetricsText(ShownIdentity(relay, state)) + LogMetricsText(log.WriteFailures());
           },
-          [&] { return StatusReport(relay, state, recentCalls, callHistory); });
+          [&] { return MakeStatusReport(relay, state, recentCalls, callHistory); });
       LogNotice(LogLine("status-started").Add("address", Address(options.status->address, status->Port())));
     }
   } catch (const std::exception& error) {
     LogStartRefused(error.what());
-    WriteSystemLog(TSystemLogKind::kError, std::string("The relay did not start: ") + error.what());
+    WriteSystemLog(SystemLogKind::kError, std::string("The relay did not start: ") + error.what());
     return 1;
   }
   NotifyReady("Listening");
-  WriteSystemLog(TSystemLogKind::kInformation,
+  WriteSystemLog(SystemLogKind::kInformation,
                  "The relay listens on " + Address(options.listen.address, server.Port()) + ".");
   // The reading copies what it needs: it may outlive this function when its files never answer.
-  TReloadRunner reloads([options, executablePath, &relay, &state] {
+  ReloadRunner reloads([options, executablePath, &relay, &state] {
     return ReadReload(options, executablePath, relay, state);
   });
   // A certificate nearing its end is told of once a day, besides at start and at each reload.
-  for (TServiceEvent event; (event = events.Wait(std::chrono::hours(24))) != TServiceEvent::kStop;) {
-    if (event == TServiceEvent::kReload)
+  for (ServiceEvent event; (event = events.Wait(std::chrono::hours(24))) != ServiceEvent::kStop;) {
+    if (event == ServiceEvent::kReload)
       Reload(log, reloads);
     else
       LogCertificateExpiry(ShownIdentity(relay, state));
@@ -205,24 +205,24 @@ int Serve(const TServiceOptions& options, const std::string& executablePath, TSe
   StopRelay(relay);
   status.reset();
   LogListenerStopped();
-  WriteSystemLog(TSystemLogKind::kInformation, "The relay stopped.");
+  WriteSystemLog(SystemLogKind::kInformation, "The relay stopped.");
   return 0;
 }
 
 }  // namespace
 
-int RunService(const TServiceOptions& options, const std::string& executablePath) {
-  TServiceEvents events;
+int RunService(const ServiceOptions& options, const std::string& executablePath) {
+  ServiceEvents events;
   std::optional<RelayLog> log;
   try {
     // A Windows service's standard error is read by nobody: the event log is told instead.
     log.emplace(LogOptions{.filePath = ServiceLogFile(options, executablePath),
                            .onFileTrouble = [](bool failing, const std::string& line) {
-                             WriteSystemLog(failing ? TSystemLogKind::kWarning : TSystemLogKind::kInformation, line);
+                             WriteSystemLog(failing ? SystemLogKind::kWarning : SystemLogKind::kInformation, line);
                            }});
   } catch (const std::exception& error) {
     std::cerr << "ProxyServer: not started: the log cannot be written: " << error.what() << std::endl;
-    WriteSystemLog(TSystemLogKind::kError, std::string("The relay did not start: the log cannot be written: ") +
+    WriteSystemLog(SystemLogKind::kError, std::string("The relay did not start: the log cannot be written: ") +
                                                error.what());
     return 1;
   }

@@ -7,6 +7,6 @@ namespace relay {
 // Checks and starts the relay, reports readiness to systemd, then serves until SIGTERM or SIGINT
 // (SIGHUP reloads). Returns the process's exit status: 0 after a clean stop, 1 when it could not
 // start (the reason is on standard error). Call it before the process starts any thread.
-int RunService(const TServiceOptions& options, const std::string& executablePath);
+int RunService(const ServiceOptions& options, const std::string& executablePath);
 
 }  // namespace relay

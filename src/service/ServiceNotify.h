@@ -13,7 +13,7 @@ void NotifyStopping(std::chrono::seconds grace);
 
 // Start, stop and refused starts for the system's own log where the operator looks first: the
 // Windows event log. On Linux the journal already holds standard error, so nothing is written.
-enum class TSystemLogKind { kInformation, kWarning, kError };
-void WriteSystemLog(TSystemLogKind kind, const std::string& text);
+enum class SystemLogKind { kInformation, kWarning, kError };
+void WriteSystemLog(SystemLogKind kind, const std::string& text);
 
 }  // namespace relay

@@ -11,7 +11,7 @@
 namespace relay {
 namespace {
 
-using TBucket = TCallHistory::TBucket;
+using Bucket = CallHistory::Bucket;
 using std::chrono::nanoseconds;
 
 // The drawing's own units; the page scales it to its width.
@@ -35,12 +35,12 @@ std::string Number(double aValue) {
 
 // The largest finite duration class stands for a call slower than every class.
 nanoseconds Drawn(nanoseconds aP95) {
-  return std::min(aP95, TCallHistory::DurationClassEdge(TCallHistory::kDurationClasses - 2));
+  return std::min(aP95, CallHistory::DurationClassEdge(CallHistory::kDurationClasses - 2));
 }
 
-std::string BucketTitle(const TBucket& aBucket) {
+std::string BucketTitle(const Bucket& aBucket) {
   std::string title = BucketTimeText(aBucket.start) + "–" +
-                      BucketTimeText(aBucket.start + TCallHistory::kBucketLength) + ": " +
+                      BucketTimeText(aBucket.start + CallHistory::kBucketLength) + ": " +
                       std::to_string(aBucket.answered) + " answered, " + std::to_string(aBucket.fault) + " fault, " +
                       std::to_string(aBucket.refused) + " refused";
   if (aBucket.p95) title += "; 95 % within " + DurationText(*aBucket.p95);
@@ -59,7 +59,7 @@ void Defs(std::ostream& out) {
 
 // The percentile's scale: powers of ten from 1 ms up to the first at or above the slowest bucket,
 // at least 1 s, so a slow spike leaves the usual durations readable.
-struct TDurationScale {
+struct DurationAxis {
   double decades;  // from 1 ms to the top
   double Y(nanoseconds aDuration) const {
     const double ms = std::max(1.0, std::chrono::duration<double, std::milli>(aDuration).count());
@@ -67,7 +67,7 @@ struct TDurationScale {
   }
 };
 
-TDurationScale DurationScale(nanoseconds aSlowest) {
+DurationAxis DurationScale(nanoseconds aSlowest) {
   const double ms = std::chrono::duration<double, std::milli>(aSlowest).count();
   return {std::max(3.0, std::ceil(std::log10(std::max(ms, 1.0))))};
 }
@@ -78,7 +78,7 @@ std::string DecadeText(nanoseconds aDecade) {
   return ms < 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s";
 }
 
-void Axes(std::ostream& out, double aMaxCalls, const TDurationScale& aScale) {
+void Axes(std::ostream& out, double aMaxCalls, const DurationAxis& aScale) {
   const double height = kBottom - kTop;
   for (int step = 0; step <= 2; ++step) {
     const double y = kBottom - height * step / 2;
@@ -100,7 +100,7 @@ void Axes(std::ostream& out, double aMaxCalls, const TDurationScale& aScale) {
 }
 
 // A tick and the time at each bucket that begins a third hour, local time.
-void TimeAxis(std::ostream& out, const std::vector<TBucket>& someBuckets, double aBarWidth) {
+void TimeAxis(std::ostream& out, const std::vector<Bucket>& someBuckets, double aBarWidth) {
   for (std::size_t i = 0; i < someBuckets.size(); ++i) {
     const std::tm parts = LocalCalendar(std::chrono::system_clock::to_time_t(someBuckets[i].start));
     if (parts.tm_min != 0 || parts.tm_hour % 3 != 0) continue;
@@ -111,10 +111,10 @@ void TimeAxis(std::ostream& out, const std::vector<TBucket>& someBuckets, double
   }
 }
 
-void Bars(std::ostream& out, const std::vector<TBucket>& someBuckets, double aBarWidth, double aMaxCalls) {
+void Bars(std::ostream& out, const std::vector<Bucket>& someBuckets, double aBarWidth, double aMaxCalls) {
   const double scale = (kBottom - kTop) / aMaxCalls;
   for (std::size_t i = 0; i < someBuckets.size(); ++i) {
-    const TBucket& bucket = someBuckets[i];
+    const Bucket& bucket = someBuckets[i];
     if (bucket.Calls() == 0) continue;
     out << "<g><title>" << BucketTitle(bucket) << "</title>";
     double y = kBottom;
@@ -132,8 +132,8 @@ void Bars(std::ostream& out, const std::vector<TBucket>& someBuckets, double aBa
 
 // The percentile as a line through the buckets that had calls, broken over those that had none,
 // with a dot on each so a lone bucket shows too.
-void PercentileLine(std::ostream& out, const std::vector<TBucket>& someBuckets, double aBarWidth,
-                    const TDurationScale& aScale) {
+void PercentileLine(std::ostream& out, const std::vector<Bucket>& someBuckets, double aBarWidth,
+                    const DurationAxis& aScale) {
   std::ostringstream path, dots;
   bool drawing = false;
   for (std::size_t i = 0; i < someBuckets.size(); ++i) {
@@ -153,10 +153,10 @@ void PercentileLine(std::ostream& out, const std::vector<TBucket>& someBuckets, 
 }
 
 // The time before the record began is shaded and said to be so, not shown as a quiet time.
-void BeforeTheStart(std::ostream& out, const TCallHistory::TSeries& aHistory, double aBarWidth) {
+void BeforeTheStart(std::ostream& out, const CallHistory::BucketSeries& aHistory, double aBarWidth) {
   if (aHistory.buckets.empty() || aHistory.since <= aHistory.buckets.front().start) return;
   const double buckets = std::chrono::duration<double>(aHistory.since - aHistory.buckets.front().start) /
-                         std::chrono::duration<double>(TCallHistory::kBucketLength);
+                         std::chrono::duration<double>(CallHistory::kBucketLength);
   const double width = std::min(kRight - kLeft, buckets * aBarWidth);
   out << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << Number(width) << "\" height=\""
       << kBottom - kTop << "\" fill=\"#eeeeee\"/>";
@@ -169,7 +169,7 @@ void BeforeTheStart(std::ostream& out, const TCallHistory::TSeries& aHistory, do
 }  // namespace
 
 std::string DurationText(nanoseconds aDuration) {
-  const nanoseconds largest = TCallHistory::DurationClassEdge(TCallHistory::kDurationClasses - 2);
+  const nanoseconds largest = CallHistory::DurationClassEdge(CallHistory::kDurationClasses - 2);
   if (aDuration > largest) return "over " + DurationText(largest);
   const double ms = std::chrono::duration<double, std::milli>(aDuration).count();
   char text[32];
@@ -195,16 +195,16 @@ std::string BucketTimeText(std::chrono::system_clock::time_point aStart) {
   return text;
 }
 
-std::string CallChartSvg(const TCallHistory::TSeries& aHistory) {
-  const std::vector<TBucket>& buckets = aHistory.buckets;
+std::string CallChartSvg(const CallHistory::BucketSeries& aHistory) {
+  const std::vector<Bucket>& buckets = aHistory.buckets;
   std::uint32_t busiest = 0;
   nanoseconds slowest{0};
-  for (const TBucket& bucket : buckets) {
+  for (const Bucket& bucket : buckets) {
     busiest = std::max(busiest, bucket.Calls());
     if (bucket.p95) slowest = std::max(slowest, Drawn(*bucket.p95));
   }
   const double maxCalls = NiceCeiling(busiest);
-  const TDurationScale durations = DurationScale(slowest);
+  const DurationAxis durations = DurationScale(slowest);
   const double barWidth = (kRight - kLeft) / std::max<std::size_t>(buckets.size(), 1);
 
   std::ostringstream out;

@@ -11,7 +11,7 @@
 
 namespace relay {
 
-std::string CallChartSvg(const TCallHistory::TSeries& aHistory);
+std::string CallChartSvg(const CallHistory::BucketSeries& aHistory);
 
 // The legend, as HTML whose swatches the page's style sheet draws (classes answered, fault,
 // refused, percentile).

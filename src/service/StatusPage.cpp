@@ -16,7 +16,7 @@
 namespace relay {
 namespace {
 
-using TTime = std::chrono::system_clock::time_point;
+using Time = std::chrono::system_clock::time_point;
 
 std::string Json(const std::string& aText) {
   std::string escaped = "\"";
@@ -34,7 +34,7 @@ std::string Json(const std::string& aText) {
   return escaped + "\"";
 }
 
-std::string Formatted(TTime aTime, const char* aFormat, bool aLocal) {
+std::string Formatted(Time aTime, const char* aFormat, bool aLocal) {
   const std::time_t time = std::chrono::system_clock::to_time_t(aTime);
   std::tm parts = aLocal ? LocalCalendar(time) : UtcCalendar(time);
   char text[32];
@@ -42,9 +42,9 @@ std::string Formatted(TTime aTime, const char* aFormat, bool aLocal) {
   return text;
 }
 
-bool Never(TTime aTime) { return aTime == TTime{}; }
-std::string Iso(TTime aTime) { return Never(aTime) ? "null" : Json(Formatted(aTime, "%Y-%m-%dT%H:%M:%SZ", false)); }
-std::string Clock(TTime aTime) { return Formatted(aTime, "%H:%M:%S", true); }
+bool Never(Time aTime) { return aTime == Time{}; }
+std::string Iso(Time aTime) { return Never(aTime) ? "null" : Json(Formatted(aTime, "%Y-%m-%dT%H:%M:%SZ", false)); }
+std::string Clock(Time aTime) { return Formatted(aTime, "%H:%M:%S", true); }
 
 std::string Milliseconds(std::chrono::nanoseconds aDuration) {
   char text[32];
@@ -52,16 +52,16 @@ std::string Milliseconds(std::chrono::nanoseconds aDuration) {
   return text;
 }
 
-std::string Badge(const TGlance& aGlance) {
+std::string Badge(const Glance& aGlance) {
   return "<span class=\"badge " + std::string(GlanceLevelName(aGlance.level)) + "\">" + EscapeMarkup(aGlance.words) +
          "</span>";
 }
 
-std::string LevelWord(TGlanceLevel aLevel) {
+std::string LevelWord(GlanceLevel aLevel) {
   switch (aLevel) {
-    case TGlanceLevel::kOk: return "OK";
-    case TGlanceLevel::kWarning: return "Warning";
-    case TGlanceLevel::kCritical: return "Critical";
+    case GlanceLevel::kOk: return "OK";
+    case GlanceLevel::kWarning: return "Warning";
+    case GlanceLevel::kCritical: return "Critical";
   }
   return "Critical";
 }
@@ -86,8 +86,8 @@ constexpr const char* kStyle =
     ".percentile{display:inline-block;width:1.4em;border-top:2px solid #1a1a1a;vertical-align:.3em}"
     "@media (max-width:40em){body{padding:0 .4em}svg text{font-size:22px}}";
 
-void Headline(std::ostream& out, const TStatusReport& aReport) {
-  const std::vector<TFinding> findings = Findings(aReport);
+void Headline(std::ostream& out, const StatusReport& aReport) {
+  const std::vector<Finding> findings = Findings(aReport);
   if (findings.empty()) {
     out << "<p class=\"headline ok\"><strong>OK.</strong> " << EscapeMarkup(AllIsWellText(aReport)) << "</p>\n";
     return;
@@ -103,18 +103,18 @@ void Headline(std::ostream& out, const TStatusReport& aReport) {
   out << "</ul>\n";
 }
 
-void CertificateRow(std::ostream& out, const char* aName, TTime anEnd, TTime aNow) {
+void CertificateRow(std::ostream& out, const char* aName, Time anEnd, Time aNow) {
   out << "<tr><td>" << aName << "</td><td>" << Badge(CertificateGlance(anEnd, aNow)) << "</td><td>" << DateText(anEnd)
       << "</td><td>" << DaysLeft(anEnd, aNow) << "</td></tr>\n";
 }
 
-void ServerRows(std::ostream& out, const TStatusReport& aReport) {
+void ServerRows(std::ostream& out, const StatusReport& aReport) {
   out << "<div class=\"scroll\"><table><tr><th>Server</th><th>State</th><th>Last success</th><th>Last failure</th>"
          "</tr>\n";
-  for (const TStatusServerRow& row : aReport.servers) {
-    const TGlance glance = ServerGlance(row, aReport.now);
+  for (const StatusServerRow& row : aReport.servers) {
+    const Glance glance = ServerGlance(row, aReport.now);
     out << "<tr><td class=\"wrap\">" << EscapeMarkup(row.server) << "</td><td>" << Badge(glance);
-    if (glance.level != TGlanceLevel::kOk) out << "<br>" << EscapeMarkup(row.state);
+    if (glance.level != GlanceLevel::kOk) out << "<br>" << EscapeMarkup(row.state);
     out << "</td><td>" << (Never(row.contact.lastSuccess) ? "never" : Clock(row.contact.lastSuccess)) << "</td><td>"
         << (Never(row.contact.lastFailure) ? "none"
                                             : Clock(row.contact.lastFailure) + " " + EscapeMarkup(row.contact.failure))
@@ -130,11 +130,11 @@ std::string Thousands(std::uint64_t aCount) {
 }
 
 // The chart's figures in words, for a reader who cannot see it.
-std::string HistorySummary(const TCallHistory::TSeries& aHistory) {
+std::string HistorySummary(const CallHistory::BucketSeries& aHistory) {
   std::uint64_t answered = 0, fault = 0, refused = 0;
-  const TCallHistory::TBucket* busiest = nullptr;
-  const TCallHistory::TBucket* slowest = nullptr;
-  for (const TCallHistory::TBucket& bucket : aHistory.buckets) {
+  const CallHistory::Bucket* busiest = nullptr;
+  const CallHistory::Bucket* slowest = nullptr;
+  for (const CallHistory::Bucket& bucket : aHistory.buckets) {
     answered += bucket.answered;
     fault += bucket.fault;
     refused += bucket.refused;
@@ -152,7 +152,7 @@ std::string HistorySummary(const TCallHistory::TSeries& aHistory) {
          ", had 95 % of its calls within " + DurationText(*slowest->p95) + ".";
 }
 
-void History(std::ostream& out, const TCallHistory::TSeries& aHistory) {
+void History(std::ostream& out, const CallHistory::BucketSeries& aHistory) {
   out << "<h2>Last 24 hours</h2>\n<p>" << HistorySummary(aHistory) << "</p>\n"
       << CallChartSvg(aHistory) << CallChartLegendHtml() << "<p class=\"note\">Counted since "
       << Formatted(aHistory.since, "%Y-%m-%d %H:%M", true)
@@ -167,10 +167,10 @@ void History(std::ostream& out, const TCallHistory::TSeries& aHistory) {
   out << "</table></div></details>\n";
 }
 
-void RecentCalls(std::ostream& out, const std::vector<TRecentCall>& someCalls) {
+void WriteRecentCalls(std::ostream& out, const std::vector<RecentCall>& someCalls) {
   out << "<h2>Recent calls</h2>\n<div class=\"scroll\"><table><tr><th>Time</th><th>Operation</th><th>Code</th>"
          "<th>Result</th><th>Outcome</th><th>ms</th></tr>\n";
-  for (const TRecentCall& call : someCalls) {
+  for (const RecentCall& call : someCalls) {
     const std::string_view result = CallResultName(call.result);
     out << "<tr><td>" << Clock(call.started) << "</td><td>" << EscapeMarkup(call.operation) << "</td><td>"
         << EscapeMarkup(call.hospitalCode) << "</td><td><span class=\"badge "
@@ -181,24 +181,24 @@ void RecentCalls(std::ostream& out, const std::vector<TRecentCall>& someCalls) {
   out << "</table></div>\n";
 }
 
-std::string JsonGlance(const TGlance& aGlance) {
+std::string JsonGlance(const Glance& aGlance) {
   return ",\"level\":" + Json(std::string(GlanceLevelName(aGlance.level))) + ",\"words\":" + Json(aGlance.words);
 }
 
-std::string JsonCertificate(TTime anEnd, TTime aNow) {
+std::string JsonCertificate(Time anEnd, Time aNow) {
   return "{\"notAfter\":" + Iso(anEnd) + ",\"daysLeft\":" + std::to_string(DaysLeft(anEnd, aNow)) +
          JsonGlance(CertificateGlance(anEnd, aNow)) + "}";
 }
 
-void JsonHistory(std::ostream& out, const TCallHistory::TSeries& aHistory) {
+void JsonHistory(std::ostream& out, const CallHistory::BucketSeries& aHistory) {
   out << ",\"history\":{\"since\":" << Iso(aHistory.since)
-      << ",\"bucketMinutes\":" << TCallHistory::kBucketLength.count() << ",\"buckets\":[";
+      << ",\"bucketMinutes\":" << CallHistory::kBucketLength.count() << ",\"buckets\":[";
   for (std::size_t i = 0; i < aHistory.buckets.size(); ++i) {
-    const TCallHistory::TBucket& bucket = aHistory.buckets[i];
+    const CallHistory::Bucket& bucket = aHistory.buckets[i];
     out << (i ? "," : "") << "{\"start\":" << Iso(bucket.start) << ",\"answered\":" << bucket.answered
         << ",\"fault\":" << bucket.fault << ",\"refused\":" << bucket.refused << ",\"p95Ms\":"
-        << (bucket.p95 ? Milliseconds(std::min(*bucket.p95, TCallHistory::DurationClassEdge(
-                                                                 TCallHistory::kDurationClasses - 2)))
+        << (bucket.p95 ? Milliseconds(std::min(*bucket.p95, CallHistory::DurationClassEdge(
+                                                                 CallHistory::kDurationClasses - 2)))
                        : "null")
         << "}";
   }
@@ -207,7 +207,7 @@ void JsonHistory(std::ostream& out, const TCallHistory::TSeries& aHistory) {
 
 }  // namespace
 
-std::string StatusPageHtml(const TStatusReport& aReport) {
+std::string StatusPageHtml(const StatusReport& aReport) {
   std::ostringstream out;
   out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
@@ -223,17 +223,17 @@ std::string StatusPageHtml(const TStatusReport& aReport) {
   out << "</table></div>\n<h2>Servers</h2>\n";
   ServerRows(out, aReport);
   History(out, aReport.history);
-  RecentCalls(out, aReport.calls);
+  WriteRecentCalls(out, aReport.calls);
   out << "</body></html>\n";
   return out.str();
 }
 
-std::string StatusJson(const TStatusReport& aReport) {
-  const std::vector<TFinding> findings = Findings(aReport);
+std::string StatusJson(const StatusReport& aReport) {
+  const std::vector<Finding> findings = Findings(aReport);
   std::ostringstream out;
   out << "{\"version\":" << Json(aReport.version) << ",\"registered\":" << Json(aReport.registered)
       << ",\"time\":" << Iso(aReport.now) << ",\"level\":"
-      << Json(std::string(GlanceLevelName(findings.empty() ? TGlanceLevel::kOk : findings.front().level)))
+      << Json(std::string(GlanceLevelName(findings.empty() ? GlanceLevel::kOk : findings.front().level)))
       << ",\"findings\":[";
   for (std::size_t i = 0; i < findings.size(); ++i)
     out << (i ? "," : "") << "{\"level\":" << Json(std::string(GlanceLevelName(findings[i].level)))
@@ -242,11 +242,11 @@ std::string StatusJson(const TStatusReport& aReport) {
   if (!Never(aReport.rootNotAfter)) out << ",\"root\":" << JsonCertificate(aReport.rootNotAfter, aReport.now);
   out << "},\"reloadFailed\":" << (aReport.reloadFailed ? "true" : "false") << ",\"servers\":[";
   for (std::size_t i = 0; i < aReport.servers.size(); ++i) {
-    const TStatusServerRow& row = aReport.servers[i];
-    const TGlance glance = ServerGlance(row, aReport.now);
+    const StatusServerRow& row = aReport.servers[i];
+    const Glance glance = ServerGlance(row, aReport.now);
     out << (i ? "," : "") << "{\"server\":" << Json(row.server) << ",\"state\":" << Json(row.state)
         << JsonGlance(glance)
-        << ",\"restingUntil\":" << Iso(glance.level == TGlanceLevel::kOk ? TTime{} : row.restingUntil)
+        << ",\"restingUntil\":" << Iso(glance.level == GlanceLevel::kOk ? Time{} : row.restingUntil)
         << ",\"lastSuccess\":" << Iso(row.contact.lastSuccess) << ",\"lastFailure\":" << Iso(row.contact.lastFailure)
         << ",\"failure\":" << Json(row.contact.failure) << "}";
   }
@@ -254,7 +254,7 @@ std::string StatusJson(const TStatusReport& aReport) {
   JsonHistory(out, aReport.history);
   out << ",\"calls\":[";
   for (std::size_t i = 0; i < aReport.calls.size(); ++i) {
-    const TRecentCall& call = aReport.calls[i];
+    const RecentCall& call = aReport.calls[i];
     out << (i ? "," : "") << "{\"time\":" << Iso(call.started) << ",\"operation\":" << Json(call.operation)
         << ",\"hospitalCode\":" << Json(call.hospitalCode)
         << ",\"result\":" << Json(std::string(CallResultName(call.result)))

@@ -13,26 +13,26 @@
 
 namespace relay {
 
-struct TStatusServerRow {
+struct StatusServerRow {
   std::string server;
-  TServerContact contact;
+  ServerContact contact;
   std::string state;  // "up", or resting until when and why
   std::chrono::system_clock::time_point restingUntil{};  // not after the report's time: up
 };
 
-struct TStatusReport {
+struct StatusReport {
   std::string version;
   std::string registered;  // the client certificate's common name
   std::chrono::system_clock::time_point clientNotAfter{};
   std::chrono::system_clock::time_point rootNotAfter{};  // the epoch: no root file
-  std::vector<TStatusServerRow> servers;
-  std::vector<TRecentCall> calls;  // the newest first
-  TCallHistory::TSeries history;
+  std::vector<StatusServerRow> servers;
+  std::vector<RecentCall> calls;  // the newest first
+  CallHistory::BucketSeries history;
   bool reloadFailed = false;  // the last reading of the settings was refused; the previous ones are in use
   std::chrono::system_clock::time_point now = std::chrono::system_clock::now();  // rests and days count from it
 };
 
-std::string StatusPageHtml(const TStatusReport& aReport);
-std::string StatusJson(const TStatusReport& aReport);
+std::string StatusPageHtml(const StatusReport& aReport);
+std::string StatusJson(const StatusReport& aReport);
 
 }  // namespace relay

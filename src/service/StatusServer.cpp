@@ -2,10 +2,10 @@
 
 namespace relay {
 
-TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHealthCheck, TMetricsText aMetricsText,
-                             TReport aReport)
+StatusServer::StatusServer(const ListenAddress& anAddress, HealthCheck aHealthCheck, MetricsText aMetricsText,
+                             Report aReport)
     : fHealthCheck(std::move(aHealthCheck)), fMetricsText(std::move(aMetricsText)), fReport(std::move(aReport)) {
-  fListener.OnCommand = [this](THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
+  fListener.OnCommand = [this](HTTPRequestInfo& aRequest, HTTPResponseInfo& aReply) { Answer(aRequest, aReply); };
   // Silent connections cost a socket each and are cut off soon; no one address may hold more than
   // a few of them, and when all are taken a new connection ends the one that has waited longest,
   // so a health check gets through however many silent connections many addresses open.
@@ -14,12 +14,12 @@ TStatusServer::TStatusServer(const TListenAddress& anAddress, THealthCheck aHeal
   fListener.EndOldestWaitingWhenFull = true;
   fListener.RequestTimeout = std::chrono::seconds(5);
   fListener.Bindings().push_back({anAddress.address, anAddress.port});
-  fListener.IndySetActive(true);
+  fListener.SetListening(true);
 }
 
-TStatusServer::~TStatusServer() { fListener.IndySetActive(false); }
+StatusServer::~StatusServer() { fListener.SetListening(false); }
 
-void TStatusServer::Answer(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) const {
+void StatusServer::Answer(HTTPRequestInfo& aRequest, HTTPResponseInfo& aReply) const {
   aReply.ContentType = "text/plain; charset=utf-8";
   if (aRequest.Document() == "/healthz") {
     const bool healthy = fHealthCheck();

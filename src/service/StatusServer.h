@@ -6,32 +6,32 @@
 #include <functional>
 #include <string>
 
-#include "http/ROIdHTTPServer.h"
+#include "http/HTTPListener.h"
 #include "service/CommandLine.h"
 #include "service/StatusPage.h"
 
 namespace relay {
 
-class TStatusServer {
+class StatusServer {
  public:
-  using THealthCheck = std::function<bool()>;
-  using TMetricsText = std::function<std::string()>;
-  using TReport = std::function<TStatusReport()>;
+  using HealthCheck = std::function<bool()>;
+  using MetricsText = std::function<std::string()>;
+  using Report = std::function<StatusReport()>;
 
   // Listens at once; throws ESocketError when the address cannot be bound.
-  TStatusServer(const TListenAddress& anAddress, THealthCheck aHealthCheck, TMetricsText aMetricsText,
-                TReport aReport = {});
-  ~TStatusServer();
+  StatusServer(const ListenAddress& anAddress, HealthCheck aHealthCheck, MetricsText aMetricsText,
+                Report aReport = {});
+  ~StatusServer();
 
   int Port() const { return fListener.Bindings().front().BoundPort; }
 
  private:
-  void Answer(THTTPRequestInfo& aRequest, THTTPResponseInfo& aReply) const;
+  void Answer(HTTPRequestInfo& aRequest, HTTPResponseInfo& aReply) const;
 
-  THealthCheck fHealthCheck;
-  TMetricsText fMetricsText;
-  TReport fReport;
-  TROIdHTTPServer fListener;
+  HealthCheck fHealthCheck;
+  MetricsText fMetricsText;
+  Report fReport;
+  HTTPListener fListener;
 };
 
 }  // namespace relay

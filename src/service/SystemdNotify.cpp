@@ -12,6 +12,6 @@ void NotifyStopping(std::chrono::seconds) {
   sd_notify(0, "STOPPING=1\nSTATUS=Stopping: finishing the calls in flight");
 }
 
-void WriteSystemLog(TSystemLogKind, const std::string&) {}
+void WriteSystemLog(SystemLogKind, const std::string&) {}
 
 }  // namespace relay

@@ -38,23 +38,23 @@ std::string ErrorText(DWORD error) {
   return message;
 }
 
-struct TServiceHandle {
+struct ServiceHandle {
   SC_HANDLE handle;
-  ~TServiceHandle() {
+  ~ServiceHandle() {
     if (handle) ::CloseServiceHandle(handle);
   }
 };
 
 // What the Service Control Manager knows of the running service.
-struct TRunning {
+struct Running {
   std::mutex lock;
   SERVICE_STATUS_HANDLE handle = nullptr;
   SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, NO_ERROR, 0, 0, 0};
-  const TServiceOptions* options = nullptr;
+  const ServiceOptions* options = nullptr;
   std::string executablePath;
   std::atomic<bool> served = false;  // ServiceMain ran: the service manager started us
 };
-TRunning gRunning;
+Running gRunning;
 
 void Report(DWORD state, DWORD waitHintMs = 0, int exitStatus = 0) {
   std::lock_guard lock(gRunning.lock);
@@ -73,9 +73,9 @@ void Report(DWORD state, DWORD waitHintMs = 0, int exitStatus = 0) {
 DWORD WINAPI OnControl(DWORD control, DWORD, void*, void*) {
   switch (control) {
     case SERVICE_CONTROL_STOP:
-    case SERVICE_CONTROL_SHUTDOWN: PostServiceEvent(TServiceEvent::kStop); return NO_ERROR;
+    case SERVICE_CONTROL_SHUTDOWN: PostServiceEvent(ServiceEvent::kStop); return NO_ERROR;
     case SERVICE_CONTROL_PARAMCHANGE:
-    case kReloadControl: PostServiceEvent(TServiceEvent::kReload); return NO_ERROR;
+    case kReloadControl: PostServiceEvent(ServiceEvent::kReload); return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
     default: return ERROR_CALL_NOT_IMPLEMENTED;
   }
@@ -118,19 +118,19 @@ void NotifyStopping(std::chrono::seconds grace) {
   Report(SERVICE_STOP_PENDING, static_cast<DWORD>((grace + std::chrono::seconds(10)).count() * 1000));
 }
 
-void WriteSystemLog(TSystemLogKind kind, const std::string& text) {
+void WriteSystemLog(SystemLogKind kind, const std::string& text) {
   HANDLE source = ::RegisterEventSourceW(nullptr, kServiceName.c_str());
   if (!source) return;
   const std::wstring wide = Wide(text);
   const wchar_t* strings[] = {wide.c_str()};
-  const WORD type = kind == TSystemLogKind::kError     ? EVENTLOG_ERROR_TYPE
-                    : kind == TSystemLogKind::kWarning ? EVENTLOG_WARNING_TYPE
+  const WORD type = kind == SystemLogKind::kError     ? EVENTLOG_ERROR_TYPE
+                    : kind == SystemLogKind::kWarning ? EVENTLOG_WARNING_TYPE
                                                        : EVENTLOG_INFORMATION_TYPE;
   ::ReportEventW(source, type, 0, kEventText, nullptr, 1, 0, strings, nullptr);
   ::DeregisterEventSource(source);
 }
 
-int RunWindowsService(const TServiceOptions& options, const std::string& executablePath) {
+int RunWindowsService(const ServiceOptions& options, const std::string& executablePath) {
   gRunning.options = &options;
   gRunning.executablePath = executablePath;
   std::wstring name = kServiceName;
@@ -146,7 +146,7 @@ int RunWindowsService(const TServiceOptions& options, const std::string& executa
   return RunService(options, executablePath);  // started from a console
 }
 
-int InstallWindowsService(const std::string& executablePath, const TCommandLine& commandLine) {
+int InstallWindowsService(const std::string& executablePath, const CommandLine& commandLine) {
   const std::vector<std::string>& serviceArguments = commandLine.serviceArguments;
   // The service starts in the system folder: files given relative to here must stay these files.
   std::string serviceCommand = Quoted(executablePath) + " --service";
@@ -158,13 +158,13 @@ int InstallWindowsService(const std::string& executablePath, const TCommandLine&
     serviceCommand += ' ';
     serviceCommand += Quoted(argument);
   }
-  TServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE)};
+  ServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE)};
   if (!manager.handle) {
     std::cerr << "ProxyServer: cannot open the Service Control Manager (run as administrator): "
               << ErrorText(::GetLastError()) << std::endl;
     return 1;
   }
-  TServiceHandle service{::CreateServiceW(manager.handle, kServiceName.c_str(), kDisplayName.c_str(),
+  ServiceHandle service{::CreateServiceW(manager.handle, kServiceName.c_str(), kDisplayName.c_str(),
                                           SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
                                           SERVICE_ERROR_NORMAL, Wide(serviceCommand).c_str(), nullptr, nullptr,
                                           L"Tcpip\0\0", Wide(kServiceAccount).c_str(), nullptr)};
@@ -200,8 +200,8 @@ int InstallWindowsService(const std::string& executablePath, const TCommandLine&
 }
 
 int UninstallWindowsService() {
-  TServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)};
-  TServiceHandle service{manager.handle ? ::OpenServiceW(manager.handle, kServiceName.c_str(),
+  ServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)};
+  ServiceHandle service{manager.handle ? ::OpenServiceW(manager.handle, kServiceName.c_str(),
                                                          SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE)
                                         : nullptr};
   if (!service.handle) {
@@ -228,7 +228,7 @@ int UninstallWindowsService() {
   return 0;
 }
 
-int GrantWindowsAccess(const std::string& executablePath, const TServiceOptions& options) {
+int GrantWindowsAccess(const std::string& executablePath, const ServiceOptions& options) {
   const std::vector<std::string> failures = GrantServiceAccess(options, executablePath);
   for (const std::string& failure : failures)
     std::cerr << "ProxyServer: " << kServiceAccount << " was not given access to " << failure << std::endl;
@@ -240,15 +240,15 @@ int GrantWindowsAccess(const std::string& executablePath, const TServiceOptions&
   return failures.empty() && opened ? 0 : 1;
 }
 
-int RevokeWindowsAccess(const std::string& executablePath, const TServiceOptions& options) {
+int RevokeWindowsAccess(const std::string& executablePath, const ServiceOptions& options) {
   RevokeServiceAccess(options, executablePath);
   CloseFirewall();
   return 0;
 }
 
 int ReloadWindowsService() {
-  TServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)};
-  TServiceHandle service{
+  ServiceHandle manager{::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)};
+  ServiceHandle service{
       manager.handle ? ::OpenServiceW(manager.handle, kServiceName.c_str(), SERVICE_USER_DEFINED_CONTROL) : nullptr};
   SERVICE_STATUS status{};
   if (!service.handle || !::ControlService(service.handle, kReloadControl, &status)) {

@@ -15,19 +15,19 @@ inline constexpr unsigned kReloadControl = 128;
 
 // Runs the relay (RunService) under the Service Control Manager when it started the program, and
 // in this console otherwise (Ctrl-C stops it). Returns the exit status.
-int RunWindowsService(const TServiceOptions& options, const std::string& executablePath);
+int RunWindowsService(const ServiceOptions& options, const std::string& executablePath);
 
 // Registers the service to run "executablePath --service serviceArguments..." as its own virtual
 // account (kServiceAccount), started with Windows, restarted after a crash, with its event log
 // source, then grants that account its files and opens the firewall (GrantWindowsAccess). Not
 // started here. Returns the exit status; the reason of a failure is on standard error.
-int InstallWindowsService(const std::string& executablePath, const TCommandLine& commandLine);
+int InstallWindowsService(const std::string& executablePath, const CommandLine& commandLine);
 // Stops the service when it runs, then removes it, its event log source and its firewall rule.
 int UninstallWindowsService();
 // The service account's access to its files, and the firewall rule for the service and the window
 // beside executablePath on the listening port; the installer runs these too.
-int GrantWindowsAccess(const std::string& executablePath, const TServiceOptions& options);
-int RevokeWindowsAccess(const std::string& executablePath, const TServiceOptions& options);
+int GrantWindowsAccess(const std::string& executablePath, const ServiceOptions& options);
+int RevokeWindowsAccess(const std::string& executablePath, const ServiceOptions& options);
 // Sends the running service the reload control.
 int ReloadWindowsService();
 

@@ -20,10 +20,10 @@ constexpr DWORD kWrite = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
 // Making the log's files (the log, its older numbered files) in its folder.
 constexpr DWORD kAddFiles = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
 
-struct TSid {
+struct Sid {
   PSID sid = nullptr;
-  explicit TSid(const std::string& text) { ::ConvertStringSidToSidW(PathFromUtf8(text).wstring().c_str(), &sid); }
-  ~TSid() { ::LocalFree(sid); }
+  explicit Sid(const std::string& text) { ::ConvertStringSidToSidW(PathFromUtf8(text).wstring().c_str(), &sid); }
+  ~Sid() { ::LocalFree(sid); }
 };
 
 EXPLICIT_ACCESSW Entry(PSID aSid, DWORD aRights, ACCESS_MODE aMode, DWORD anInheritance) {
@@ -96,10 +96,10 @@ const std::wstring kRuleName = PathFromUtf8(kFirewallRuleName).wstring();
 
 }  // namespace
 
-std::vector<std::string> GrantServiceAccess(const TServiceOptions& options, const std::string& executablePath) {
-  const TSid account(VirtualAccountSid(kWindowsServiceName));
-  const TSid creator("S-1-3-0");  // CREATOR OWNER: whoever makes a file there, here the service making its log
-  const TSettingsFile settingsFile = ServiceSettingsFile(options, executablePath);
+std::vector<std::string> GrantServiceAccess(const ServiceOptions& options, const std::string& executablePath) {
+  const Sid account(VirtualAccountSid(kWindowsServiceName));
+  const Sid creator("S-1-3-0");  // CREATOR OWNER: whoever makes a file there, here the service making its log
+  const SettingsFile settingsFile = ServiceSettingsFile(options, executablePath);
   const std::filesystem::path settings = PathFromUtf8(settingsFile.FileName());
   const std::filesystem::path log = std::filesystem::absolute(PathFromUtf8(ServiceLogFile(options, executablePath)));
   std::vector<std::string> failures;
@@ -117,7 +117,7 @@ std::vector<std::string> GrantServiceAccess(const TServiceOptions& options, cons
   // Files that keep their own access list (the pass phrase file should) take no folder's entries.
   std::vector<std::string> readable = {settingsFile.FileName(), options.passPhraseFile};
   try {
-    const TStoredSettings stored = settingsFile.Load();
+    const StoredSettings stored = settingsFile.Load();
     readable.insert(readable.end(), {stored.clientCertFile, stored.keyFile, stored.rootCertFile});
   } catch (const std::exception& unreadable) {
     failures.push_back(unreadable.what());
@@ -127,8 +127,8 @@ std::vector<std::string> GrantServiceAccess(const TServiceOptions& options, cons
   return failures;
 }
 
-void RevokeServiceAccess(const TServiceOptions& options, const std::string& executablePath) {
-  const TSid account(VirtualAccountSid(kWindowsServiceName));
+void RevokeServiceAccess(const ServiceOptions& options, const std::string& executablePath) {
+  const Sid account(VirtualAccountSid(kWindowsServiceName));
   const std::filesystem::path settings = PathFromUtf8(ServiceSettingsFile(options, executablePath).FileName());
   const std::filesystem::path log = std::filesystem::absolute(PathFromUtf8(ServiceLogFile(options, executablePath)));
   for (const auto& folder : {settings.parent_path(), log.parent_path()})

@@ -12,9 +12,9 @@ namespace relay {
 // certificate files the settings name and the pass phrase file, and write access to its log
 // (the log's folder, the log files there and the ones it makes). Adds to each access list;
 // takes nothing away. Returns what could not be granted, one line each.
-std::vector<std::string> GrantServiceAccess(const TServiceOptions& options, const std::string& executablePath);
+std::vector<std::string> GrantServiceAccess(const ServiceOptions& options, const std::string& executablePath);
 // Removes the account's entries from the settings and log folders; the files stay.
-void RevokeServiceAccess(const TServiceOptions& options, const std::string& executablePath);
+void RevokeServiceAccess(const ServiceOptions& options, const std::string& executablePath);
 
 // The inbound firewall rule "Qovix claims relay" for each program on aPort (TCP), replacing
 // earlier ones. Returns false, with the reason on standard error, when netsh refused.

@@ -35,10 +35,10 @@ std::string_view LocalNameOf(const char* qualified) noexcept {
 
 }  // namespace
 
-TXMLNode ElementLookup::ChildNamed(TXMLNode aParent, std::string_view aName) {
+XMLNode ElementLookup::ChildNamed(XMLNode aParent, std::string_view aName) {
   if (!(fIndexedNode == aParent)) {
     fChildIndex.clear();
-    for (TXMLNode child = aParent.FirstChild(); child; child = child.NextSibling())
+    for (XMLNode child = aParent.FirstChild(); child; child = child.NextSibling())
       if (child.IsElement()) {
         std::string_view local = LocalNameOf(child.Native().name());
         fChildIndex.push_back({CaselessKey(local), local, child});
@@ -51,28 +51,28 @@ TXMLNode ElementLookup::ChildNamed(TXMLNode aParent, std::string_view aName) {
   return {};
 }
 
-TXMLNode ElementLookup::ChildWithId(TXMLNode aScope, std::string_view anId) {
+XMLNode ElementLookup::ChildWithId(XMLNode aScope, std::string_view anId) {
   int count = 0;
-  for (TXMLNode child = aScope.FirstChild(); child && count < kIndexedChildren; child = child.NextSibling()) ++count;
+  for (XMLNode child = aScope.FirstChild(); child && count < kIndexedChildren; child = child.NextSibling()) ++count;
   if (count < kIndexedChildren) {
-    for (TXMLNode child = aScope.FirstChild(); child; child = child.NextSibling())
+    for (XMLNode child = aScope.FirstChild(); child; child = child.NextSibling())
       if (child.HasAttributeValue("id", anId)) return child;
     return {};
   }
   auto index = std::find_if(fIdIndexes.begin(), fIdIndexes.end(), [&](const IdIndex& i) { return i.scope == aScope; });
   if (index == fIdIndexes.end()) {
     IdIndex built{aScope, {}};
-    for (TXMLNode child = aScope.FirstChild(); child; child = child.NextSibling())
-      if (TXMLAttribute attribute = child.FindAttribute("id")) built.ids.emplace(attribute.Value(), child);
+    for (XMLNode child = aScope.FirstChild(); child; child = child.NextSibling())
+      if (XMLAttribute attribute = child.FindAttribute("id")) built.ids.emplace(attribute.Value(), child);
     fIdIndexes.push_back(std::move(built));
     index = fIdIndexes.end() - 1;
   }
   auto found = index->ids.find(anId);
-  return found == index->ids.end() ? TXMLNode() : found->second;
+  return found == index->ids.end() ? XMLNode() : found->second;
 }
 
 void ElementLookup::Forget() noexcept {
-  fIndexedNode = TXMLNode();
+  fIndexedNode = XMLNode();
   fIdIndexes.clear();
 }
 

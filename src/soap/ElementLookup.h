@@ -14,9 +14,9 @@ namespace relay {
 class ElementLookup {
  public:
   // The first child element of aParent whose local name equals aName, ignoring ASCII case.
-  TXMLNode ChildNamed(TXMLNode aParent, std::string_view aName);
+  XMLNode ChildNamed(XMLNode aParent, std::string_view aName);
   // The first child of aScope carrying the id attribute anId.
-  TXMLNode ChildWithId(TXMLNode aScope, std::string_view anId);
+  XMLNode ChildWithId(XMLNode aScope, std::string_view anId);
   // The document changed: every index is dropped.
   void Forget() noexcept;
 
@@ -24,14 +24,14 @@ class ElementLookup {
   struct ChildEntry {
     std::uint64_t key;  // fingerprint of the local name, the same in any letter case
     std::string_view localName;
-    TXMLNode node;
+    XMLNode node;
   };
-  TXMLNode fIndexedNode;
+  XMLNode fIndexedNode;
   std::vector<ChildEntry> fChildIndex;
 
   struct IdIndex {
-    TXMLNode scope;
-    std::unordered_map<std::string_view, TXMLNode> ids;
+    XMLNode scope;
+    std::unordered_map<std::string_view, XMLNode> ids;
   };
   std::vector<IdIndex> fIdIndexes;
 };

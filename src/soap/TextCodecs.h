@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "soap/uROTypes.h"  // WideString
+#include "soap/TypeInfo.h"  // WideString
 
 namespace relay {
 

@@ -33,11 +33,11 @@ std::string_view AfterColon(std::string_view name) noexcept {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-TXMLParseResult Failure(std::string_view text, std::size_t offset, std::string reason) {
+XMLParseResult Failure(std::string_view text, std::size_t offset, std::string reason) {
   offset = std::min(offset, text.size());
   std::string_view before = text.substr(0, offset);
   std::size_t lastBreak = before.rfind('\n');
-  TXMLParseResult result;
+  XMLParseResult result;
   result.ok = false;
   result.reason = std::move(reason);
   result.line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
@@ -61,8 +61,8 @@ struct SizeWriter : pugi::xml_writer {
 };
 
 struct StreamWriter : pugi::xml_writer {
-  TROBinaryMemoryStream* stream;
-  explicit StreamWriter(TROBinaryMemoryStream& target) : stream(&target) {}
+  ByteStream* stream;
+  explicit StreamWriter(ByteStream& target) : stream(&target) {}
   void write(const void* data, std::size_t size) override {
     stream->Write(std::string_view(static_cast<const char*>(data), size));
   }
@@ -92,18 +92,18 @@ std::string SanitizeUtf8(std::string_view text) {
   return out;
 }
 
-std::string LoadErrorText(const TXMLParseResult& result) {
+std::string LoadErrorText(const XMLParseResult& result) {
   return Format("Cannot load XML document.\rReason: %s\rLine: %d\rPosition: %d", result.reason, result.line,
                 result.position);
 }
 
-// ---- TXMLAttribute
+// ---- XMLAttribute
 
-std::string_view TXMLAttribute::LocalName() const noexcept { return AfterColon(Name()); }
+std::string_view XMLAttribute::LocalName() const noexcept { return AfterColon(Name()); }
 
-// ---- TXMLNode
+// ---- XMLNode
 
-std::string_view TXMLNode::Name() const noexcept {
+std::string_view XMLNode::Name() const noexcept {
   switch (fNode.type()) {
     case pugi::node_element:
     case pugi::node_pi: return fNode.name();
@@ -118,19 +118,19 @@ std::string_view TXMLNode::Name() const noexcept {
   return {};
 }
 
-std::string_view TXMLNode::Prefix() const noexcept {
+std::string_view XMLNode::Prefix() const noexcept {
   if (!IsElement()) return {};
   std::string_view name = fNode.name();
   std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
 }
 
-std::string_view TXMLNode::LocalName() const noexcept {
+std::string_view XMLNode::LocalName() const noexcept {
   std::string_view name = Name();
   return IsElement() ? AfterColon(name) : name;
 }
 
-std::string_view TXMLNode::NamespaceURI() const noexcept {
+std::string_view XMLNode::NamespaceURI() const noexcept {
   if (!IsElement()) return {};
   std::string_view prefix = Prefix();
   if (prefix == "xml") return kXmlNamespace;
@@ -146,13 +146,13 @@ std::string_view TXMLNode::NamespaceURI() const noexcept {
   return {};
 }
 
-std::string TXMLNode::Text() const {
+std::string XMLNode::Text() const {
   std::string out;
   GetText(out);
   return out;
 }
 
-void TXMLNode::GetText(std::string& out) const {
+void XMLNode::GetText(std::string& out) const {
   out.clear();
   switch (fNode.type()) {
     case pugi::node_pcdata:
@@ -180,7 +180,7 @@ void TXMLNode::GetText(std::string& out) const {
   }
 }
 
-void TXMLNode::SetText(std::string_view text) const {
+void XMLNode::SetText(std::string_view text) const {
   if (!fNode) return;
   std::string clean;
   std::string_view value = text;
@@ -200,21 +200,21 @@ void TXMLNode::SetText(std::string_view text) const {
   fNode.append_child(type).set_value(value.data(), value.size());
 }
 
-std::string TXMLNode::Xml() const {
+std::string XMLNode::Xml() const {
   std::string out;
   StringWriter writer(out);
   fNode.print(writer, "", kNodeOptions, pugi::encoding_utf8);
   return out;
 }
 
-TXMLNode TXMLNode::AppendElement(std::string_view name, std::string_view) const {
+XMLNode XMLNode::AppendElement(std::string_view name, std::string_view) const {
   if (!fNode) return {};
   pugi::xml_node child = fNode.append_child(pugi::node_element);
   WithCString(name, [&](const char* n) { return child.set_name(n); });
-  return TXMLNode(child);
+  return XMLNode(child);
 }
 
-void TXMLNode::SetAttribute(std::string_view name, std::string_view value) const {
+void XMLNode::SetAttribute(std::string_view name, std::string_view value) const {
   if (!IsElement()) return;
   pugi::xml_attribute attribute = !fNode.first_attribute() || FindAttribute(name).IsNull()
                                       ? WithCString(name, [&](const char* n) { return fNode.append_attribute(n); })
@@ -227,76 +227,76 @@ void TXMLNode::SetAttribute(std::string_view name, std::string_view value) const
   }
 }
 
-void TXMLNode::SetAttribute(std::string_view name, long long value) const {
+void XMLNode::SetAttribute(std::string_view name, long long value) const {
   SetAttribute(name, std::string_view(std::to_string(value)));
 }
 
-std::size_t TXMLNode::AttributeCount() const noexcept {
+std::size_t XMLNode::AttributeCount() const noexcept {
   std::size_t count = 0;
   for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute()) ++count;
   return count;
 }
 
-TXMLAttribute TXMLNode::Attribute(std::size_t index) const noexcept {
+XMLAttribute XMLNode::Attribute(std::size_t index) const noexcept {
   pugi::xml_attribute a = fNode.first_attribute();
   for (; a && index > 0; --index) a = a.next_attribute();
-  return TXMLAttribute(a);
+  return XMLAttribute(a);
 }
 
-TXMLAttribute TXMLNode::FindAttribute(std::string_view name) const noexcept {
+XMLAttribute XMLNode::FindAttribute(std::string_view name) const noexcept {
   for (pugi::xml_attribute a = fNode.first_attribute(); a; a = a.next_attribute()) {
     const char* candidate = a.name();
     if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0')
-      return TXMLAttribute(a);
+      return XMLAttribute(a);
   }
   return {};
 }
 
-std::string_view TXMLNode::AttributeValueOrDefault(std::string_view name, std::string_view aDefault) const noexcept {
-  TXMLAttribute a = FindAttribute(name);
+std::string_view XMLNode::AttributeValueOrDefault(std::string_view name, std::string_view aDefault) const noexcept {
+  XMLAttribute a = FindAttribute(name);
   return a ? a.Value() : aDefault;
 }
 
-bool TXMLNode::HasAttributeValue(std::string_view name, std::string_view value) const noexcept {
-  TXMLAttribute a = FindAttribute(name);
+bool XMLNode::HasAttributeValue(std::string_view name, std::string_view value) const noexcept {
+  XMLAttribute a = FindAttribute(name);
   return a && a.Value() == value;
 }
 
-std::size_t TXMLNode::ChildCount() const noexcept {
+std::size_t XMLNode::ChildCount() const noexcept {
   std::size_t count = 0;
   for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling()) ++count;
   return count;
 }
 
-TXMLNode TXMLNode::Child(std::size_t index) const noexcept {
+XMLNode XMLNode::Child(std::size_t index) const noexcept {
   pugi::xml_node n = fNode.first_child();
   for (; n && index > 0; --index) n = n.next_sibling();
-  return TXMLNode(n);
+  return XMLNode(n);
 }
 
-TXMLNode TXMLNode::RootElement() const noexcept {
+XMLNode XMLNode::RootElement() const noexcept {
   for (pugi::xml_node n = fNode.root().first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element) return TXMLNode(n);
+    if (n.type() == pugi::node_element) return XMLNode(n);
   return {};
 }
 
-TXMLNodeList TXMLNode::ChildNodes() const {
-  std::vector<TXMLNode> nodes;
+XMLNodeList XMLNode::ChildNodes() const {
+  std::vector<XMLNode> nodes;
   for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling()) nodes.emplace_back(n);
-  return TXMLNodeList(std::move(nodes));
+  return XMLNodeList(std::move(nodes));
 }
 
-TXMLNode TXMLNode::FindChild(std::string_view name) const noexcept {
+XMLNode XMLNode::FindChild(std::string_view name) const noexcept {
   for (pugi::xml_node n = fNode.first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element && name == n.name()) return TXMLNode(n);
+    if (n.type() == pugi::node_element && name == n.name()) return XMLNode(n);
   return {};
 }
 
-// ---- TXMLDocument
+// ---- XMLDocument
 
-TXMLDocument::TXMLDocument() : fDocument(std::make_unique<pugi::xml_document>()) {}
+XMLDocument::XMLDocument() : fDocument(std::make_unique<pugi::xml_document>()) {}
 
-void TXMLDocument::Reset(std::string_view rootName) {
+void XMLDocument::Reset(std::string_view rootName) {
   fDocument->reset();
   pugi::xml_node declaration = fDocument->append_child(pugi::node_declaration);
   declaration.append_attribute("version").set_value("1.0");
@@ -304,13 +304,13 @@ void TXMLDocument::Reset(std::string_view rootName) {
   if (!rootName.empty()) DocumentNode().AppendElement(rootName);
 }
 
-TXMLNode TXMLDocument::RootElement() const {
+XMLNode XMLDocument::RootElement() const {
   pugi::xml_node root = fDocument->document_element();
   if (!root) throw EXMLDocError("DOMElement is NIL");
-  return TXMLNode(root);
+  return XMLNode(root);
 }
 
-TXMLParseResult TXMLDocument::TryParse(std::string_view bytes) {
+XMLParseResult XMLDocument::TryParse(std::string_view bytes) {
   fDocument->reset();
   std::size_t skipped = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   std::string_view text = bytes.substr(skipped);
@@ -356,17 +356,17 @@ TXMLParseResult TXMLDocument::TryParse(std::string_view bytes) {
   return {};
 }
 
-void TXMLDocument::Load(TROBinaryMemoryStream& aStream) {
+void XMLDocument::Load(ByteStream& aStream) {
   aStream.Rewind();
-  TXMLParseResult result = TryParse(aStream.Bytes());
+  XMLParseResult result = TryParse(aStream.Bytes());
   if (!result.ok) throw EXMLDocError(LoadErrorText(result));
 }
 
-void TXMLDocument::ParseText(std::string_view text) {
+void XMLDocument::ParseText(std::string_view text) {
   if (!TryParse(text).ok) throw EXMLDocError("Invalid input");
 }
 
-void TXMLDocument::Save(TROBinaryMemoryStream& aStream) const {
+void XMLDocument::Save(ByteStream& aStream) const {
   // Measured first: a large document written into a growing buffer would hold the old and the
   // new copy of it at once each time the buffer grows.
   SizeWriter measure;
@@ -376,7 +376,7 @@ void TXMLDocument::Save(TROBinaryMemoryStream& aStream) const {
   fDocument->save(writer, "", kSaveOptions, pugi::encoding_utf8);
 }
 
-std::string TXMLDocument::SaveToString() const {
+std::string XMLDocument::SaveToString() const {
   std::string out;
   StringWriter writer(out);
   fDocument->save(writer, "", kSaveOptions, pugi::encoding_utf8);

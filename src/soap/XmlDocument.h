@@ -11,14 +11,14 @@
 
 #include <pugixml.hpp>
 
-#include "platform/MemoryStream.h"
+#include "platform/ByteStream.h"
 
 namespace relay {
 
-class TXMLAttribute {  // IXMLAttribute: a concrete handle
+class XMLAttribute {  // IXMLAttribute: a concrete handle
  public:
-  TXMLAttribute() = default;
-  explicit TXMLAttribute(pugi::xml_attribute attribute) : fAttribute(attribute) {}
+  XMLAttribute() = default;
+  explicit XMLAttribute(pugi::xml_attribute attribute) : fAttribute(attribute) {}
 
   bool IsNull() const noexcept { return !fAttribute; }
   explicit operator bool() const noexcept { return bool(fAttribute); }
@@ -30,17 +30,17 @@ class TXMLAttribute {  // IXMLAttribute: a concrete handle
   pugi::xml_attribute fAttribute;
 };
 
-class TXMLNodeList;
+class XMLNodeList;
 
-class TXMLNode {  // IXMLNode: a concrete handle, not an interface
+class XMLNode {  // IXMLNode: a concrete handle, not an interface
  public:
-  TXMLNode() = default;
-  explicit TXMLNode(pugi::xml_node node) : fNode(node) {}
+  XMLNode() = default;
+  explicit XMLNode(pugi::xml_node node) : fNode(node) {}
 
   bool IsNull() const noexcept { return !fNode; }
   explicit operator bool() const noexcept { return bool(fNode); }
   bool IsElement() const noexcept { return fNode.type() == pugi::node_element; }
-  friend bool operator==(const TXMLNode& a, const TXMLNode& b) noexcept { return a.fNode == b.fNode; }
+  friend bool operator==(const XMLNode& a, const XMLNode& b) noexcept { return a.fNode == b.fNode; }
 
   // Qualified name; text nodes are "#text", CDATA sections "#cdata-section", comments "#comment".
   std::string_view Name() const noexcept;
@@ -60,28 +60,28 @@ class TXMLNode {  // IXMLNode: a concrete handle, not an interface
 
   // Appends a child element. Its namespace comes only from declarations the writer sets, so the
   // namespace argument names the writer's intent and adds nothing to the document.
-  TXMLNode AppendElement(std::string_view name, std::string_view aNamespace = {}) const;
+  XMLNode AppendElement(std::string_view name, std::string_view aNamespace = {}) const;
 
   void SetAttribute(std::string_view name, std::string_view value) const;
   void SetAttribute(std::string_view name, long long value) const;
   std::size_t AttributeCount() const noexcept;
-  TXMLAttribute Attribute(std::size_t index) const noexcept;
-  TXMLAttribute FindAttribute(std::string_view name) const noexcept;
+  XMLAttribute Attribute(std::size_t index) const noexcept;
+  XMLAttribute FindAttribute(std::string_view name) const noexcept;
   std::string_view AttributeValueOrDefault(std::string_view name, std::string_view aDefault = {}) const noexcept;
   bool HasAttributeValue(std::string_view name, std::string_view value) const noexcept;
 
   std::size_t ChildCount() const noexcept;
-  TXMLNode Child(std::size_t index) const noexcept;
-  TXMLNodeList ChildNodes() const;
+  XMLNode Child(std::size_t index) const noexcept;
+  XMLNodeList ChildNodes() const;
   // The first child element whose qualified name equals name.
-  TXMLNode FindChild(std::string_view name) const noexcept;
+  XMLNode FindChild(std::string_view name) const noexcept;
 
-  TXMLNode Parent() const noexcept { return TXMLNode(fNode.parent()); }
-  TXMLNode FirstChild() const noexcept { return TXMLNode(fNode.first_child()); }
-  TXMLNode NextSibling() const noexcept { return TXMLNode(fNode.next_sibling()); }
-  TXMLNode OwnerDocument() const noexcept { return TXMLNode(fNode.root()); }
+  XMLNode Parent() const noexcept { return XMLNode(fNode.parent()); }
+  XMLNode FirstChild() const noexcept { return XMLNode(fNode.first_child()); }
+  XMLNode NextSibling() const noexcept { return XMLNode(fNode.next_sibling()); }
+  XMLNode OwnerDocument() const noexcept { return XMLNode(fNode.root()); }
   // The root element of the document that holds this node.
-  TXMLNode RootElement() const noexcept;
+  XMLNode RootElement() const noexcept;
 
   pugi::xml_node Native() const noexcept { return fNode; }
 
@@ -90,49 +90,49 @@ class TXMLNode {  // IXMLNode: a concrete handle, not an interface
   mutable pugi::xml_node fNode;
 };
 
-class TXMLNodeList {  // IXMLNodeList
+class XMLNodeList {  // IXMLNodeList
  public:
-  TXMLNodeList() = default;
-  explicit TXMLNodeList(std::vector<TXMLNode> nodes) : fNodes(std::move(nodes)) {}
+  XMLNodeList() = default;
+  explicit XMLNodeList(std::vector<XMLNode> nodes) : fNodes(std::move(nodes)) {}
   std::size_t Count() const noexcept { return fNodes.size(); }
   // Past the end gives an empty node.
-  TXMLNode Item(std::size_t index) const noexcept { return index < fNodes.size() ? fNodes[index] : TXMLNode(); }
+  XMLNode Item(std::size_t index) const noexcept { return index < fNodes.size() ? fNodes[index] : XMLNode(); }
   auto begin() const noexcept { return fNodes.begin(); }
   auto end() const noexcept { return fNodes.end(); }
 
  private:
-  std::vector<TXMLNode> fNodes;
+  std::vector<XMLNode> fNodes;
 };
 
 // Where and why a document could not be read; line and position count from 1.
-struct TXMLParseResult {
+struct XMLParseResult {
   bool ok = true;
   std::string reason;
   int line = 0;
   int position = 0;
 };
 
-class TXMLDocument {  // IXMLDocument
+class XMLDocument {  // IXMLDocument
  public:
-  TXMLDocument();
-  TXMLDocument(const TXMLDocument&) = delete;
-  TXMLDocument& operator=(const TXMLDocument&) = delete;
+  XMLDocument();
+  XMLDocument(const XMLDocument&) = delete;
+  XMLDocument& operator=(const XMLDocument&) = delete;
 
   // Discards everything; adds the declaration and, for a non-empty name, a root element.
   void Reset(std::string_view rootName = {});
   // Raises EXMLDocError "DOMElement is NIL" when there is no root element.
-  TXMLNode RootElement() const;
-  TXMLNode DocumentNode() const noexcept { return TXMLNode(*fDocument); }
+  XMLNode RootElement() const;
+  XMLNode DocumentNode() const noexcept { return XMLNode(*fDocument); }
 
   // Parses the whole stream from position 0; a failure raises EXMLDocError with the
   // "Cannot load XML document." text and leaves the document empty.
-  void Load(TROBinaryMemoryStream& aStream);
+  void Load(ByteStream& aStream);
   // Parses bytes; on failure the document is empty and the result says why.
-  TXMLParseResult TryParse(std::string_view bytes);
+  XMLParseResult TryParse(std::string_view bytes);
   // Parses a text; a failure raises EXMLDocError "Invalid input".
   void ParseText(std::string_view text);
   // Writes the document, UTF-8 with its declaration, at the stream's position.
-  void Save(TROBinaryMemoryStream& aStream) const;
+  void Save(ByteStream& aStream) const;
   std::string SaveToString() const;
 
  private:
@@ -140,7 +140,7 @@ class TXMLDocument {  // IXMLDocument
 };
 
 // The text of a failed load: "Cannot load XML document.\rReason: ...\rLine: ...\rPosition: ...".
-std::string LoadErrorText(const TXMLParseResult& result);
+std::string LoadErrorText(const XMLParseResult& result);
 
 // Valid UTF-8 passes unchanged; each invalid byte becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view text);

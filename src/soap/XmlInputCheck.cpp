@@ -14,15 +14,15 @@ constexpr bool IsXmlCharacter(std::uint32_t c) noexcept {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-enum class TReference { Valid, UndefinedEntity, ForbiddenCharacter };
+enum class Reference { Valid, UndefinedEntity, ForbiddenCharacter };
 
 // What follows a "&": one of the five predefined entities or a character reference to a character
 // a document may hold. The parser would turn "&#0;" into an end of text and "&#xD800;" into bytes
 // that are not UTF-8, so such references are refused like the raw characters.
-TReference ReadReference(std::string_view text) noexcept {
+Reference ReadReference(std::string_view text) noexcept {
   for (std::string_view known : {"lt;", "gt;", "amp;", "apos;", "quot;"})
-    if (text.starts_with(known)) return TReference::Valid;
-  if (!text.starts_with("#")) return TReference::UndefinedEntity;
+    if (text.starts_with(known)) return Reference::Valid;
+  if (!text.starts_with("#")) return Reference::UndefinedEntity;
   bool hex = text.size() > 1 && text[1] == 'x';
   std::size_t i = hex ? 2 : 1, digits = 0;
   std::uint32_t value = 0;
@@ -35,8 +35,8 @@ TReference ReadReference(std::string_view text) noexcept {
     if (digit >= (hex ? 16u : 10u)) break;
     value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);  // saturates above the range
   }
-  if (digits == 0 || i >= text.size() || text[i] != ';') return TReference::UndefinedEntity;
-  return IsXmlCharacter(value) ? TReference::Valid : TReference::ForbiddenCharacter;
+  if (digits == 0 || i >= text.size() || text[i] != ';') return Reference::UndefinedEntity;
+  return IsXmlCharacter(value) ? Reference::Valid : Reference::ForbiddenCharacter;
 }
 
 // Length of the character at text[i] if a document may hold it (valid UTF-8, no control
@@ -91,7 +91,7 @@ bool IsPlainlyValid(std::string_view text) noexcept {
     }
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '&') {
-      if (ReadReference(text.substr(i + 1)) != TReference::Valid) return false;
+      if (ReadReference(text.substr(i + 1)) != Reference::Valid) return false;
       ++i;
     } else if (c >= 0x80) {
       std::size_t length = Utf8SequenceLength(text, i);
@@ -124,9 +124,9 @@ std::size_t FindInvalidContent(std::string_view text, const char*& reason) noexc
       stop = end == std::string_view::npos ? text.size() : end;
     } else if (text[i] == '&') {
       switch (ReadReference(rest.substr(1))) {
-        case TReference::Valid: break;
-        case TReference::UndefinedEntity: reason = "Reference to an undefined entity"; return i;
-        case TReference::ForbiddenCharacter: reason = "Reference to a character a document may not hold"; return i;
+        case Reference::Valid: break;
+        case Reference::UndefinedEntity: reason = "Reference to an undefined entity"; return i;
+        case Reference::ForbiddenCharacter: reason = "Reference to a character a document may not hold"; return i;
       }
     }
     while (i < stop) {

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "support/TempFolder.h"
-#include "app/ProxyFormMainPeer.h"
-#include "app/ProxyUnit.h"
+#include "app/QtWindowPeer.h"
+#include "app/QtWindow.h"
 
 namespace relay {
 namespace {
 
-class IgnoredErrorBox : public IErrorBox {
+class IgnoredErrorBox : public ErrorBox {
  public:
   void ShowError(const std::string&, const std::string&) override {}
 };
@@ -30,21 +30,21 @@ bool Whole(const std::string& value) {
 TEST(RelaySettingsRaceTest, ReaderNeverSeesATornValue) {
   test::TempFolder folder;
   IgnoredErrorBox errors;
-  TProxyFormMain form(folder.File("ProxyServer"), errors);
+  QtWindow form(folder.File("ProxyServer"), errors);
   auto* clientCert = form.findChild<QLineEdit*>("fileClientPEM");
   auto* passPhrase = form.findChild<QLineEdit*>("edtPemKeyPhrase");
   auto* server = form.findChild<QLineEdit*>("Edit1");
   auto* add = form.findChild<QPushButton*>("z");
 
-  TRelay& relay = TProxyFormMainPeer::Relay(form);
+  Relay& relay = QtWindowPeer::RelayOf(form);
   clientCert->setText("x");  // replaces the default path, which is not made of one letter
 
   std::atomic<bool> done = false;
   std::atomic<int> torn = 0;
   std::thread reader([&] {
     while (!done) {
-      const TRelayConfigPtr config = relay.Config();
-      const TRelaySettings& settings = config->settings;
+      const RelayConfigPtr config = relay.Config();
+      const RelaySettings& settings = config->settings;
       if (!Whole(settings.clientCertFile) || !Whole(settings.keyPassPhrase)) ++torn;
       for (const auto& line : settings.servers) torn += !Whole(line.substr(kScheme.size()));
     }

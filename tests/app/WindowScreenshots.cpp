@@ -13,7 +13,7 @@
 
 #include <QTreeWidget>
 
-#include "app/ProxyUnit.h"
+#include "app/QtWindow.h"
 #include "client/RelayChannel.h"
 #include "support/HttpRelayServer.h"
 #include "support/TestPaths.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-class PrintedErrorBox : public relay::IErrorBox {
+class PrintedErrorBox : public relay::ErrorBox {
  public:
   void ShowError(const std::string& title, const std::string& text) override {
     std::cerr << title << ": " << text << "\n";
@@ -63,13 +63,13 @@ bool CaptureAfterCalls(const std::string& file) {
   });
   const std::filesystem::path folder = ProgramFolder({relay::test::RefusingUrl(), insurer.Url("localhost")});
   PrintedErrorBox errors;
-  relay::TProxyFormMain form((folder / "ProxyServer").string(), errors);
+  relay::QtWindow form((folder / "ProxyServer").string(), errors);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return false;
   form.findChild<QPushButton*>("BitBtn1")->click();
   if (errors.failed) return false;
   auto upload = [](const std::string& user, const std::string& code) {
-    return relay::test::TParameters{
+    return relay::test::Parameters{
         {"pUserName", user}, {"pUserPassword", "pw"}, {"pHospitalCode", code}, {"pXML", "<CLAIMS/>"}};
   };
   relay::test::PostSoap(8098, "QovixUpload", upload("nurse", "H12345678"));
@@ -95,7 +95,7 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path folder =
         ProgramFolder({"https://claims.halcyra.example/soap", "https://claims-backup.halcyra.example/soap"});
     PrintedErrorBox errors;
-    relay::TProxyFormMain form((folder / "ProxyServer").string(), errors);
+    relay::QtWindow form((folder / "ProxyServer").string(), errors);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     form.findChild<QLineEdit*>("edtPemKeyPhrase")->setText("secret");

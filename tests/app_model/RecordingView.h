@@ -10,37 +10,37 @@
 
 namespace relay::test {
 
-class RecordingView : public IWindowView {
+class RecordingView : public WindowView {
  public:
-  struct TError {
+  struct Error {
     std::string title;
     std::string text;
   };
 
-  void SetText(TControl aControl, const std::string& aText) override { text[aControl] = aText; }
-  void SetEnabled(TControl aControl, bool anEnabled) override {
+  void SetText(WindowControl aControl, const std::string& aText) override { text[aControl] = aText; }
+  void SetEnabled(WindowControl aControl, bool anEnabled) override {
     enabled[aControl] = anEnabled;
     switched.emplace_back(aControl, anEnabled);
   }
-  void SetVisible(TControl aControl, bool aVisible) override { visible[aControl] = aVisible; }
-  void SetRows(TControl aTable, const std::vector<TTableRow>& aRows) override {
+  void SetVisible(WindowControl aControl, bool aVisible) override { visible[aControl] = aVisible; }
+  void SetRows(WindowControl aTable, const std::vector<TableRow>& aRows) override {
     rows[aTable] = aRows;
     ++drawn[aTable];
   }
   void ShowError(const std::string& aTitle, const std::string& aText) override { errors.push_back({aTitle, aText}); }
 
   // A control never disabled is enabled; one never hidden is visible.
-  bool Enabled(TControl aControl) const { return !enabled.count(aControl) || enabled.at(aControl); }
-  bool Visible(TControl aControl) const { return !visible.count(aControl) || visible.at(aControl); }
-  int Drawn(TControl aTable) const { return drawn.count(aTable) ? drawn.at(aTable) : 0; }
+  bool Enabled(WindowControl aControl) const { return !enabled.count(aControl) || enabled.at(aControl); }
+  bool Visible(WindowControl aControl) const { return !visible.count(aControl) || visible.at(aControl); }
+  int Drawn(WindowControl aTable) const { return drawn.count(aTable) ? drawn.at(aTable) : 0; }
 
-  std::map<TControl, std::string> text;
-  std::map<TControl, bool> enabled;
-  std::map<TControl, bool> visible;
-  std::vector<std::pair<TControl, bool>> switched;  // every SetEnabled, in order
-  std::map<TControl, std::vector<TTableRow>> rows;
-  std::map<TControl, int> drawn;
-  std::vector<TError> errors;
+  std::map<WindowControl, std::string> text;
+  std::map<WindowControl, bool> enabled;
+  std::map<WindowControl, bool> visible;
+  std::vector<std::pair<WindowControl, bool>> switched;  // every SetEnabled, in order
+  std::map<WindowControl, std::vector<TableRow>> rows;
+  std::map<WindowControl, int> drawn;
+  std::vector<Error> errors;
 };
 
 }  // namespace relay::test

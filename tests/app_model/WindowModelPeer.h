@@ -2,14 +2,14 @@
 #pragma once
 #include "app/WindowModel.h"
 #include "core/Relay.h"
-#include "server/uROIndyHTTPServer.h"
+#include "server/HTTPEndpoint.h"
 
 namespace relay {
 
-class TWindowModelPeer {
+class WindowModelPeer {
  public:
-  static TROIndyHTTPServer& Listener(TWindowModel& model) { return model.fRelay->Server(); }
-  static TRelay& Relay(TWindowModel& model) { return *model.fRelay; }
+  static HTTPEndpoint& Listener(WindowModel& model) { return model.fRelay->Server(); }
+  static Relay& RelayOf(WindowModel& model) { return *model.fRelay; }
 };
 
 }  // namespace relay

@@ -10,7 +10,7 @@
 #include "RecordingView.h"
 #include "WindowModelPeer.h"
 #include "client/CertificateDates.h"
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
+#include "client/UpstreamTLS.h"
 #include "contract/RelaySettings.h"
 #include "platform/BuildSettings.h"
 #include "platform/OpenSSLVersion.h"
@@ -23,16 +23,16 @@
 namespace relay {
 namespace {
 using namespace std::chrono_literals;
-using C = TControl;
+using C = WindowControl;
 
 class WindowModelTest : public ::testing::Test {
  protected:
   // The model as the program makes it, with its executable in the test's own folder.
-  TWindowModel& Model() {
+  WindowModel& Model() {
     if (!fModel) {
-      fModel = std::make_unique<TWindowModel>(folder.File("ProxyServer"), folder.Folder(), view);
+      fModel = std::make_unique<WindowModel>(folder.File("ProxyServer"), folder.Folder(), view);
       // An ephemeral port keeps tests apart from each other and from a relay running here.
-      TWindowModelPeer::Listener(*fModel).SetPort(0);
+      WindowModelPeer::Listener(*fModel).SetPort(0);
       fModel->Create();
     }
     return *fModel;
@@ -42,10 +42,10 @@ class WindowModelTest : public ::testing::Test {
     fModel.reset();
     view = {};
   }
-  TROIndyHTTPServer& Listener() { return TWindowModelPeer::Listener(Model()); }
-  TRelayConfigPtr Config() { return TWindowModelPeer::Relay(Model()).Config(); }
+  HTTPEndpoint& Listener() { return WindowModelPeer::Listener(Model()); }
+  RelayConfigPtr Config() { return WindowModelPeer::RelayOf(Model()).Config(); }
   void SetRegisteredCode(const std::string& code) {
-    TWindowModelPeer::Relay(Model()).Update([&](TRelayConfig& config) { config.registeredHospitalCode = code; });
+    WindowModelPeer::RelayOf(Model()).Update([&](RelayConfig& config) { config.registeredHospitalCode = code; });
   }
 
   // As the operator types into an entry: the view shows it and reports the edit.
@@ -99,7 +99,7 @@ class WindowModelTest : public ::testing::Test {
   test::RecordingView view;
 
  private:
-  std::unique_ptr<TWindowModel> fModel;
+  std::unique_ptr<WindowModel> fModel;
 };
 
 // Program start shows the captions and the default paths, with nothing written; the relay's
@@ -121,7 +121,7 @@ TEST_F(WindowModelTest, StartsStoppedWithTheDefaults) {
   EXPECT_TRUE(view.errors.empty());
   EXPECT_FALSE(std::filesystem::exists(folder.File("ProxyServer.ini")));
 
-  const TRelaySettings settings = Config()->settings;
+  const RelaySettings settings = Config()->settings;
   EXPECT_TRUE(settings.servers.empty());
   EXPECT_EQ(settings.clientCertFile, folder.File("Cert/kovahospitalcert.pem"));
   EXPECT_EQ(settings.keyFile, folder.File("Cert/kovahospitalkey.pem"));
@@ -324,10 +324,10 @@ TEST_F(WindowModelTest, MarksARelayThatSendsUnencrypted) {
 TEST_F(WindowModelTest, AChosenFileFillsTheEntryOfItsButton) {
   const struct {
     C button, entry;
-    std::string TRelaySettings::*field;
-  } cases[] = {{C::SpeedButton1, C::fileClientPEM, &TRelaySettings::clientCertFile},
-               {C::SpeedButton2, C::fileKeyPEM, &TRelaySettings::keyFile},
-               {C::SpeedButton3, C::fileRootPEM, &TRelaySettings::rootCertFile}};
+    std::string RelaySettings::*field;
+  } cases[] = {{C::SpeedButton1, C::fileClientPEM, &RelaySettings::clientCertFile},
+               {C::SpeedButton2, C::fileKeyPEM, &RelaySettings::keyFile},
+               {C::SpeedButton3, C::fileRootPEM, &RelaySettings::rootCertFile}};
   for (const auto& c : cases) {
     const std::string chosen = folder.File("chosen-" + std::to_string(static_cast<int>(c.button)) + ".pem");
     Model().FileChosen(c.button, chosen);
@@ -375,8 +375,8 @@ TEST_F(WindowModelTest, FollowsARenewedCertificateWhileListening) {
   const auto notAfter = std::chrono::system_clock::time_point(std::chrono::seconds(
       test::WriteDatedCertificate(folder.File("client.pem"), "H12345678 GENERAL HOSPITAL", -1h, 5 * 24h)));
   // What the next relayed call does before it connects.
-  const TRelayConfigPtr config = Config();
-  TIdSSLIOHandlerSocketOpenSSL handler = UpstreamTLS(config->settings);
+  const RelayConfigPtr config = Config();
+  UpstreamTLS handler = MakeUpstreamTLS(config->settings);
   ASSERT_EQ(config->certificate->Refusal(handler, config->registeredHospitalCode), "");
   Model().Refresh();
 
@@ -392,7 +392,7 @@ TEST_F(WindowModelTest, TablesAreRedrawnOnlyWhenTheyChanged) {
   UseWorkingSettings();
   Start();
   ASSERT_EQ(view.Drawn(C::lvServers), 1);
-  EXPECT_EQ(view.rows[C::lvServers], (std::vector<TTableRow>{{"https://a.example/soap", "never", "up", "none"}}));
+  EXPECT_EQ(view.rows[C::lvServers], (std::vector<TableRow>{{"https://a.example/soap", "never", "up", "none"}}));
   Model().Refresh();
   EXPECT_EQ(view.Drawn(C::lvRecentCalls), 0);
 
@@ -403,7 +403,7 @@ TEST_F(WindowModelTest, TablesAreRedrawnOnlyWhenTheyChanged) {
   EXPECT_EQ(view.Drawn(C::lvRecentCalls), 0);  // nothing is drawn between refreshes
   Model().Refresh();
   ASSERT_EQ(view.Drawn(C::lvRecentCalls), 1);
-  const std::vector<TTableRow>& rows = view.rows[C::lvRecentCalls];
+  const std::vector<TableRow>& rows = view.rows[C::lvRecentCalls];
   ASSERT_EQ(rows.size(), 20u);
   ASSERT_EQ(rows[0].size(), kRecentCallColumns.size());
   EXPECT_TRUE(std::regex_match(rows[0][0], std::regex(R"(\d\d:\d\d:\d\d)"))) << rows[0][0];

@@ -17,23 +17,23 @@
 namespace relay {
 
 // Test access to the model behind the window, to give its listener an ephemeral port.
-class TWin32WindowPeer {
+class Win32WindowPeer {
  public:
-  static TWindowModel& Model(TWin32Window& window) { return *window.fModel; }
+  static WindowModel& Model(Win32Window& window) { return *window.fModel; }
 };
 
 namespace {
-using C = TControl;
+using C = WindowControl;
 
-struct TShownError {
+struct ShownError {
   std::string title, text;
 };
 
 // Keeps what the window would have shown in its message box, so no box blocks the test.
-class RecordingErrorBox final : public IErrorBox {
+class RecordingErrorBox final : public ErrorBox {
  public:
   void ShowError(const std::string& title, const std::string& text) override { shown.push_back({title, text}); }
-  std::vector<TShownError> shown;
+  std::vector<ShownError> shown;
 };
 
 class Win32WindowTest : public ::testing::Test {
@@ -43,9 +43,9 @@ class Win32WindowTest : public ::testing::Test {
     folder.Write("ProxyServer.ini", "[CERTIFICATES]\nCLIENT=" + test::CertPath("client.pem") +
                                         "\nKEY=" + test::CertPath("client-enc.key") +
                                         "\nROOT=" + test::CertPath("ca.pem") + "\n[SERVERS]\n0=https://a.example/soap\n");
-    window = std::make_unique<TWin32Window>(folder.File("ProxyServer"), folder.Folder(), errors);
+    window = std::make_unique<Win32Window>(folder.File("ProxyServer"), folder.Folder(), errors);
     // An ephemeral port keeps the test apart from a relay running here.
-    TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).SetPort(0);
+    WindowModelPeer::Listener(Win32WindowPeer::Model(*window)).SetPort(0);
   }
 
   HWND Control(C control) { return window->Control(control); }
@@ -58,7 +58,7 @@ class Win32WindowTest : public ::testing::Test {
     SendMessageW(Control(entry), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Utf16(text).c_str()));
   }
   void Click(C button) { SendMessageW(Control(button), BM_CLICK, 0, 0); }
-  int Port() { return TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).Port(); }
+  int Port() { return WindowModelPeer::Listener(Win32WindowPeer::Model(*window)).Port(); }
 
   void Start() {
     Type(C::edtPemKeyPhrase, "secret");
@@ -91,7 +91,7 @@ class Win32WindowTest : public ::testing::Test {
 
   test::TempFolder folder;
   RecordingErrorBox errors;
-  std::unique_ptr<TWin32Window> window;
+  std::unique_ptr<Win32Window> window;
 };
 
 // The window opens stopped with the design's captions and the settings file's paths and servers;
@@ -162,7 +162,7 @@ TEST_F(Win32WindowTest, RefusedStartShowsItsMessageBox) {
        [&] {
          SetFileAttributesW(settings.c_str(), FILE_ATTRIBUTE_NORMAL);
          holder = HoldAPort();
-         TWindowModelPeer::Listener(TWin32WindowPeer::Model(*window)).SetPort(LocalPort(holder));
+         WindowModelPeer::Listener(Win32WindowPeer::Model(*window)).SetPort(LocalPort(holder));
        },
        // Wine lists a listening port without its process: there the holder goes unnamed.
        test::UnderWine() ? "Could not bind socket to 0.0.0.0:"

@@ -26,19 +26,19 @@ namespace {
 const std::string kCode = "H12345678";
 constexpr std::size_t kPlaces = 20;
 
-TParameters CodedParameters(const char* aLast, const char* aValue, const std::string& aCode = kCode) {
+Parameters CodedParameters(const char* aLast, const char* aValue, const std::string& aCode = kCode) {
   return {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", aCode}, {aLast, aValue}};
 }
 
 // The four reading operations; isClaimEligible is given only the parameters it needs for its code.
-const std::pair<const char*, TParameters> kReadingCalls[] = {
+const std::pair<const char*, Parameters> kReadingCalls[] = {
     {"GetServerDateTime", {}},
     {"isClaimEligible", {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}}},
     {"GetUploadedClaimsMap", CodedParameters("pReceiptTicketNumber", "T1")},
     {"QovixFileCheck", CodedParameters("pXML", "<c/>")},
 };
 
-std::string SoapPost(std::string_view anOperation, const TParameters& aParameters) {
+std::string SoapPost(std::string_view anOperation, const Parameters& aParameters) {
   const std::string body = SoapRequest(anOperation, aParameters);
   return "POST /SOAP HTTP/1.1\r\nHost: relay\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n"
          "SOAPAction: \"urn:HalcyraLibrary-HalcyraService#" +
@@ -46,8 +46,8 @@ std::string SoapPost(std::string_view anOperation, const TParameters& aParameter
 }
 
 // A caller who sent its call and waits for the answer, until it hangs up.
-std::unique_ptr<THttpConnection> Caller(int aPort, std::string_view anOperation, const TParameters& aParameters) {
-  auto caller = std::make_unique<THttpConnection>(aPort);
+std::unique_ptr<HttpConnection> Caller(int aPort, std::string_view anOperation, const Parameters& aParameters) {
+  auto caller = std::make_unique<HttpConnection>(aPort);
   caller->Send(SoapPost(anOperation, aParameters));
   return caller;
 }
@@ -120,7 +120,7 @@ class CallerHangUp : public ::testing::Test {
     upstream.SetHandler([this](const UpstreamRequest& aRequest) {
       return aRequest.Operation() == "QovixUpload" ? answers.Hold(aRequest) : UpstreamReply::HoldUntilClosed();
     });
-    relay.Server().IndyServer().MaxRequestsHandled = kPlaces;
+    relay.Server().Listener().MaxRequestsHandled = kPlaces;
     relay.Apply({{{upstream.Url()}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")}, kCode});
     relay.Server().SetActive(true);
   }
@@ -130,10 +130,10 @@ class CallerHangUp : public ::testing::Test {
   // What the relay answers without an insurer comes at once, however many calls wait upstream.
   void ExpectOwnAnswersAtOnce() {
     const auto started = std::chrono::steady_clock::now();
-    const THttpReply wsdl = Get(Port(), "/SOAP");
+    const HttpReply wsdl = Get(Port(), "/SOAP");
     EXPECT_EQ(wsdl.status, 200);
     EXPECT_NE(wsdl.body.find("definitions"), std::string::npos);
-    const THttpReply refused = PostSoap(Port(), "QovixFileCheck", CodedParameters("pXML", "<c/>", "H00000000"));
+    const HttpReply refused = PostSoap(Port(), "QovixFileCheck", CodedParameters("pXML", "<c/>", "H00000000"));
     EXPECT_EQ(refused.status, 500);
     EXPECT_NE(refused.body.find("Unauthorized use of certificate"), std::string::npos) << refused.body;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
@@ -142,7 +142,7 @@ class CallerHangUp : public ::testing::Test {
   EndedCalls ended;
   AnswerGate answers;
   UpstreamServer upstream;  // after the gate: it waits for the handlers the gate holds
-  TRelay relay{"127.0.0.1", 0};
+  Relay relay{"127.0.0.1", 0};
 };
 
 }  // namespace
@@ -152,7 +152,7 @@ class CallerHangUp : public ::testing::Test {
 // upload still waiting for a place when its caller's hang-up is seen is not sent, and those sent
 // run to their end and are logged.
 TEST_F(CallerHangUp, UploadsFreeTheirPlacesAndRunToTheirEnd) {
-  std::vector<std::unique_ptr<THttpConnection>> callers;
+  std::vector<std::unique_ptr<HttpConnection>> callers;
   for (std::size_t i = 0; i < kPlaces + 5; ++i) callers.push_back(Caller(Port(), "QovixUpload", CodedParameters("pXML", "<c/>")));
   ASSERT_TRUE(answers.WaitForArrivals(kPlaces));
   ExpectOwnAnswersAtOnce();
@@ -183,13 +183,13 @@ TEST_F(CallerHangUp, UploadsFreeTheirPlacesAndRunToTheirEnd) {
 // (the insurer sees its connection close), gives its place to a waiting call at once, and is
 // logged as cancelled.
 TEST_F(CallerHangUp, AReadingCallIsCancelledUpstreamAndFreesItsPlace) {
-  std::vector<std::unique_ptr<THttpConnection>> callers;
+  std::vector<std::unique_ptr<HttpConnection>> callers;
   for (std::size_t i = 0; i < kPlaces; ++i) {
     const auto& [operation, parameters] = kReadingCalls[i % std::size(kReadingCalls)];
     callers.push_back(Caller(Port(), operation, parameters));
   }
   ASSERT_TRUE(upstream.WaitForRequests(kPlaces));
-  std::vector<std::unique_ptr<THttpConnection>> waiting;
+  std::vector<std::unique_ptr<HttpConnection>> waiting;
   for (const auto& [operation, parameters] : kReadingCalls) waiting.push_back(Caller(Port(), operation, parameters));
 
   for (std::size_t i = 0; i < std::size(kReadingCalls); ++i) callers[i].reset();
@@ -208,12 +208,12 @@ TEST_F(CallerHangUp, AReadingCallIsCancelledUpstreamAndFreesItsPlace) {
 // Bytes a caller sends after its complete request are no hang-up: the call goes on and is answered.
 TEST_F(CallerHangUp, BytesAfterTheRequestAreNoHangUp) {
   upstream.SetHandler([this](const UpstreamRequest& aRequest) { return answers.Hold(aRequest); });
-  THttpConnection caller(Port());
+  HttpConnection caller(Port());
   caller.Send(SoapPost("GetUploadedClaimsMap", CodedParameters("pReceiptTicketNumber", "T1")));
   ASSERT_TRUE(answers.WaitForArrivals(1));
   caller.Send("more bytes than the request");
   answers.Open();
-  const THttpReply reply = ParseReply(caller.ReadUntilClosed());
+  const HttpReply reply = ParseReply(caller.ReadUntilClosed());
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(ElementText(reply.body, "Result"), "ANSWER");
 }

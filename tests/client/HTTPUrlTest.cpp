@@ -25,7 +25,7 @@ TEST(HTTPUrl, ParsesTheAddressParts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    THTTPUrl url = ParseHTTPUrl(c.url);
+    HTTPUrl url = ParseHTTPUrl(c.url);
     EXPECT_EQ(url.secure, c.secure);
     EXPECT_EQ(url.HostHeader(), c.hostHeader);
     EXPECT_EQ(url.HostName(), c.hostName);

@@ -29,8 +29,8 @@ std::atomic<int> gThreadsStarted{0};
 // Every thread this test program starts passes through here, so a test can count them.
 extern "C" int pthread_create(pthread_t* aThread, const pthread_attr_t* anAttributes, void* (*aBody)(void*),
                               void* anArgument) {
-  using TCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  static const auto create = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
   ++gThreadsStarted;
   return create(aThread, anAttributes, aBody, anArgument);
 }
@@ -48,30 +48,30 @@ const std::string kCode = "H12345678";
 class NameResolution : public ::testing::Test {
  protected:
   void SetUp() override {
-    ServerRests().Reset();
+    ProcessServerRests().Reset();
     dns.SetAddresses(kName, {"127.0.0.1"}, 300s);
   }
-  void TearDown() override { ServerRests().Reset(); }
+  void TearDown() override { ProcessServerRests().Reset(); }
 
   // Calls relay to aLine, resolving its name through the test's name server and clock.
   void Configure(const std::string& aLine) {
-    TRelaySettings settings;
+    RelaySettings settings;
     settings.servers = {aLine};
-    TRelayConfig config{std::move(settings), kCode};
+    RelayConfig config{std::move(settings), kCode};
     config.names = names;
-    relay.Relay().Apply(std::move(config));
+    relay.RelayOf().Apply(std::move(config));
   }
-  THttpReply Call() { return PostSoap(relay.Port(), "GetServerDateTime", {}); }
+  HttpReply Call() { return PostSoap(relay.Port(), "GetServerDateTime", {}); }
   void Advance(std::chrono::milliseconds aTime) { elapsed += aTime.count(); }
-  int Rests(const std::string& aLine) { return ServerRests().StatesOf({aLine}).front().rests; }
+  int Rests(const std::string& aLine) { return ProcessServerRests().StatesOf({aLine}).front().rests; }
 
-  const TNameCache::TClock::time_point start = TNameCache::TClock::now();
+  const NameCache::Clock::time_point start = NameCache::Clock::now();
   std::atomic<std::int64_t> elapsed{0};  // milliseconds on the cache's clock
   DnsResponder dns;
-  std::shared_ptr<TNameCache> names =
-      TNameCache::Create({dns.Servers(), [this] { return start + std::chrono::milliseconds(elapsed.load()); }});
+  std::shared_ptr<NameCache> names =
+      NameCache::Create({dns.Servers(), [this] { return start + std::chrono::milliseconds(elapsed.load()); }});
   UpstreamServer upstream{{.tls = false}};
-  THttpRelayServer relay{TUpstreamFactory{}};
+  HttpRelayServer relay{UpstreamFactory{}};
 };
 
 // Many calls to a server named by host name cost one query between them.
@@ -147,12 +147,12 @@ TEST_F(NameResolution, LooksTheNameUpAgainWhenAKeptAddressRefuses) {
 TEST_F(NameResolution, RemembersANameThatDoesNotResolveForAFewSeconds) {
   const std::string missing = "missing.relay.test";
   Configure(upstream.Url(missing));
-  const THttpReply first = Call();
+  const HttpReply first = Call();
   EXPECT_EQ(first.status, 500);
   EXPECT_NE(first.body.find(missing), std::string::npos) << first.body;
   EXPECT_EQ(Call().status, 500);
   EXPECT_EQ(dns.Queries(missing), 1u);
-  Advance(TNameCache::kFailureLife + 1ms);
+  Advance(NameCache::kFailureLife + 1ms);
   EXPECT_EQ(Call().status, 500);
   EXPECT_EQ(dns.Queries(missing), 2u);
   EXPECT_EQ(upstream.RequestCount(), 0u);
@@ -161,13 +161,13 @@ TEST_F(NameResolution, RemembersANameThatDoesNotResolveForAFewSeconds) {
 // A name server that never answers costs the call its connect time-out and no more, and puts the
 // server to rest as a server that never answers would.
 TEST_F(NameResolution, ANameServerThatNeverAnswersCostsTheConnectTimeOut) {
-  const THTTPTimeouts saved = DefaultHTTPTimeouts();
+  const HTTPTimeouts saved = DefaultHTTPTimeouts();
   SetDefaultHTTPTimeouts({800ms, saved.read, saved.attempt});
   dns.SetSilent(true);
   const std::string line = upstream.Url(kName);
   Configure(line);
   const auto began = std::chrono::steady_clock::now();
-  const THttpReply reply = Call();
+  const HttpReply reply = Call();
   const auto took = std::chrono::steady_clock::now() - began;
   SetDefaultHTTPTimeouts(saved);
   EXPECT_EQ(reply.status, 500);
@@ -203,13 +203,13 @@ TEST_F(NameResolution, AsksNoNameServerForAnAddressOrALocalName) {
 // Start and every reload begin with nothing kept: each configuration applied brings a new cache,
 // while a change of a field or two keeps the one in use.
 TEST_F(NameResolution, EachAppliedConfigurationBringsANewCache) {
-  relay.Relay().Apply(TRelayConfig{});
-  const std::shared_ptr<TNameCache> first = relay.Relay().Config()->names;
+  relay.RelayOf().Apply(RelayConfig{});
+  const std::shared_ptr<NameCache> first = relay.RelayOf().Config()->names;
   ASSERT_NE(first, nullptr);
-  relay.Relay().Update([](TRelayConfig& config) { config.registeredHospitalCode = kCode; });
-  EXPECT_EQ(relay.Relay().Config()->names, first);
-  relay.Relay().Apply(TRelayConfig{});
-  EXPECT_NE(relay.Relay().Config()->names, first);
+  relay.RelayOf().Update([](RelayConfig& config) { config.registeredHospitalCode = kCode; });
+  EXPECT_EQ(relay.RelayOf().Config()->names, first);
+  relay.RelayOf().Apply(RelayConfig{});
+  EXPECT_NE(relay.RelayOf().Config()->names, first);
 }
 
 // Each attempt says where its server's addresses came from, as the metrics count them; a caller
@@ -225,7 +225,7 @@ TEST_F(NameResolution, AttemptsSayWhereTheAddressesCameFrom) {
   };
   for (const auto& c : cases) {
     RelayChannel channel({upstream.Url(c.host)});
-    channel.channel.IndyClient().Names = names.get();
+    channel.channel.Client().Names = names.get();
     std::vector<LookupOutcome> seen;
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       try {

@@ -15,37 +15,37 @@ using ::testing::Throw;
 namespace {
 
 // Records the message operations the proxy runs; the values written are kept by name.
-class RecordingMessage : public IROMessage {
+class RecordingMessage : public CallMessage {
  public:
-  MOCK_METHOD(void, InitializeMessage, (IROTransport*, const std::string&, const std::string&, TMessageType), (override));
+  MOCK_METHOD(void, InitializeMessage, (Transport*, const std::string&, const std::string&, MessageType), (override));
   MOCK_METHOD(void, InitializeMessage,
-              (IROTransport*, const std::string&, const std::string&, const std::string&, TMessageType), (override));
-  MOCK_METHOD(void, InitializeRequest, (IROTransport*, const std::string&, const std::string&, const std::string&),
+              (Transport*, const std::string&, const std::string&, const std::string&, MessageType), (override));
+  MOCK_METHOD(void, InitializeRequest, (Transport*, const std::string&, const std::string&, const std::string&),
               (override));
-  MOCK_METHOD(void, InitializeResponse, (IROTransport*, const std::string&, const std::string&, const std::string&),
+  MOCK_METHOD(void, InitializeResponse, (Transport*, const std::string&, const std::string&, const std::string&),
               (override));
-  MOCK_METHOD(void, InitializeException, (IROTransport*, const std::string&, const std::string&, const std::string&),
+  MOCK_METHOD(void, InitializeException, (Transport*, const std::string&, const std::string&, const std::string&),
               (override));
   MOCK_METHOD(void, FinalizeMessage, (), (override));
-  MOCK_METHOD(TGUID, GetClientID, (), (const, override));
-  MOCK_METHOD(void, SetClientID, (const TGUID&), (override));
-  MOCK_METHOD(void, Write, (const std::string&, const TTypeInfo&, const void*, TParamAttributes), (override));
-  MOCK_METHOD(void, Read, (const std::string&, const TTypeInfo&, void*, TParamAttributes), (override));
+  MOCK_METHOD(Guid, GetClientID, (), (const, override));
+  MOCK_METHOD(void, SetClientID, (const Guid&), (override));
+  MOCK_METHOD(void, Write, (const std::string&, const TypeInfo&, const void*, ParamAttributes), (override));
+  MOCK_METHOD(void, Read, (const std::string&, const TypeInfo&, void*, ParamAttributes), (override));
   MOCK_METHOD(std::string, GetInterfaceName, (), (const, override));
   MOCK_METHOD(std::string, GetMessageName, (), (const, override));
   MOCK_METHOD(void, SetInterfaceName, (const std::string&), (override));
   MOCK_METHOD(void, SetMessageName, (const std::string&), (override));
-  MOCK_METHOD(void, WriteToStream, (TROBinaryMemoryStream&), (override));
-  MOCK_METHOD(void, ReadFromStream, (TROBinaryMemoryStream&), (override));
-  MOCK_METHOD(void, WriteException, (TROBinaryMemoryStream&, const Exception&), (override));
-  MOCK_METHOD(void, ClearAttributes, (IROTransport*), (override));
-  MOCK_METHOD(void, ReadTransportProperties, (IROTransport*), (override));
+  MOCK_METHOD(void, WriteToStream, (ByteStream&), (override));
+  MOCK_METHOD(void, ReadFromStream, (ByteStream&), (override));
+  MOCK_METHOD(void, WriteException, (ByteStream&, const Exception&), (override));
+  MOCK_METHOD(void, ClearAttributes, (Transport*), (override));
+  MOCK_METHOD(void, ReadTransportProperties, (Transport*), (override));
 };
 
-class FakeChannel : public IROTransportChannel, public IROTransport {
+class FakeChannel : public UpstreamChannel, public Transport {
  public:
-  MOCK_METHOD(void, Dispatch, (IROMessage&), (override));
-  MOCK_METHOD(void, DispatchStreams, (TROBinaryMemoryStream&, TROBinaryMemoryStream&, const std::string&),
+  MOCK_METHOD(void, Dispatch, (CallMessage&), (override));
+  MOCK_METHOD(void, DispatchStreams, (ByteStream&, ByteStream&, const std::string&),
               (override));
   void* TransportObject() override { return this; }
 };
@@ -67,7 +67,7 @@ struct OperationCase {
   const char* operation;
   std::vector<std::string> names;
   std::function<std::string(IHalcyraService&, const std::vector<std::string>&)> call;  // result as text
-  const TTypeInfo* resultType;
+  const TypeInfo* resultType;
 };
 
 std::vector<OperationCase> Operations() {
@@ -113,13 +113,13 @@ TEST(HalcyraServiceProxy, RunsTheFixedSequenceForEveryOperation) {
       if (!c.names.empty())
         EXPECT_CALL(message, Write(_, Ref(TypeInfo_AnsiString), _, 0u))
             .Times(static_cast<int>(c.names.size()))
-            .WillRepeatedly(Invoke([&](const std::string& name, const TTypeInfo&, const void* value, TParamAttributes) {
+            .WillRepeatedly(Invoke([&](const std::string& name, const TypeInfo&, const void* value, ParamAttributes) {
               written.emplace_back(name, *static_cast<const std::string*>(value));
             }));
       EXPECT_CALL(message, FinalizeMessage());
       EXPECT_CALL(channel, Dispatch(Ref(message)));
       EXPECT_CALL(message, Read("Result", Ref(*c.resultType), _, 0u))
-          .WillOnce(Invoke([&](const std::string&, const TTypeInfo& type, void* result, TParamAttributes) {
+          .WillOnce(Invoke([&](const std::string&, const TypeInfo& type, void* result, ParamAttributes) {
             // A false Boolean result comes back as it is, without raising.
             if (&type == &TypeInfo_Boolean)
               *static_cast<bool*>(result) = false;

@@ -6,29 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "client/IdSSLIOHandlerSocketOpenSSL.h"
-#include "client/uROIndyHTTPChannel.h"
+#include "client/UpstreamTLS.h"
+#include "client/HTTPUpstreamChannel.h"
 #include "support/TestPaths.h"
 
 namespace relay::test {
 
 struct RelayChannel {
-  TIdSSLIOHandlerSocketOpenSSL tls;
-  TROIndyHTTPChannel channel;
+  UpstreamTLS tls;
+  HTTPUpstreamChannel channel;
 
   explicit RelayChannel(const std::vector<std::string>& lines, const std::string& keyFile = "client.key") {
     tls.SSLOptions.CertFile = CertPath("client.pem");
     tls.SSLOptions.KeyFile = CertPath(keyFile);
     tls.SSLOptions.RootCertFile = CertPath("ca.pem");
-    channel.IndyClient().IOHandler = &tls;
+    channel.Client().IOHandler = &tls;
     channel.SetContentType("text/xml; charset=\"utf-8\"");
     for (const std::string& line : lines) channel.ServerLocators().Add().SetUrl(line);
   }
 
   // Sends the bytes and returns the reply's bytes.
   std::string Send(const std::string& body) {
-    TROBinaryMemoryStream request(body);
-    TROBinaryMemoryStream response;
+    ByteStream request(body);
+    ByteStream response;
     channel.DispatchStreams(request, response, "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
     return response.Bytes();
   }

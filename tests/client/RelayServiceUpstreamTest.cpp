@@ -23,8 +23,8 @@ namespace {
 
 const std::string kCode = "H12345678";
 
-TParameters ClaimParameters() {
-  TParameters parameters = {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}};
+Parameters ClaimParameters() {
+  Parameters parameters = {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}};
   for (const char* name : {"pPIN", "pMemberLastName", "pMemberFirstName", "pMemberMiddleName", "pMemberSuffix",
                            "pMemberBirthDate", "pMailingAddress", "pZipCode", "pPatientIs", "pAdmissionDate",
                            "pDischargeDate", "pPatientLastName", "pPatientFirstName", "pPatientMiddleName",
@@ -36,7 +36,7 @@ TParameters ClaimParameters() {
 
 struct Operation {
   const char* name;
-  TParameters parameters;
+  Parameters parameters;
 };
 
 std::vector<Operation> Operations() {
@@ -59,12 +59,12 @@ class RelayServiceUpstream : public ::testing::Test {
   void SetUp() override { UseSettings({upstream.Url()}, "client.key", ""); }
 
   void UseSettings(std::vector<std::string> servers, const std::string& key, const std::string& passPhrase) {
-    relay.Relay().Apply(
+    relay.RelayOf().Apply(
         {{std::move(servers), CertPath("client.pem"), CertPath(key), passPhrase, CertPath("ca.pem")}, kCode});
   }
 
   UpstreamServer upstream;
-  THttpRelayServer relay{TUpstreamFactory{}};
+  HttpRelayServer relay{UpstreamFactory{}};
 };
 
 }  // namespace
@@ -79,7 +79,7 @@ TEST_F(RelayServiceUpstream, RelaysEveryOperationWithTheClientCertificate) {
   });
   for (const Operation& operation : Operations()) {
     SCOPED_TRACE(operation.name);
-    THttpReply reply = PostSoap(relay.Port(), operation.name, operation.parameters);
+    HttpReply reply = PostSoap(relay.Port(), operation.name, operation.parameters);
     EXPECT_EQ(reply.status, 200) << reply.body;
     std::string expected = std::string(operation.name) == "QovixFileCheck" ? "true"
                                                                             : std::string("upstream says ") + operation.name;
@@ -107,7 +107,7 @@ TEST_F(RelayServiceUpstream, PassesOrWrapsAnUpstreamFault) {
   upstream.SetReply(UpstreamReply::Soap(SoapFaultEnvelope("HalcyraException", "Claim refused", 7, "refused"), 500));
   for (const Operation& operation : Operations()) {
     SCOPED_TRACE(operation.name);
-    THttpReply reply = PostSoap(relay.Port(), operation.name, operation.parameters);
+    HttpReply reply = PostSoap(relay.Port(), operation.name, operation.parameters);
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(ElementText(reply.body, "faultcode"), "HalcyraException");
     EXPECT_EQ(ElementText(reply.body, "faultstring"), "An exception was raised on the server: Claim refused");
@@ -127,7 +127,7 @@ TEST_F(RelayServiceUpstream, ReadsThePassPhraseFromTheSettings) {
   for (const Case& c : {Case{"secret", 200}, Case{"wrong", 500}}) {
     SCOPED_TRACE(c.passPhrase);
     UseSettings({upstream.Url()}, "client-enc.key", c.passPhrase);
-    THttpReply reply = PostSoap(relay.Port(), "GetServerDateTime", {});
+    HttpReply reply = PostSoap(relay.Port(), "GetServerDateTime", {});
     EXPECT_EQ(reply.status, c.status) << reply.body;
     if (c.status == 500) {
       EXPECT_EQ(ElementText(reply.body, "faultcode"), "ETLSError");
@@ -146,7 +146,7 @@ TEST_F(RelayServiceUpstream, TakesTheServerListOfEachCall) {
   EXPECT_EQ(upstream.RequestCount(), 0u);
 
   UseSettings({}, "client.key", "");
-  THttpReply reply = PostSoap(relay.Port(), "GetServerDateTime", {});
+  HttpReply reply = PostSoap(relay.Port(), "GetServerDateTime", {});
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(ElementText(reply.body, "faultstring"), "ROIndyHTTPChannel.TargetURL must be set.");
   EXPECT_EQ(other.RequestCount() + upstream.RequestCount(), 1u);
@@ -167,11 +167,11 @@ TEST_F(RelayServiceUpstream, EachCallKeepsTheConfigurationItStartedWith) {
   other.SetReply(UpstreamReply::Soap(SoapStringResult("GetServerDateTime", "from the second list")));
   UseSettings({slow.Url(), upstream.Url()}, "client.key", "");
 
-  THttpReply first;
+  HttpReply first;
   std::thread caller([&] { first = PostSoap(relay.Port(), "GetServerDateTime", {}); });
   arrived.get_future().wait();
   UseSettings({other.Url()}, "client.key", "");
-  const THttpReply second = PostSoap(relay.Port(), "GetServerDateTime", {});
+  const HttpReply second = PostSoap(relay.Port(), "GetServerDateTime", {});
   release.set_value();
   caller.join();
 
@@ -195,7 +195,7 @@ TEST_F(RelayServiceUpstream, KeepsConcurrentCallsApart) {
     callers.emplace_back([&, t] {
       for (int i = 0; i < 5; ++i) {
         std::string claim = "claim-" + std::to_string(t) + "-" + std::to_string(i);
-        THttpReply reply = PostSoap(relay.Port(), "QovixUpload",
+        HttpReply reply = PostSoap(relay.Port(), "QovixUpload",
                                     {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", claim}});
         bool answered = i % 2 == 0;
         std::string text = ElementText(reply.body, answered ? "Result" : "faultstring");
@@ -215,7 +215,7 @@ TEST_F(RelayServiceUpstream, KeepsConcurrentCallsApart) {
 // have reached the server, or a status proves the server turned it away, the upload fails over;
 // a reading call in the same setting fails over as before.
 TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt) {
-  THTTPTimeouts saved = DefaultHTTPTimeouts();
+  HTTPTimeouts saved = DefaultHTTPTimeouts();
   SetDefaultHTTPTimeouts({saved.connect, std::chrono::milliseconds(300)});
   struct Case {
     const char* name;
@@ -237,8 +237,8 @@ TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt)
       {"504", UpstreamReply::Status(504), false, false},
       {"500 without a fault", UpstreamReply::Status(500, "busy"), false, false, false},
   };
-  const TParameters upload = {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}};
-  const TParameters claimsMap = {
+  const Parameters upload = {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}};
+  const Parameters claimsMap = {
       {"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pReceiptTicketNumber", "T1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +251,7 @@ TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt)
     std::string failingUrl = c.refuses ? RefusingUrl() : failing.Url();
     UseSettings({failingUrl, spare.Url()}, "client.key", "");
 
-    THttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
+    HttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
     if (c.uploadFailsOver) {
       EXPECT_EQ(ElementText(reply.body, "Result"), "spare") << reply.body;
     } else {
@@ -297,8 +297,8 @@ TEST_F(RelayServiceUpstream, AnUploadsUnreadableReplyIsAnUnknownOutcome) {
        "2026-12-18"},
       {"the response without its Result", UpstreamReply::Soap(withoutResult), 200, ""},
   };
-  const TParameters upload = {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}};
-  const TParameters claimsMap = {
+  const Parameters upload = {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}};
+  const Parameters claimsMap = {
       {"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode}, {"pReceiptTicketNumber", "T1"}};
   TempFolder folder;
   RelayLog log({folder.File("ProxyServer.log")});
@@ -310,7 +310,7 @@ TEST_F(RelayServiceUpstream, AnUploadsUnreadableReplyIsAnUnknownOutcome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     upstream.SetReply(c.reply);
-    THttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
+    HttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(ElementText(reply.body, "faultcode"), "HalcyraException");
     const std::string unknown = "The upload's outcome is unknown: " + upstream.Url() + " received it";
@@ -331,7 +331,7 @@ TEST_F(RelayServiceUpstream, AnUploadsUnreadableReplyIsAnUnknownOutcome) {
   EXPECT_EQ(spare.RequestCount(), 0u);
 
   upstream.SetReply(UpstreamReply::Soap(SoapFaultEnvelope("HalcyraException", "Claim refused", 7, "refused")));
-  THttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
+  HttpReply reply = PostSoap(relay.Port(), "QovixUpload", upload);
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(ElementText(reply.body, "faultstring"), "An exception was raised on the server: Claim refused");
   EXPECT_EQ(ElementText(reply.body, "CODE"), "7");
@@ -350,11 +350,11 @@ TEST_F(RelayServiceUpstream, RefusesReferencesToCharactersXmlForbids) {
                 "SOAPAction: \"urn:HalcyraLibrary-HalcyraService#QovixUpload\"\r\n");
   };
   auto reasonless = [](const std::string& fault) { return fault.substr(0, fault.find("Reason:")); };
-  THttpReply malformed = postUpload("<claim>");
+  HttpReply malformed = postUpload("<claim>");
   ASSERT_EQ(malformed.status, 500);
   for (const char* reference : {"&#0;", "&#xD800;"}) {
     SCOPED_TRACE(reference);
-    THttpReply reply = postUpload(std::string("<claim>a") + reference + "b</claim>");
+    HttpReply reply = postUpload(std::string("<claim>a") + reference + "b</claim>");
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(ElementText(reply.body, "faultcode"), ElementText(malformed.body, "faultcode"));
     std::string fault = ElementText(reply.body, "faultstring");
@@ -366,7 +366,7 @@ TEST_F(RelayServiceUpstream, RefusesReferencesToCharactersXmlForbids) {
   std::string answer = SoapStringResult("QovixFileCheck", "RESULT");
   answer.replace(answer.find("RESULT"), 6, "ok&#0;");
   upstream.SetReply(UpstreamReply::Soap(answer));
-  THttpReply reply = PostSoap(relay.Port(), "GetUploadedClaimsMap",
+  HttpReply reply = PostSoap(relay.Port(), "GetUploadedClaimsMap",
                               {{"pUserName", "u"}, {"pUserPassword", "p"}, {"pHospitalCode", kCode},
                                {"pReceiptTicketNumber", "T1"}});
   EXPECT_EQ(reply.status, 500);
@@ -385,9 +385,9 @@ TEST_F(RelayServiceUpstream, StopCancelsACallHangingUpstream) {
   upstream.SetReply(UpstreamReply::Stall());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    THttpRelayServer stopping{TUpstreamFactory{}};
-    stopping.Relay().Apply({{{c.server}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")}, kCode});
-    THttpReply reply;
+    HttpRelayServer stopping{UpstreamFactory{}};
+    stopping.RelayOf().Apply({{{c.server}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")}, kCode});
+    HttpReply reply;
     std::thread caller([&] {
       reply = PostSoap(stopping.Port(), "QovixUpload",
                        {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}});
@@ -418,7 +418,7 @@ void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // An isClaimEligible call whose parameters, but for the hospital code, all refer to one value.
 std::string SharedReferenceCall(const std::string& aValue) {
-  TParameters parameters = ClaimParameters();
+  Parameters parameters = ClaimParameters();
   std::string body = SoapRequest("isClaimEligible", parameters);
   for (const auto& [name, value] : parameters) {
     if (name == "pHospitalCode") continue;
@@ -442,7 +442,7 @@ TEST_F(RelayServiceUpstream, RefusesRequestsWhoseReferencesMultiplyThem) {
                 "Content-Type: text/xml; charset=\"utf-8\"\r\n"
                 "SOAPAction: \"urn:HalcyraLibrary-HalcyraService#isClaimEligible\"\r\n");
   };
-  THttpReply honest = post(SharedReferenceCall("same"));
+  HttpReply honest = post(SharedReferenceCall("same"));
   EXPECT_EQ(ElementText(honest.body, "Result"), "eligible") << honest.body;
   ASSERT_EQ(upstream.RequestCount(), 1u);
   EXPECT_EQ(ElementText(upstream.Requests()[0].body, "pEmployerName"), "same");
@@ -450,7 +450,7 @@ TEST_F(RelayServiceUpstream, RefusesRequestsWhoseReferencesMultiplyThem) {
   const std::string large = SharedReferenceCall(std::string(10'000'000, 'A'));
   ResetPeakMemory();
   const std::size_t before = PeakMemory();
-  THttpReply multiplied = post(large);
+  HttpReply multiplied = post(large);
   const std::size_t growth = PeakMemory() - before;
   EXPECT_EQ(multiplied.status, 500);
   EXPECT_EQ(ElementText(multiplied.body, "faultcode"), "EROException");

@@ -22,8 +22,8 @@ const std::string kCode = "H12345678";
 class SessionReuse : public ::testing::Test {
  protected:
   void Configure(std::vector<std::string> servers, bool reuse, const std::string& clientCert = CertPath("client.pem")) {
-    TRelaySettings settings{std::move(servers), clientCert, CertPath("client.key"), "", CertPath("ca.pem"), reuse};
-    relay.Relay().Apply({std::move(settings), kCode});
+    RelaySettings settings{std::move(servers), clientCert, CertPath("client.key"), "", CertPath("ca.pem"), reuse};
+    relay.RelayOf().Apply({std::move(settings), kCode});
   }
   // Makes count calls and gives, for each, whether the server saw a resumed session.
   std::vector<bool> Calls(UpstreamServer& server, int count) {
@@ -36,7 +36,7 @@ class SessionReuse : public ::testing::Test {
   }
 
   UpstreamServer upstream;
-  THttpRelayServer relay{TUpstreamFactory{}};
+  HttpRelayServer relay{UpstreamFactory{}};
 };
 
 TEST_F(SessionReuse, ResumesOnlyWhenTheSettingsAskForIt) {
@@ -63,7 +63,7 @@ TEST_F(SessionReuse, AServerThatDeclinesStillGetsTheCall) {
 TEST_F(SessionReuse, NeverCrossesServerLines) {
   Configure({upstream.Url("127.0.0.1")}, true);
   EXPECT_EQ(Calls(upstream, 2), (std::vector<bool>{false, true}));
-  relay.Relay().Update([&](TRelayConfig& config) { config.settings.servers = {upstream.Url("localhost")}; });
+  relay.RelayOf().Update([&](RelayConfig& config) { config.settings.servers = {upstream.Url("localhost")}; });
   EXPECT_EQ(Calls(upstream, 2), (std::vector<bool>{false, true}));
   EXPECT_EQ(upstream.Requests().back().serverName, "localhost");
 }

@@ -21,7 +21,7 @@ namespace {
 // A handler over the tests' certificate files that answers with a fixed pass phrase and
 // counts how often it was asked.
 struct CountingHandler {
-  TIdSSLIOHandlerSocketOpenSSL handler;
+  UpstreamTLS handler;
   std::string passPhrase;
   int asked = 0;
 
@@ -49,8 +49,8 @@ std::string ErrorOf(const std::function<void()>& action) {
 class TLSSettings : public ::testing::Test {
  protected:
   // Each test starts without kept contexts, so it sees its own builds.
-  void SetUp() override { TSSLContextCache::Instance().Clear(); }
-  void TearDown() override { TSSLContextCache::Instance().Clear(); }
+  void SetUp() override { SSLContextCache::Instance().Clear(); }
+  void TearDown() override { SSLContextCache::Instance().Clear(); }
 };
 
 // A folder of copies of the certificate files that a test may rewrite.
@@ -92,7 +92,7 @@ TEST_F(TLSSettings, BuildsTheContextOrNamesTheFailingStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cert) + " " + c.key + " " + c.root + " '" + c.passPhrase + "'");
-    TSSLContextCache::Instance().Clear();
+    SSLContextCache::Instance().Clear();
     CountingHandler tls(c.cert, c.key, c.root, c.passPhrase);
     std::string error = ErrorOf([&] { tls.handler.Context(); });
     if (*c.error == '\0') {
@@ -181,7 +181,7 @@ TEST_F(TLSSettings, CallsThroughWithAnEncryptedKey) {
 TEST_F(TLSSettings, ReusesAContextOnlyWhileItsInputsAreUnchanged) {
   CertCopies files;
   auto handlerFor = [&](const std::string& key, std::string phrase) {
-    auto tls = std::make_unique<TIdSSLIOHandlerSocketOpenSSL>();
+    auto tls = std::make_unique<UpstreamTLS>();
     tls->SSLOptions.CertFile = files("client.pem");
     tls->SSLOptions.KeyFile = files(key);
     tls->SSLOptions.RootCertFile = files("ca.pem");
@@ -213,12 +213,12 @@ TEST_F(TLSSettings, ReusesAContextOnlyWhileItsInputsAreUnchanged) {
 
 // With reuse switched off every handler builds its own context.
 TEST_F(TLSSettings, BuildsEveryTimeWhenNothingIsKept) {
-  TSSLContextCache::Instance().SetCapacity(0);
+  SSLContextCache::Instance().SetCapacity(0);
   CountingHandler first("client.pem", "client-enc.key", "ca.pem", "secret");
   CountingHandler second("client.pem", "client-enc.key", "ca.pem", "secret");
   EXPECT_NE(first.handler.Context(), second.handler.Context());
   EXPECT_EQ(first.asked + second.asked, 2);
-  TSSLContextCache::Instance().SetCapacity(4);
+  SSLContextCache::Instance().SetCapacity(4);
 }
 
 // Concurrent calls, each with its own handler, share kept contexts and the pass-phrase lock safely.

@@ -7,7 +7,7 @@
 #include "client/RelayChannel.h"
 #include "contract/HalcyraLibrary_Intf.h"
 #include "contract/HalcyraService_Proxy.h"
-#include "soap/uROSOAPMessage.h"
+#include "soap/SoapMessage.h"
 #include "support/UpstreamServer.h"
 
 using namespace relay;
@@ -19,7 +19,7 @@ namespace {
 // its channel and a proxy over both.
 struct UpstreamCall {
   RelayChannel relay;
-  TROSOAPMessage message;
+  SoapMessage message;
   IHalcyraServicePtr proxy;
 
   explicit UpstreamCall(const std::vector<std::string>& lines) : relay(lines) {

@@ -13,7 +13,7 @@ namespace relay {
 namespace {
 
 // Records what reached it and answers with a fixed result, or throws the scripted failure.
-class TStandInUpstream : public IHalcyraService {
+class StandInUpstream : public IHalcyraService {
  public:
   std::vector<std::string> calls;
   std::vector<std::string> lastArguments;
@@ -62,14 +62,14 @@ class RelayServiceTest : public ::testing::Test {
   // A fresh service object, relaying with code as the registered one.
   void Register(const std::string& code) {
     if (service) service->Deactivate(clientID);
-    auto config = std::make_shared<const TRelayConfig>(TRelayConfig{{}, code});
-    service = std::make_shared<THalcyraService>(config, [this](THalcyraService&) { return upstream; });
+    auto config = std::make_shared<const RelayConfig>(RelayConfig{{}, code});
+    service = std::make_shared<HalcyraService>(config, [this](HalcyraService&) { return upstream; });
     service->Activate(clientID, nullptr);
   }
 
-  TGUID clientID = NewGuid();
-  std::shared_ptr<TStandInUpstream> upstream = std::make_shared<TStandInUpstream>();
-  std::shared_ptr<THalcyraService> service;
+  Guid clientID = NewGuid();
+  std::shared_ptr<StandInUpstream> upstream = std::make_shared<StandInUpstream>();
+  std::shared_ptr<HalcyraService> service;
 };
 
 // The four operations that carry a hospital code, each called with the given code.
@@ -201,13 +201,13 @@ TEST_F(RelayServiceTest, OtherUpstreamFailures) {
 
 // The upstream exists only between activation and deactivation.
 TEST(RelayServiceLifecycle, UpstreamLivesForOneActivation) {
-  std::weak_ptr<TStandInUpstream> made;
-  THalcyraService service(std::make_shared<const TRelayConfig>(TRelayConfig{{}, "H1"}), [&](THalcyraService&) {
-    auto upstream = std::make_shared<TStandInUpstream>();
+  std::weak_ptr<StandInUpstream> made;
+  HalcyraService service(std::make_shared<const RelayConfig>(RelayConfig{{}, "H1"}), [&](HalcyraService&) {
+    auto upstream = std::make_shared<StandInUpstream>();
     made = upstream;
     return upstream;
   });
-  TGUID clientID = NewGuid();
+  Guid clientID = NewGuid();
   service.Activate(clientID, nullptr);
   EXPECT_FALSE(made.expired());
   service.Deactivate(clientID);

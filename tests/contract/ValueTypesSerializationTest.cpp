@@ -17,11 +17,11 @@ class ValueTypesOnTheWire : public ::testing::Test {
   void SetUp() override { RegisterHalcyraLibraryTypes(); }
   void TearDown() override { UnregisterHalcyraLibraryTypes(); }
 
-  static const TTypeInfo& ResponseType() { return THalcyraResponse::StaticClassInfo().typeInfo; }
+  static const TypeInfo& ResponseType() { return THalcyraResponse::StaticClassInfo().typeInfo; }
 
   // A server response whose Result is the given value, as bytes.
-  static std::string ResponseWith(const std::unique_ptr<TROComplexType>& result,
-                                  TROXMLSerializationOptions options = kRelaySerializationOptions) {
+  static std::string ResponseWith(const std::unique_ptr<ComplexType>& result,
+                                  XmlSerializationOptions options = kRelaySerializationOptions) {
     auto clone = CloneOf(*ServerMessage());
     clone->SetSerializationOptions(options);
     clone->InitializeResponse(nullptr, "HalcyraLibrary", "HalcyraService", "GetResponseResponse");
@@ -29,11 +29,11 @@ class ValueTypesOnTheWire : public ::testing::Test {
     return Written(*clone);
   }
 
-  static std::unique_ptr<TROComplexType> ReadResult(const std::string& bytes) {
+  static std::unique_ptr<ComplexType> ReadResult(const std::string& bytes) {
     auto client = ClientMessage();
-    TROBinaryMemoryStream stream(bytes);
+    ByteStream stream(bytes);
     client->ReadFromStream(stream);
-    std::unique_ptr<TROComplexType> result = std::make_unique<THalcyraDocument>();
+    std::unique_ptr<ComplexType> result = std::make_unique<THalcyraDocument>();
     client->Read("Result", ResponseType(), &result, 0);
     return result;
   }
@@ -48,7 +48,7 @@ class ValueTypesOnTheWire : public ::testing::Test {
   }
 };
 
-std::unique_ptr<TROComplexType> SampleResponse() {
+std::unique_ptr<ComplexType> SampleResponse() {
   auto response = std::make_unique<THalcyraResponse>();
   response->RESPONSE_ID = "R-1";
   response->ISOK = true;
@@ -119,7 +119,7 @@ TEST_F(ValueTypesOnTheWire, WritesTheMultiReferenceDocument) {
 
 // The multi-reference document reads back into an equal response.
 TEST_F(ValueTypesOnTheWire, ReadsTheResponseBackEqual) {
-  std::unique_ptr<TROComplexType> read = ReadResult(ResponseWith(SampleResponse()));
+  std::unique_ptr<ComplexType> read = ReadResult(ResponseWith(SampleResponse()));
   auto* response = dynamic_cast<THalcyraResponse*>(read.get());
   ASSERT_NE(response, nullptr);
   EXPECT_EQ(response->RESPONSE_ID, "R-1");
@@ -138,8 +138,8 @@ TEST_F(ValueTypesOnTheWire, ReadsTheResponseBackEqual) {
 TEST_F(ValueTypesOnTheWire, RoundTripsManyDocuments) {
   auto response = std::make_unique<THalcyraResponse>();
   for (int i = 0; i < 50; ++i) response->KOVA_DOCUMENTS()->Add()->DOCUMENT_CODE = "D" + std::to_string(i);
-  std::unique_ptr<TROComplexType> sent = std::move(response);
-  std::unique_ptr<TROComplexType> read = ReadResult(ResponseWith(sent));
+  std::unique_ptr<ComplexType> sent = std::move(response);
+  std::unique_ptr<ComplexType> read = ReadResult(ResponseWith(sent));
   THalcyraDocuments* documents = dynamic_cast<THalcyraResponse&>(*read).KOVA_DOCUMENTS();
   ASSERT_EQ(documents->Count(), 50);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(documents->Items(i)->DOCUMENT_CODE, "D" + std::to_string(i));
@@ -156,9 +156,9 @@ TEST_F(ValueTypesOnTheWire, WritesNothingForANilStruct) {
 // Without strict order the fields go in byte order of their names.
 TEST_F(ValueTypesOnTheWire, WritesFieldsInNameOrderWhenNotStrict) {
   auto doc = ParseXml(ResponseWith(SampleResponse(), kRelaySerializationOptions & ~xsoStrictStructureFieldOrder));
-  TXMLNode response = doc->RootElement().FindChild("SOAP-ENV:Body").FindChild("ro:THalcyraResponse");
+  XMLNode response = doc->RootElement().FindChild("SOAP-ENV:Body").FindChild("ro:THalcyraResponse");
   std::string names;
-  for (TXMLNode field = response.FirstChild(); field; field = field.NextSibling())
+  for (XMLNode field = response.FirstChild(); field; field = field.NextSibling())
     names += std::string(field.Name()) + " ";
   EXPECT_TRUE(names.starts_with("ASOFDATE BALANCE_DAYS BILL_AMOUNT CLAIM_AMOUNT DATE_ADMISSION ")) << names;
   EXPECT_LT(names.find("MEMBERSHIP_TYPE"), names.find("MEM_BIRTHDATE"));
@@ -168,7 +168,7 @@ TEST_F(ValueTypesOnTheWire, WritesFieldsInNameOrderWhenNotStrict) {
 // Fields are found by name in any order, array items by position whatever their names, and
 // multi-reference elements may sit next to their reference.
 TEST_F(ValueTypesOnTheWire, ReadsFieldsByNameAndItemsByPosition) {
-  std::unique_ptr<TROComplexType> read = ReadResult(Envelope(
+  std::unique_ptr<ComplexType> read = ReadResult(Envelope(
       "<NS1:R xmlns:NS1=\"urn:x\"><Result xsi:type=\"ro:thalcyraresponse\"><zipcode>1000</zipcode>"
       "<KOVA_DOCUMENTS href=\"#d\"/><ro:X id=\"d\">\n  <first><REMARKS>r1</REMARKS></first>\n"
       "  <second href=\"#e\"/></ro:X><RESPONSE_ID>R</RESPONSE_ID></Result></NS1:R>"

@@ -4,7 +4,7 @@
 
 #include "contract/HalcyraLibrary_Intf.h"
 #include "platform/DateTime.h"
-#include "soap/uROClassRegistry.h"
+#include "soap/ClassRegistry.h"
 
 using namespace relay;
 
@@ -134,13 +134,13 @@ TEST(HalcyraResponse, OwnsAndCopiesItsDocuments) {
 // The value classes register once; another class under a registered name is refused.
 TEST(HalcyraLibraryTypes, RegisterOnceByName) {
   RegisterHalcyraLibraryTypes();
-  RegisterROClass(THalcyraDocument::StaticClassInfo());
-  EXPECT_EQ(FindROClass("thalcyraresponse"), &THalcyraResponse::StaticClassInfo());
-  const TROClassInfo impostor("THALCYRADOCUMENT", &TROComplexType::StaticClassInfo());
-  EXPECT_EQ(ErrorOf([&] { RegisterROClass(impostor); }),
+  RegisterRemotableClass(THalcyraDocument::StaticClassInfo());
+  EXPECT_EQ(FindRemotableClass("thalcyraresponse"), &THalcyraResponse::StaticClassInfo());
+  const ClassDescriptor impostor("THALCYRADOCUMENT", &ComplexType::StaticClassInfo());
+  EXPECT_EQ(ErrorOf([&] { RegisterRemotableClass(impostor); }),
             "EROException: Class \"THALCYRADOCUMENT\" is already registered");
   UnregisterHalcyraLibraryTypes();
-  EXPECT_EQ(FindROClass("THalcyraResponse"), nullptr);
+  EXPECT_EQ(FindRemotableClass("THalcyraResponse"), nullptr);
 }
 
 // The five operations in interface order, with their parameters and result types.

@@ -19,14 +19,14 @@
 namespace relay {
 namespace {
 
-struct TNameEntry {
+struct NameEntry {
   int type;  // the ASN.1 string form, e.g. V_ASN1_UTF8STRING
   std::string bytes;
 };
 
 // A self-signed certificate whose subject holds the given common-name attributes, as PEM text;
 // with a pass phrase the block itself is encrypted.
-std::string CertificatePem(const std::vector<TNameEntry>& commonNames, const std::string& passPhrase = {}) {
+std::string CertificatePem(const std::vector<NameEntry>& commonNames, const std::string& passPhrase = {}) {
   static EVP_PKEY* key = EVP_EC_gen("P-256");
   std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
@@ -84,7 +84,7 @@ TEST(HospitalCodeTest, TakesTheTextBeforeTheFirstBlank) {
 }
 
 TEST(CertificateReaderTest, ReadsTheGeneratedClientCertificate) {
-  TElX509Certificate reader;
+  X509Certificate reader;
   EXPECT_EQ(reader.LoadFromStreamPEM(LoadFileToMemory(test::CertPath("client.pem")), "any"), 0);
   EXPECT_EQ(reader.SubjectName().CommonName, "H12345678 GENERAL HOSPITAL");
 }
@@ -94,7 +94,7 @@ TEST(CertificateReaderTest, DecodesTheLastCommonName) {
   const std::string bmp("\0H\0 \x00\xE9\x20\xAC", 8);  // "H é€" in UCS-2
   struct Case {
     const char* what;
-    std::vector<TNameEntry> names;
+    std::vector<NameEntry> names;
     std::string expected;
   } cases[] = {
       {"utf8", {{V_ASN1_UTF8STRING, "H1 Caf\xC3\xA9"}}, "H1 Caf\xC3\xA9"},
@@ -104,7 +104,7 @@ TEST(CertificateReaderTest, DecodesTheLastCommonName) {
       {"none", {}, ""},
   };
   for (const auto& c : cases) {
-    TElX509Certificate reader;
+    X509Certificate reader;
     EXPECT_EQ(reader.LoadFromStreamPEM(CertificatePem(c.names), ""), 0) << c.what;
     EXPECT_EQ(reader.SubjectName().CommonName, c.expected) << c.what;
   }
@@ -126,7 +126,7 @@ TEST(CertificateReaderTest, UsesThePassPhraseOnlyForAnEncryptedBlock) {
       {CertificatePem("H3 ENCRYPTED"), "anything", true},
   };
   for (const auto& c : cases) {
-    TElX509Certificate reader;
+    X509Certificate reader;
     EXPECT_EQ(reader.LoadFromStreamPEM(c.pem, c.passPhrase) == 0, c.reads) << c.passPhrase;
     EXPECT_EQ(reader.SubjectName().CommonName, c.reads ? "H3 ENCRYPTED" : "") << c.passPhrase;
   }
@@ -135,7 +135,7 @@ TEST(CertificateReaderTest, UsesThePassPhraseOnlyForAnEncryptedBlock) {
 // Only the first certificate block counts; other blocks before it are passed over.
 TEST(CertificateReaderTest, ReadsTheFirstCertificateBlock) {
   const std::string key = LoadFileToMemory(test::CertPath("client.key"));
-  TElX509Certificate reader;
+  X509Certificate reader;
   EXPECT_EQ(reader.LoadFromStreamPEM(key + CertificatePem("H4 FIRST") + CertificatePem("H5 SECOND"), ""), 0);
   EXPECT_EQ(reader.SubjectName().CommonName, "H4 FIRST");
 }
@@ -144,7 +144,7 @@ TEST(CertificateReaderTest, ReadsTheFirstCertificateBlock) {
 TEST(CertificateReaderTest, UnreadableTextKeepsTheLastCertificate) {
   const std::string undecodable = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
   const std::string badBase64 = "-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n";
-  TElX509Certificate reader;
+  X509Certificate reader;
   ASSERT_EQ(reader.LoadFromStreamPEM(CertificatePem("H6 KEPT"), ""), 0);
   for (const std::string& text : {std::string(), std::string("no certificate here"), undecodable, badBase64,
                                   CertificatePem("H7 LOCKED", "secret")}) {
@@ -160,7 +160,7 @@ TEST(CertificateReaderTest, RefusesACertificateThatIsTooLong) {
     for (std::size_t i = 64; i < base64.size(); i += 65) base64.insert(i, "\n");
     return "-----BEGIN CERTIFICATE-----\n" + base64 + "\n-----END CERTIFICATE-----\n";
   };
-  TElX509Certificate reader;
+  X509Certificate reader;
   ASSERT_EQ(reader.LoadFromStreamPEM(CertificatePem("H8 KEPT"), ""), 0);
   EXPECT_NE(reader.LoadFromStreamPEM(block(32766), ""), 0);  // at the limit: read, but no certificate
   try {
@@ -213,7 +213,7 @@ TEST(UnicodeFileNamesTest, SettingsAndCertificatesAreFoundByTheirUtf8Names) {
   std::ofstream(PathFromUtf8(certificate), std::ios::binary) << "bytes";
   EXPECT_EQ(LoadFileToMemory(certificate), "bytes");
 
-  TIniFile settings(folder.File("Einstellungen f\xC3\xBCr M\xC3\xBCller.ini"));
+  IniFile settings(folder.File("Einstellungen f\xC3\xBCr M\xC3\xBCller.ini"));
   settings.WriteString("CERTIFICATES", "CLIENT", certificate);
   EXPECT_EQ(settings.ReadString("CERTIFICATES", "CLIENT", ""), certificate);
 

@@ -12,7 +12,7 @@ namespace {
 class IniFileTest : public ::testing::Test {
  protected:
   test::TempFolder folder;
-  TIniFile ini{folder.File("test.ini")};
+  IniFile ini{folder.File("test.ini")};
 };
 
 // Names match without regard to case; blanks around a value and one pair of quotes are dropped.
@@ -97,7 +97,7 @@ TEST_F(IniFileTest, CreatesTheFileAndKeepsCarriageReturnLineEnds) {
 
 // A write that cannot replace the file names it, leaves the file as it was and no temporary behind.
 TEST_F(IniFileTest, FailedWriteReportsTheFileAndLeavesNoTrace) {
-  TIniFile inFolderThatIsMissing(folder.File("missing/test.ini"));
+  IniFile inFolderThatIsMissing(folder.File("missing/test.ini"));
   EXPECT_THROW(
       try { inFolderThatIsMissing.WriteString("S", "k", "v"); } catch (const EIniFileError& e) {
         EXPECT_EQ(e.Message(), "Unable to write to " + folder.File("missing/test.ini"));

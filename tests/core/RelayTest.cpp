@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "soap/uROClassRegistry.h"
+#include "soap/ClassRegistry.h"
 
 namespace relay {
 namespace {
 
 bool LibraryTypesRegistered() {
-  return FindROClass("THalcyraResponse") && FindROClass("THalcyraDocument") && FindROClass("THalcyraDocuments") &&
+  return FindRemotableClass("THalcyraResponse") && FindRemotableClass("THalcyraDocument") && FindRemotableClass("THalcyraDocuments") &&
          std::string_view(FindExceptionClass("halcyraexception").name) == "HalcyraException";
 }
 
@@ -16,7 +16,7 @@ bool LibraryTypesRegistered() {
 // made: nothing has to be registered first.
 TEST(RelayTest, ServesItsServiceFromTheStart) {
   ASSERT_FALSE(LibraryTypesRegistered());
-  TRelay relay("127.0.0.1", 0);
+  Relay relay("127.0.0.1", 0);
   EXPECT_NE(relay.Server().ClassFactories().FindClassFactoryByInterfaceName("HalcyraService"), nullptr);
   EXPECT_TRUE(LibraryTypesRegistered());
   EXPECT_EQ(relay.Config()->registeredHospitalCode, "");  // every call refused until configured
@@ -24,10 +24,10 @@ TEST(RelayTest, ServesItsServiceFromTheStart) {
 
 // A configuration taken stays as it was, whatever is applied or updated after.
 TEST(RelayTest, ATakenConfigurationNeverChanges) {
-  TRelay relay("127.0.0.1", 0);
+  Relay relay("127.0.0.1", 0);
   relay.Apply({{{"https://a.example/soap"}, "c.pem", "k.pem", "phrase", "r.pem"}, "H1"});
-  const TRelayConfigPtr taken = relay.Config();
-  relay.Update([](TRelayConfig& config) { config.settings.servers.push_back("https://b.example/soap"); });
+  const RelayConfigPtr taken = relay.Config();
+  relay.Update([](RelayConfig& config) { config.settings.servers.push_back("https://b.example/soap"); });
   relay.Apply({{{"https://c.example/soap"}, "", "", "", ""}, "H2"});
 
   EXPECT_EQ(taken->settings.servers, std::vector<std::string>{"https://a.example/soap"});

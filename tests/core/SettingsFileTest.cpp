@@ -17,12 +17,12 @@ using Servers = std::vector<std::string>;
 class SettingsFileTest : public ::testing::Test {
  protected:
   test::TempFolder folder;
-  TSettingsFile settings{folder.Folder()};
+  SettingsFile settings{folder.Folder()};
 };
 
 // Without a file the defaults are complete paths in the program's folder; the first save creates it.
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndFirstSaveCreatesIt) {
-  const TStoredSettings loaded = settings.Load();
+  const StoredSettings loaded = settings.Load();
   EXPECT_EQ(loaded.clientCertFile, folder.File("Cert/kovahospitalcert.pem"));
   EXPECT_EQ(loaded.keyFile, folder.File("Cert/kovahospitalkey.pem"));
   EXPECT_EQ(loaded.rootCertFile, folder.File("Cert/publicrootca.pem"));
@@ -37,7 +37,7 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndFirstSaveCreatesIt) {
 // Paths are saved as typed; server lines lose their surrounding blanks on the way back.
 TEST_F(SettingsFileTest, SavedValuesComeBack) {
   settings.Save({"cert.pem", "../keys/key.pem", "/etc/root.pem", {"  https://a.example/soap  ", "b", "b"}});
-  const TStoredSettings loaded = settings.Load();
+  const StoredSettings loaded = settings.Load();
   EXPECT_EQ(loaded.clientCertFile, "cert.pem");
   EXPECT_EQ(loaded.keyFile, "../keys/key.pem");
   EXPECT_EQ(loaded.rootCertFile, "/etc/root.pem");
@@ -47,7 +47,7 @@ TEST_F(SettingsFileTest, SavedValuesComeBack) {
 // Hand-edited keys are read in file order; a save writes keys 0.. and deletes nothing.
 TEST_F(SettingsFileTest, HandEditedServerKeysAreKeptAndComeBackTwice) {
   folder.Write("ProxyServer.ini", "[SERVERS]\n5=a\n2=b\n");
-  TStoredSettings loaded = settings.Load();
+  StoredSettings loaded = settings.Load();
   EXPECT_EQ(loaded.servers, (Servers{"a", "b"}));
 
   settings.Save(loaded);
@@ -57,7 +57,7 @@ TEST_F(SettingsFileTest, HandEditedServerKeysAreKeptAndComeBackTwice) {
 // The hand-written sections come back as written, and a save leaves them alone.
 TEST_F(SettingsFileTest, HandWrittenSectionsAreReadAndKept) {
   folder.Write("ProxyServer.ini", "[LISTENER]\nALLOW=10.0.0.0/8\n[UPSTREAM]\nSESSIONREUSE=1\n");
-  TStoredSettings loaded = settings.Load();
+  StoredSettings loaded = settings.Load();
   EXPECT_EQ(loaded.allowedSources, "10.0.0.0/8");
   EXPECT_EQ(loaded.sessionReuse, "1");
   settings.Save(loaded);
@@ -71,7 +71,7 @@ TEST_F(SettingsFileTest, EmptyServerValueIsAnEmptyLine) {
 }
 
 TEST_F(SettingsFileTest, SaveFailureNamesTheFile) {
-  TSettingsFile unwritable(folder.File("missing/"));
+  SettingsFile unwritable(folder.File("missing/"));
   try {
     unwritable.Save(unwritable.Load());
     FAIL() << "saved into a missing folder";
@@ -96,9 +96,9 @@ TEST_F(SettingsFileTest, RefusesWhatIsNoRegularFile) {
   ASSERT_EQ(::mkfifo(folder.File("fifo.ini").c_str(), 0600), 0);
 #endif
   for (const auto& c : cases) {
-    TSettingsFile file(folder.Folder(), c.file);
+    SettingsFile file(folder.Folder(), c.file);
     const std::string message = "The settings file " + c.file + " is " + c.kind + ", not a regular file.";
-    const std::function<void()> uses[] = {[&] { file.Load(); }, [&] { file.Save(TStoredSettings{}); }};
+    const std::function<void()> uses[] = {[&] { file.Load(); }, [&] { file.Save(StoredSettings{}); }};
     for (const auto& use : uses) {
       try {
         use();

@@ -30,7 +30,7 @@ std::string Date(long long aSeconds) {
   return text;
 }
 
-TRelaySettings Settings(const std::string& aClient, const std::string& aRoot = CertPath("ca.pem")) {
+RelaySettings Settings(const std::string& aClient, const std::string& aRoot = CertPath("ca.pem")) {
   return {{"https://127.0.0.1:1/soap"}, aClient, CertPath("client.key"), "", aRoot};
 }
 
@@ -43,7 +43,7 @@ TEST(StartCheckTest, RefusesCertificatesOutsideTheirDates) {
   test::WriteDatedCertificate(early, "H12345678 GENERAL HOSPITAL", 2 * kDay, 60 * kDay);
   const long long validFrom = static_cast<long long>(std::time(nullptr)) + 2 * kDay.count();
   const struct {
-    TRelaySettings settings;
+    RelaySettings settings;
     std::string message;
   } cases[] = {
       {Settings(expired), "The client certificate expired on " + Date(expiredOn) + "."},
@@ -67,7 +67,7 @@ TEST(StartCheckTest, WarnsOfACertificateNearItsEnd) {
   const std::string soon = folder.File("soon.pem");
   const long long end = test::WriteDatedCertificate(soon, "H12345678 GENERAL HOSPITAL", -kDay, 5 * kDay);
   RelayLog log({folder.File("ProxyServer.log")});
-  const TRelayIdentity identity = CheckRelayStart(Settings(soon));
+  const RelayIdentity identity = CheckRelayStart(Settings(soon));
   EXPECT_EQ(std::chrono::system_clock::to_time_t(identity.clientNotAfter), end);
   EXPECT_GT(identity.rootNotAfter, std::chrono::system_clock::now());
   LogCertificateExpiry(identity);
@@ -76,7 +76,7 @@ TEST(StartCheckTest, WarnsOfACertificateNearItsEnd) {
             std::string::npos)
       << folder.Read("ProxyServer.log");
 
-  const TRelayIdentity lasting = CheckRelayStart(Settings(CertPath("client.pem")));
+  const RelayIdentity lasting = CheckRelayStart(Settings(CertPath("client.pem")));
   LogCertificateExpiry(lasting);
   const std::string text = folder.Read("ProxyServer.log");
   EXPECT_EQ(text.find("certificate-expiring"), text.rfind("certificate-expiring"));  // the near one only
@@ -94,7 +94,7 @@ TEST(StartCheckTest, RootsValidTodayGiveTheRootsEnd) {
                folder.Read("early.pem") + LoadFileToMemory(CertPath("ca.pem")) + folder.Read("ended.pem"));
   RelayLog log({folder.File("ProxyServer.log")});
 
-  const TRelayIdentity identity = CheckRelayStart(Settings(CertPath("client.pem"), folder.File("roots.pem")));
+  const RelayIdentity identity = CheckRelayStart(Settings(CertPath("client.pem"), folder.File("roots.pem")));
   EXPECT_EQ(identity.rootNotAfter, CheckRelayStart(Settings(CertPath("client.pem"))).rootNotAfter);
   LogEndedRoots(identity);
   LogCertificateExpiry(identity);
@@ -115,10 +115,10 @@ namespace {
 TEST(StartCheckTest, RefusesCertificateFilesThatAreNoRegularFiles) {
   test::TempFolder folder;
   const std::string fifo = folder.File("key.pem");
-  TRelaySettings fifoKey = Settings(CertPath("client.pem"));
+  RelaySettings fifoKey = Settings(CertPath("client.pem"));
   fifoKey.keyFile = fifo;
   const struct {
-    TRelaySettings settings;
+    RelaySettings settings;
     std::string message;
   } cases[] = {
       {Settings(folder.Folder()),
@@ -178,10 +178,10 @@ TEST(StartCheckTest, AllowedSourcesAreReadWholeOrRefused) {
   while (list.size() < 3000) list += "10.1.2.3, ";
   list += "127.255.0.0/16";
   folder.Write("ProxyServer.ini", "[LISTENER]\nALLOW=" + list + "\n");
-  const auto sources = CheckAllowedSources(TSettingsFile(folder.Folder()).Load().allowedSources);
+  const auto sources = CheckAllowedSources(SettingsFile(folder.Folder()).Load().allowedSources);
   const auto allowed = [&](const char* anAddress) {
     const auto address = boost::asio::ip::make_address(anAddress);
-    return std::any_of(sources.begin(), sources.end(), [&](const TSourceNetwork& n) { return n.Contains(address); });
+    return std::any_of(sources.begin(), sources.end(), [&](const SourceNetwork& n) { return n.Contains(address); });
   };
   EXPECT_TRUE(allowed("127.255.9.9"));
   EXPECT_FALSE(allowed("127.0.0.1"));

@@ -11,7 +11,7 @@ namespace relay {
 namespace {
 
 // Stored settings every start check accepts.
-TStoredSettings WorkingSettings() {
+StoredSettings WorkingSettings() {
   return {test::CertPath("client.pem"), test::CertPath("client.key"), test::CertPath("ca.pem"),
           {"https://a.example/soap"}};
 }
@@ -19,12 +19,12 @@ TStoredSettings WorkingSettings() {
 // A start that passes every check registers the certificate's hospital, applies the settings
 // with the pass phrase and the file's hand-written values, and listens.
 TEST(StartRelayTest, StartAppliesTheSettingsAndListens) {
-  TRelay relay("127.0.0.1", 0);
-  TStoredSettings stored = WorkingSettings();
+  Relay relay("127.0.0.1", 0);
+  StoredSettings stored = WorkingSettings();
   stored.servers.push_back("http://plain.example/soap");
   stored.allowedSources = "127.0.0.1";
   stored.sessionReuse = "1";
-  const TRelayStart start = StartRelay(relay, stored, "unused phrase");
+  const RelayStart start = StartRelay(relay, stored, "unused phrase");
 
   EXPECT_EQ(start.identity.commonName, "H12345678 GENERAL HOSPITAL");
   EXPECT_TRUE(start.identity.sendsUnencrypted);
@@ -46,10 +46,10 @@ TEST(StartRelayTest, StartAppliesTheSettingsAndListens) {
 // A refused start or reload raises the check's message and changes nothing: the configuration in
 // use stays, and a listening relay goes on listening.
 TEST(StartRelayTest, ARefusedStartOrReloadChangesNothing) {
-  TRelay relay("127.0.0.1", 0);
-  TStoredSettings refused = WorkingSettings();
+  Relay relay("127.0.0.1", 0);
+  StoredSettings refused = WorkingSettings();
   refused.allowedSources = "";
-  const TRelayConfigPtr before = relay.Config();
+  const RelayConfigPtr before = relay.Config();
   EXPECT_THROW(
       try { StartRelay(relay, refused, ""); } catch (const ERelaySettingsError& error) {
         EXPECT_STREQ(error.what(), "The [LISTENER] ALLOW line allows no source; remove the line to allow every source.");
@@ -60,7 +60,7 @@ TEST(StartRelayTest, ARefusedStartOrReloadChangesNothing) {
   EXPECT_FALSE(relay.Server().Active());
 
   const int port = StartRelay(relay, WorkingSettings(), "").port;
-  const TRelayConfigPtr started = relay.Config();
+  const RelayConfigPtr started = relay.Config();
   refused = WorkingSettings();
   refused.keyFile = test::CertPath("other-client.key");
   EXPECT_THROW(ApplyRelayStart(relay, CheckRelaySettings(refused, "")), ERelaySettingsError);
@@ -71,9 +71,9 @@ TEST(StartRelayTest, ARefusedStartOrReloadChangesNothing) {
 
 // A reload puts the new settings in place while the relay goes on listening on its port.
 TEST(StartRelayTest, ReloadKeepsListening) {
-  TRelay relay("127.0.0.1", 0);
+  Relay relay("127.0.0.1", 0);
   const int port = StartRelay(relay, WorkingSettings(), "").port;
-  TStoredSettings changed = WorkingSettings();
+  StoredSettings changed = WorkingSettings();
   changed.servers = {"https://b.example/soap"};
   ApplyRelayStart(relay, CheckRelaySettings(changed, ""));
 

@@ -3,8 +3,8 @@
 
 #include "FakeHttpTransport.h"
 #include "description/ServiceDescription.h"
-#include "description/uRODLToXML.h"
-#include "description/uXMLToRODL.h"
+#include "description/ContractWriter.h"
+#include "description/ContractReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Resources.h"
 
@@ -29,20 +29,20 @@ std::string OperationWithParameter(const std::string& parameterAttributes) {
       "</Parameters></Operation></Operations></Interface></Interfaces></Service>\r\n");
 }
 
-const TRODLOperation& OnlyOperation(const TRODLLibrary& library) {
+const ContractOperation& OnlyOperation(const ContractLibrary& library) {
   return library.Services().front().DefaultInterface()->Operations().front();
 }
 
 // /rodl serves the resource unchanged and marks the reply as UTF-8 XML from the relay.
 TEST(ContractDocument, IsTheResourceWithItsContentTypeAndAgent) {
   test::FakeHttpTransport transport;
-  TROBinaryMemoryStream stream;
+  ByteStream stream;
   EXPECT_EQ(WriteContractDocument(stream, &transport), "text/xml; charset=\"utf-8\"");
   EXPECT_EQ(stream.Bytes(), Rodl());
   EXPECT_EQ(transport.contentType, "text/xml; charset=\"utf-8\"");
   EXPECT_EQ(transport.agentName, "Relay SDK");
 
-  TROBinaryMemoryStream withoutTransport;
+  ByteStream withoutTransport;
   EXPECT_EQ(WriteContractDocument(withoutTransport, nullptr), "text/xml; charset=\"utf-8\"");
   EXPECT_EQ(withoutTransport.Bytes(), Rodl());
 }
@@ -50,8 +50,8 @@ TEST(ContractDocument, IsTheResourceWithItsContentTypeAndAgent) {
 // Reading the resource and writing the model again gives the resource byte for byte, so the
 // resource follows the document format exactly.
 TEST(ContractDocument, ResourceSurvivesReadAndWrite) {
-  auto library = TXMLToRODL().Read(Rodl());
-  EXPECT_EQ(TRODLToXML().Convert(*library), Rodl());
+  auto library = ContractReader().Read(Rodl());
+  EXPECT_EQ(ContractWriter().Convert(*library), Rodl());
 }
 
 // /doc is the resource with the stylesheet reference as its second line.
@@ -59,7 +59,7 @@ TEST(ContractDocument, DocumentationViewAddsTheStylesheetLine) {
   std::string expected = Rodl();
   const std::string line = "<?xml-stylesheet type=\"text/xsl\" href=\"/doc/xslt\"?>\r\n";
   expected.insert(expected.find("\r\n") + 2, line);
-  TROBinaryMemoryStream stream;
+  ByteStream stream;
   WriteDocumentationXml(stream);
   EXPECT_EQ(stream.Bytes(), expected);
   EXPECT_EQ(stream.Size(), Rodl().size() + line.size());
@@ -67,14 +67,14 @@ TEST(ContractDocument, DocumentationViewAddsTheStylesheetLine) {
 
 // The resource carries the contract: names, order, types and the documentation texts.
 TEST(ContractDocument, ResourceHoldsTheContract) {
-  auto library = TXMLToRODL().Read(Rodl());
+  auto library = ContractReader().Read(Rodl());
   EXPECT_EQ(library->Name(), "HalcyraLibrary");
   EXPECT_EQ(GUIDToString(library->UID()), "{FF78584A-6F45-4FA3-B98B-84D277A711B2}");
   ASSERT_EQ(library->Services().size(), 1u);
-  const TRODLService& service = library->Services().front();
+  const ContractService& service = library->Services().front();
   EXPECT_EQ(service.Name(), "HalcyraService");
   EXPECT_EQ(service.Documentation(), "");
-  const TRODLServiceInterface* intf = service.DefaultInterface();
+  const ContractInterface* intf = service.DefaultInterface();
   ASSERT_NE(intf, nullptr);
   EXPECT_EQ(GUIDToString(intf->UID()), "{91ED18DB-C8E7-43A2-8242-0E710BC45BA2}");
   EXPECT_TRUE(intf->Documentation().starts_with("Service HalcyraService. This service has been"));
@@ -87,16 +87,16 @@ TEST(ContractDocument, ResourceHoldsTheContract) {
                                             {"QovixFileCheck", 4, "Boolean"}};
   ASSERT_EQ(intf->Count(), operations.size());
   std::size_t i = 0;
-  for (const TRODLOperation& operation : intf->Operations()) {
+  for (const ContractOperation& operation : intf->Operations()) {
     SCOPED_TRACE(operations[i].name);
     EXPECT_EQ(operation.Name(), operations[i].name);
     EXPECT_EQ(operation.Count(), operations[i].params);
     ASSERT_NE(operation.OperationResult(), nullptr);
     EXPECT_EQ(operation.OperationResult()->Name(), "Result");
     EXPECT_EQ(operation.OperationResult()->DataType(), operations[i].result);
-    for (const TRODLOperationParam& param : operation.Params()) {
+    for (const ContractParam& param : operation.Params()) {
       EXPECT_EQ(param.DataType(), "AnsiString");
-      EXPECT_EQ(param.Flag(), TRODLParamFlag::fIn);
+      EXPECT_EQ(param.Flag(), ParamFlag::fIn);
     }
     ++i;
   }
@@ -109,10 +109,10 @@ TEST(ContractDocument, ResourceHoldsTheContract) {
 
 // A documentation text of several lines keeps its line breaks inside one CDATA section.
 TEST(ContractDocument, MultiLineDocumentationKeepsItsLineBreaks) {
-  auto library = TXMLToRODL().Read(Rodl());
-  const TRODLOperation& eligible = *std::next(library->Services().front().DefaultInterface()->Operations().begin());
+  auto library = ContractReader().Read(Rodl());
+  const ContractOperation& eligible = *std::next(library->Services().front().DefaultInterface()->Operations().begin());
   std::string admission;
-  for (const TRODLOperationParam& param : eligible.Params())
+  for (const ContractParam& param : eligible.Params())
     if (param.Name() == "pAdmissionDate") admission = param.Documentation();
   EXPECT_EQ(admission,
             "This is a string parameter for the date of admission\n"
@@ -125,16 +125,16 @@ TEST(ContractDocument, MultiLineDocumentationKeepsItsLineBreaks) {
 
 // Parameter flags are matched ignoring case; the result is kept apart from the parameters.
 TEST(ContractReader, ReadsParameterFlagsIgnoringCase) {
-  const std::vector<std::pair<std::string, TRODLParamFlag>> cases = {
-      {"In", TRODLParamFlag::fIn}, {"out", TRODLParamFlag::fOut}, {"INOUT", TRODLParamFlag::fInOut}};
+  const std::vector<std::pair<std::string, ParamFlag>> cases = {
+      {"In", ParamFlag::fIn}, {"out", ParamFlag::fOut}, {"INOUT", ParamFlag::fInOut}};
   for (const auto& [flag, expected] : cases) {
     SCOPED_TRACE(flag);
-    auto library = TXMLToRODL().Read(OperationWithParameter("DataType=\"Integer\" Flag=\"" + flag + "\""));
+    auto library = ContractReader().Read(OperationWithParameter("DataType=\"Integer\" Flag=\"" + flag + "\""));
     ASSERT_EQ(OnlyOperation(*library).Count(), 1u);
     EXPECT_EQ(OnlyOperation(*library).Params().front().Flag(), expected);
     EXPECT_EQ(OnlyOperation(*library).OperationResult(), nullptr);
   }
-  auto library = TXMLToRODL().Read(OperationWithParameter("DataType=\"Integer\" Flag=\"rESULT\""));
+  auto library = ContractReader().Read(OperationWithParameter("DataType=\"Integer\" Flag=\"rESULT\""));
   EXPECT_EQ(OnlyOperation(*library).Count(), 0u);
   ASSERT_NE(OnlyOperation(*library).OperationResult(), nullptr);
   EXPECT_EQ(OnlyOperation(*library).OperationResult()->DataType(), "Integer");
@@ -145,7 +145,7 @@ TEST(ContractReader, RefusesUnknownParameterFlag) {
   for (const std::string& attributes : {std::string("DataType=\"Integer\" Flag=\"Both\""), std::string("DataType=\"Integer\"")}) {
     SCOPED_TRACE(attributes);
     try {
-      TXMLToRODL().Read(OperationWithParameter(attributes));
+      ContractReader().Read(OperationWithParameter(attributes));
       FAIL() << "no error";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), attributes.find("Both") != std::string::npos ? "Invalid Parameter Flag \"Both\""
@@ -158,14 +158,14 @@ TEST(ContractReader, RefusesUnknownParameterFlag) {
 TEST(ContractReader, SpellsStringAsAnsiString) {
   for (const auto& [written, read] : std::vector<std::pair<std::string, std::string>>{
            {"string", "AnsiString"}, {"STRING", "AnsiString"}, {"Integer", "Integer"}, {"widestring", "widestring"}}) {
-    auto library = TXMLToRODL().Read(OperationWithParameter("DataType=\"" + written + "\" Flag=\"In\""));
+    auto library = ContractReader().Read(OperationWithParameter("DataType=\"" + written + "\" Flag=\"In\""));
     EXPECT_EQ(OnlyOperation(*library).Params().front().DataType(), read) << written;
   }
 }
 
 // Service, struct and exception attributes, custom attributes and the library namespace.
 TEST(ContractReader, ReadsEntityAttributes) {
-  auto library = TXMLToRODL().Read(Document(
+  auto library = ContractReader().Read(Document(
       "<Service Name=\"Base\" UID=\"{00000000-0000-0000-0000-00000000000A}\" Private=\"1\" Abstract=\"1\"><Interfaces/></Service>\r\n"
       "<Service Name=\"Child\" UID=\"{00000000-0000-0000-0000-00000000000B}\" Ancestor=\"Base\"><Interfaces>"
       "<Interface Name=\"Other\" UID=\"{00000000-0000-0000-0000-00000000000C}\"><Operations/></Interface>"
@@ -175,17 +175,17 @@ TEST(ContractReader, ReadsEntityAttributes) {
       "<CustomAttributes><Anonymous Value=\"1\" /><Soap Value=\"a&amp;b\" /></CustomAttributes><Elements/></Struct>"
       "<Struct Name=\"B\" UID=\"{00000000-0000-0000-0000-00000000000F}\" AutoCreateParams=\"yes\"><Elements/></Struct></Structs>"
       "<Exceptions><Exception Name=\"E\" UID=\"{00000000-0000-0000-0000-000000000010}\"><Elements/></Exception></Exceptions>"));
-  const TRODLService& base = *library->FindService("base");
+  const ContractService& base = *library->FindService("base");
   EXPECT_TRUE(base.IsPrivate());
   EXPECT_TRUE(base.Abstract());
   EXPECT_EQ(base.DefaultInterface(), nullptr);
-  const TRODLService& child = *library->FindService("CHILD");
+  const ContractService& child = *library->FindService("CHILD");
   EXPECT_FALSE(child.IsPrivate());
   EXPECT_EQ(child.Ancestor(), "Base");
   ASSERT_NE(child.DefaultInterface(), nullptr);
   EXPECT_EQ(child.DefaultInterface()->Name(), "dEFAULT");
 
-  const TRODLStruct& a = *library->FindStruct("A");
+  const ContractStruct& a = *library->FindStruct("A");
   EXPECT_FALSE(a.AutoCreateParams());
   EXPECT_EQ(a.Ancestor(), "B");
   EXPECT_EQ(a.Attribute("anonymous"), "1");
@@ -198,27 +198,27 @@ TEST(ContractReader, ReadsEntityAttributes) {
 
 // Broken documents are refused with a clear error instead of giving a half-filled model.
 TEST(ContractReader, RefusesBrokenDocuments) {
-  EXPECT_THROW(TXMLToRODL().Read("<Library Name=\"x\">"), EXMLDocError);
-  EXPECT_THROW(TXMLToRODL().Read(""), EXMLDocError);
-  EXPECT_THROW(TXMLToRODL().Read("<?xml version=\"1.0\"?><Contract/>"), EXMLDocError);
-  EXPECT_THROW(TXMLToRODL().Read("<Library Name=\"x\" UID=\"not a guid\"/>"), EConvertError);
+  EXPECT_THROW(ContractReader().Read("<Library Name=\"x\">"), EXMLDocError);
+  EXPECT_THROW(ContractReader().Read(""), EXMLDocError);
+  EXPECT_THROW(ContractReader().Read("<?xml version=\"1.0\"?><Contract/>"), EXMLDocError);
+  EXPECT_THROW(ContractReader().Read("<Library Name=\"x\" UID=\"not a guid\"/>"), EConvertError);
 }
 
 // The writer cleans documentation so that it stays one CDATA section, and escapes attributes.
 TEST(ContractWriter, CleansDocumentationAndEscapesAttributes) {
-  TRODLLibrary library;
+  ContractLibrary library;
   library.SetName("Lib");
   library.SetNamespace("urn:lib");
   library.SetDocumentation("first\x01line\nsecond ]]> end \t\r\n ");
-  TRODLStruct& s = library.AddStruct();
+  ContractStruct& s = library.AddStruct();
   s.SetName("S");
   s.SetAutoCreateParams(false);
   s.SetAttribute("Soap", "a&b\"c");
-  TRODLTypedEntity& e = s.AddElement();
+  ContractTypedEntity& e = s.AddElement();
   e.SetName("F");
   e.SetDataType("Integer");
 
-  const std::string text = TRODLToXML().Convert(library);
+  const std::string text = ContractWriter().Convert(library);
   EXPECT_EQ(text,
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
             "<Library Name=\"Lib\" Namespace=\"urn:lib\" UID=\"{00000000-0000-0000-0000-000000000000}\" Version=\"3.0\">\r\n"
@@ -232,7 +232,7 @@ TEST(ContractWriter, CleansDocumentationAndEscapesAttributes) {
             "<Enums>\r\n</Enums>\r\n<Arrays>\r\n</Arrays>\r\n"
             "</Library>\r\n");
   // What the writer wrote reads back to the same values.
-  auto again = TXMLToRODL().Read(text);
+  auto again = ContractReader().Read(text);
   EXPECT_EQ(again->FindStruct("S")->Attribute("Soap"), "a&b\"c");
   EXPECT_EQ(again->Namespace(), "urn:lib");
 }
@@ -252,10 +252,10 @@ TEST(ContractWriter, KeepsEnumsAncestorsAndPrivateServices) {
       "<EnumValues>\r\n<EnumValue Name=\"Red\">\r\n</EnumValue>\r\n<EnumValue Name=\"Blue\">\r\n</EnumValue>\r\n"
       "</EnumValues>\r\n</Enum>\r\n</Enums>\r\n"
       "<Arrays>\r\n</Arrays>\r\n");
-  auto library = TXMLToRODL().Read(document);
+  auto library = ContractReader().Read(document);
   ASSERT_NE(library->FindEnum("color"), nullptr);
   EXPECT_EQ(library->FindEnum("color")->Count(), 2u);
-  EXPECT_EQ(TRODLToXML().Convert(*library), document);
+  EXPECT_EQ(ContractWriter().Convert(*library), document);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 int main(int argc, char** argv) {
   const int port = argc > 1 ? std::stoi(argv[1]) : 0;
-  relay::TRelayListener listener = relay::CreateRelayListener("127.0.0.1", port);
-  relay::TROIndyHTTPServer& server = *listener.server;
+  relay::RelayListener listener = relay::CreateRelayListener("127.0.0.1", port);
+  relay::HTTPEndpoint& server = *listener.server;
   server.SetActive(true);
   std::cout << server.Port() << std::endl;
   for (std::string line; std::getline(std::cin, line);) {

@@ -3,11 +3,11 @@
 #include <map>
 #include <string>
 
-#include "soap/IROTransport.h"
+#include "soap/Transport.h"
 
 namespace relay::test {
 
-class FakeHttpTransport : public IROHTTPTransport {
+class FakeHttpTransport : public HTTPTransport {
  public:
   std::string host = "10.0.0.5:8098";
   std::string pathInfo = "/SOAP";

@@ -8,7 +8,7 @@
 namespace relay {
 namespace {
 
-using test::THttpReply;
+using test::HttpReply;
 
 class ListenerDescriptionTest : public ::testing::Test {
  protected:
@@ -19,8 +19,8 @@ class ListenerDescriptionTest : public ::testing::Test {
   }
   void TearDown() override { listener.server->SetActive(false); }
 
-  THttpReply Get(const std::string& target) { return test::Get(port, target); }
-  std::string Address(const THttpReply& reply) {
+  HttpReply Get(const std::string& target) { return test::Get(port, target); }
+  std::string Address(const HttpReply& reply) {
     constexpr std::string_view kPrefix = "<soap:address location=\"";
     const std::size_t at = reply.body.find(kPrefix);
     if (at == std::string::npos) return {};
@@ -29,20 +29,20 @@ class ListenerDescriptionTest : public ::testing::Test {
   }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
 
-  TRelayListener listener = CreateRelayListener("127.0.0.1", 0);
+  RelayListener listener = CreateRelayListener("127.0.0.1", 0);
   int port = 0;
 };
 
 // /rodl is the contract resource byte for byte; /doc adds the stylesheet line as line 2.
 TEST_F(ListenerDescriptionTest, ContractDocumentAndDocumentationView) {
   const std::string contract(ProgramResource("RODLFILE"));
-  THttpReply rodl = Get("/rodl");
+  HttpReply rodl = Get("/rodl");
   EXPECT_EQ(rodl.status, 200);
   EXPECT_EQ(rodl.body, contract);
   EXPECT_EQ(rodl.Header("Content-Type"), "text/xml; charset=utf-8");
   EXPECT_EQ(rodl.Header("Server"), "Relay SDK");
 
-  THttpReply doc = Get("/doc");
+  HttpReply doc = Get("/doc");
   EXPECT_EQ(doc.status, 200);
   EXPECT_EQ(doc.Header("Content-Type"), "text/xml");
   std::string expected = contract;
@@ -56,7 +56,7 @@ TEST_F(ListenerDescriptionTest, ContractDocumentAndDocumentationView) {
 
 // The information page links the SOAP dispatcher with its message class and shows v0.0.0.0.
 TEST_F(ListenerDescriptionTest, InformationPage) {
-  THttpReply page = Get("/");
+  HttpReply page = Get("/");
   EXPECT_EQ(page.status, 200);
   EXPECT_FALSE(page.HasHeader("Content-Type"));
   EXPECT_NE(page.body.find("<li><a href=\"/SOAP\">SOAP</a> <i>(TROSOAPMessage)</i></li>"), std::string::npos);
@@ -78,7 +78,7 @@ TEST_F(ListenerDescriptionTest, WsdlAddressFollowsTheRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
-    THttpReply reply = test::Exchange(port, c.request);
+    HttpReply reply = test::Exchange(port, c.request);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.Header("Content-Type"), "text/xml; charset=utf-8");
     EXPECT_EQ(Address(reply), c.address);
@@ -87,7 +87,7 @@ TEST_F(ListenerDescriptionTest, WsdlAddressFollowsTheRequest) {
 
 // The WSDL is generated for each request and is the same each time.
 TEST_F(ListenerDescriptionTest, WsdlIsTheSameEveryTime) {
-  THttpReply first = Get("/SOAP");
+  HttpReply first = Get("/SOAP");
   EXPECT_TRUE(first.body.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<wsdl:definitions \r\n"));
   EXPECT_EQ(Get("/SOAP").body, first.body);
 }
@@ -96,7 +96,7 @@ TEST_F(ListenerDescriptionTest, WsdlIsTheSameEveryTime) {
 TEST_F(ListenerDescriptionTest, WsdlErrorsAreAPageWithStatus200) {
   for (const std::string target : {"/SOAP?service=X", "/SOAP?xsd=anything"}) {
     SCOPED_TRACE(target);
-    THttpReply reply = Get(target);
+    HttpReply reply = Get(target);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.Header("Content-Type"), "text/html");
     std::string ascii;

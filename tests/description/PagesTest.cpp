@@ -11,8 +11,8 @@
 namespace relay {
 namespace {
 
-std::string InfoPage(const std::string& basePath, const std::vector<TDispatcherInfo>& dispatchers) {
-  TROBinaryMemoryStream stream;
+std::string InfoPage(const std::string& basePath, const std::vector<DispatcherInfo>& dispatchers) {
+  ByteStream stream;
   WriteServerInfoPage(stream, basePath, dispatchers);
   return stream.Bytes();
 }
@@ -37,7 +37,7 @@ TEST(InfoPage, ListsTheSoapDispatcher) {
 TEST(InfoPage, BasePathAndDispatcherPaths) {
   struct Case {
     std::string basePath;
-    std::vector<TDispatcherInfo> dispatchers;
+    std::vector<DispatcherInfo> dispatchers;
     std::string list;
     std::string docLink;
   };
@@ -61,7 +61,7 @@ std::uint16_t U16(std::string_view bytes, std::size_t at) {
 
 // The icon is a Windows icon with 48, 32 and 16 pixel images, each at 8 and 32 bits per pixel.
 TEST(Resources, IconHoldsSixImages) {
-  TROBinaryMemoryStream stream;
+  ByteStream stream;
   WriteIcon(stream);
   const std::string_view icon = stream.Bytes();
   ASSERT_GE(icon.size(), 6u);
@@ -85,15 +85,15 @@ TEST(Resources, IconHoldsSixImages) {
 
 // The stylesheet is an XSLT document and the served bytes are the resources unchanged.
 TEST(Resources, DocumentationStylesheetAndCss) {
-  TROBinaryMemoryStream xslt;
+  ByteStream xslt;
   WriteDocumentationStylesheet(xslt);
   EXPECT_EQ(xslt.Bytes(), ProgramResource("HtmlServerDocumentation"));
-  TXMLDocument document;
+  XMLDocument document;
   ASSERT_TRUE(document.TryParse(xslt.Bytes()).ok);
   EXPECT_EQ(document.RootElement().Name(), "xsl:stylesheet");
   EXPECT_EQ(document.RootElement().NamespaceURI(), "http://www.w3.org/1999/XSL/Transform");
 
-  TROBinaryMemoryStream css;
+  ByteStream css;
   WriteDocumentationCss(css);
   EXPECT_EQ(css.Bytes(), ProgramResource("HtmlServerDocumentationCss"));
   EXPECT_FALSE(css.Bytes().empty());

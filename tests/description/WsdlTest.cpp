@@ -9,8 +9,8 @@
 #include "FakeHttpTransport.h"
 #include "description/ServiceDescription.h"
 #include "description/WsdlModuleInfo.h"
-#include "description/uRODLToWSDL.h"
-#include "description/uXMLToRODL.h"
+#include "description/WsdlWriter.h"
+#include "description/ContractReader.h"
 #include "platform/Exceptions.h"
 
 namespace relay {
@@ -23,8 +23,8 @@ struct Reply {
   std::string body;
 };
 
-Reply GetWsdl(test::FakeHttpTransport& transport, TWsdlSettings settings = {kNamespace, "", true}) {
-  TROBinaryMemoryStream stream;
+Reply GetWsdl(test::FakeHttpTransport& transport, WsdlSettings settings = {kNamespace, "", true}) {
+  ByteStream stream;
   Reply reply;
   reply.contentType = WriteWsdlModuleInfo(stream, &transport, settings);
   reply.body = stream.Bytes();
@@ -240,8 +240,8 @@ TEST(Wsdl, AddressFollowsTheRequest) {
     transport.pathInfo = c.path;
     EXPECT_EQ(AddressOf(GetWsdl(transport, {kNamespace, c.customLocation, true}).body), c.expected);
   }
-  TROBinaryMemoryStream stream;
-  TWsdlSettings settings{kNamespace, "", true};
+  ByteStream stream;
+  WsdlSettings settings{kNamespace, "", true};
   WriteWsdlModuleInfo(stream, nullptr, settings);
   EXPECT_EQ(AddressOf(stream.Bytes()), "?service=HalcyraService");
 }
@@ -325,21 +325,21 @@ TEST(Wsdl, ServiceParameterSelectsTheService) {
 // is made a URN in the document only.
 TEST(Wsdl, TargetNamespaceSetting) {
   test::FakeHttpTransport transport;
-  TWsdlSettings empty{"", "", true};
-  TROBinaryMemoryStream stream;
+  WsdlSettings empty{"", "", true};
+  ByteStream stream;
   WriteWsdlModuleInfo(stream, &transport, empty);
   EXPECT_EQ(empty.serverTargetNamespace, "http://tempuri.org/");
   EXPECT_NE(stream.Bytes().find("xmlns:tns=\"http://tempuri.org/\""), std::string::npos);
 
-  TWsdlSettings bare{"relay-ns", "", true};
+  WsdlSettings bare{"relay-ns", "", true};
   stream.Clear();
   WriteWsdlModuleInfo(stream, &transport, bare);
   EXPECT_EQ(bare.serverTargetNamespace, "relay-ns");
   EXPECT_NE(stream.Bytes().find("targetNamespace=\"urn:relay-ns\""), std::string::npos);
 }
 
-std::unique_ptr<TRODLLibrary> Contract(const std::string& body) {
-  return TXMLToRODL().Read("<Library Name=\"___Lib\" UID=\"{00000000-0000-0000-0000-000000000001}\">" + body +
+std::unique_ptr<ContractLibrary> Contract(const std::string& body) {
+  return ContractReader().Read("<Library Name=\"___Lib\" UID=\"{00000000-0000-0000-0000-000000000001}\">" + body +
                            "</Library>");
 }
 
@@ -352,8 +352,8 @@ std::string Service(const std::string& name, const std::string& attributes, cons
          operations + "</Operations></Interface></Interfaces></Service>";
 }
 
-std::string Convert(const TRODLLibrary& library, const std::string& target = "") {
-  TRODLToWSDL writer;
+std::string Convert(const ContractLibrary& library, const std::string& target = "") {
+  WsdlWriter writer;
   writer.SetLocation("http://h/SOAP");
   writer.SetTargetNamespace("urn:t");
   writer.Convert(library, target);
@@ -482,8 +482,8 @@ TEST(WsdlWriter, OperationActionAttribute) {
 TEST(WsdlWriter, SeveralServicesGiveAListPage) {
   auto library = Contract("<Services>" + Service("One", "", "") + Service("Two Words", "", "") + "</Services>");
   test::FakeHttpTransport transport;
-  TWsdlSettings settings{kNamespace, "http://relay/soap", true};
-  TROBinaryMemoryStream stream("previous");
+  WsdlSettings settings{kNamespace, "http://relay/soap", true};
+  ByteStream stream("previous");
   EXPECT_EQ(WriteWsdlForContract(*library, stream, &transport, settings, "text/xml"), "text/html");
   EXPECT_EQ(FromUtf16LE(stream.Bytes()),
             "<html><head><title>___Lib</title></head><body><h1>___Lib</h1><ul>"

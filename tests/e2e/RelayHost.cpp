@@ -20,22 +20,22 @@
 #include <thread>
 
 #include "core/ApplicationInfo.h"
-#include "app/ProxyUnit.h"
+#include "app/QtWindow.h"
 #include "core/SettingsFile.h"
 #include "client/HTTPClient.h"
 #include "log/RelayLog.h"
 
 namespace {
 
-struct THostOptions {
+struct HostOptions {
   std::map<std::string, std::string> files{{"--client", ""}, {"--key", ""}, {"--root", ""}};
   std::string passPhrase;
   std::vector<std::string> servers;
   int upstreamTimeoutMs = 0;  // 0 keeps the build's limits
 };
 
-THostOptions ParseArguments(int argc, char** argv) {
-  THostOptions options;
+HostOptions ParseArguments(int argc, char** argv) {
+  HostOptions options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
     if (name == "--server")
@@ -54,7 +54,7 @@ THostOptions ParseArguments(int argc, char** argv) {
 
 // Errors of the window's handlers go to stderr and are remembered, so the host can say why it
 // did not start.
-class TPrintedErrorBox : public relay::IErrorBox {
+class PrintedErrorBox : public relay::ErrorBox {
  public:
   void ShowError(const std::string& title, const std::string& text) override {
     std::cerr << title << ": " << text << std::endl;
@@ -63,9 +63,9 @@ class TPrintedErrorBox : public relay::IErrorBox {
   std::string last;
 };
 
-void WriteSettingsFile(const THostOptions& options) {
+void WriteSettingsFile(const HostOptions& options) {
   const std::string folder = relay::ExecutableFolder(relay::ExecutablePath());
-  relay::TSettingsFile file(folder);
+  relay::SettingsFile file(folder);
   // A fresh file: entries of a longer server list from an earlier run would otherwise remain.
   std::filesystem::remove(file.FileName());
   file.Save({options.files.at("--client"), options.files.at("--key"), options.files.at("--root"), options.servers, {}});
@@ -108,7 +108,7 @@ void FollowStdin(QWidget& form, std::optional<relay::RelayLog>& log) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  THostOptions options;
+  HostOptions options;
   try {
     options = ParseArguments(argc, argv);
     if (options.upstreamTimeoutMs > 0) {
@@ -122,8 +122,8 @@ int main(int argc, char* argv[]) {
   }
   std::optional<relay::RelayLog> log{relay::LogOptions{LogFile()}};
   QApplication application(argc, argv);
-  TPrintedErrorBox errorBox;
-  relay::TProxyFormMain form(relay::ExecutablePath(), errorBox);
+  PrintedErrorBox errorBox;
+  relay::QtWindow form(relay::ExecutablePath(), errorBox);
   form.show();
 
   Find<QLineEdit>(form, "edtPemKeyPhrase").setText(QString::fromStdString(options.passPhrase));

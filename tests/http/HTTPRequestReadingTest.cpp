@@ -9,7 +9,7 @@ namespace {
 
 // A whole request, with or without a body, becomes the request the endpoint sees.
 TEST(HTTPRequestReading, ReadsWholeRequests) {
-  struct TCase {
+  struct Case {
     const char* name;
     std::string bytes;
     const char* document;
@@ -24,15 +24,15 @@ TEST(HTTPRequestReading, ReadsWholeRequests) {
       // Bytes after the request (a pipelined next one) are not part of it.
       {"pipelined", "GET / HTTP/1.1\r\n\r\nGET /x HTTP/1.1\r\n\r\n", "/", "", nullptr},
   };
-  for (const TCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    THTTPRequestReading reading = ReadHTTPRequest(c.bytes, 100, "10.0.0.1");
+    HTTPRequestReading reading = ReadHTTPRequest(c.bytes, 100, "10.0.0.1");
     ASSERT_TRUE(reading.request);
     EXPECT_EQ(reading.errorStatus, 0);
     EXPECT_EQ(reading.request->Document(), c.document);
     EXPECT_EQ(reading.request->QueryParams(), c.query);
     EXPECT_EQ(reading.request->RemoteIP(), "10.0.0.1");
-    TROBinaryMemoryStream* body = reading.request->PostStream();
+    ByteStream* body = reading.request->PostStream();
     ASSERT_EQ(body != nullptr, c.body != nullptr);
     if (body) {
       EXPECT_EQ(body->Bytes(), c.body);
@@ -43,7 +43,7 @@ TEST(HTTPRequestReading, ReadsWholeRequests) {
 // A malformed request is refused with 400, an oversized one with 413 or 431, and one cut short
 // is owed no answer at all.
 TEST(HTTPRequestReading, RefusesWhatCannotBeRead) {
-  struct TCase {
+  struct Case {
     const char* name;
     std::string bytes;
     int status;
@@ -57,9 +57,9 @@ TEST(HTTPRequestReading, RefusesWhatCannotBeRead) {
       {"header cut short", "GET / HTTP/1.1\r\nHost: re", 0},
       {"body cut short", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 0},
   };
-  for (const TCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    THTTPRequestReading reading = ReadHTTPRequest(c.bytes, 100, "");
+    HTTPRequestReading reading = ReadHTTPRequest(c.bytes, 100, "");
     EXPECT_FALSE(reading.request);
     EXPECT_EQ(reading.errorStatus, c.status);
   }

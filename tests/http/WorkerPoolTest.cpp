@@ -39,7 +39,7 @@ class WorkerPoolTest : public ::testing::Test {
   }
 
   // Returns once the pool has the job: it may have run up to its first wait.
-  void Submit(TWorkerPool::TJob aJob) {
+  void Submit(WorkerPool::Job aJob) {
     std::promise<void> taken;
     asio::post(io, [&, job = std::move(aJob)]() mutable {
       pool->Submit(io.get_executor(), std::move(job));
@@ -50,7 +50,7 @@ class WorkerPoolTest : public ::testing::Test {
 
   // Connects to a server that never answers and waits aWait for a byte that never comes.
   void WaitOnSilentServer(std::chrono::milliseconds aWait) {
-    TTimedSocket socket;
+    TimedSocket socket;
     socket.WaitUntil(Clock::now() + aWait);
     boost::system::error_code ec;
     socket.Connect(silent.local_endpoint(), ec);
@@ -63,7 +63,7 @@ class WorkerPoolTest : public ::testing::Test {
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
   std::thread thread{[this] { io.run(); }};
-  std::unique_ptr<TWorkerPool> pool = std::make_unique<TWorkerPool>(100);
+  std::unique_ptr<WorkerPool> pool = std::make_unique<WorkerPool>(100);
   asio::io_context listening;
   asio::ip::tcp::acceptor silent{listening, {asio::ip::make_address("127.0.0.1"), 0}};
 };
@@ -91,18 +91,18 @@ TEST_F(WorkerPoolTest, AWaitingJobLeavesItsThreadToTheOthers) {
 
 // Two calls take turns on the thread; each must still find its own stop signal after a wait.
 TEST_F(WorkerPoolTest, EachJobKeepsItsOwnCallState) {
-  TStopSignal first, second;
+  StopSignal first, second;
   std::atomic<int> mixedUp = 0;
-  for (TStopSignal* signal : {&first, &second, &first, &second}) {
+  for (StopSignal* signal : {&first, &second, &first, &second}) {
     Submit([&, signal] {
-      TStopSignal::TScope scope(*signal);
+      StopSignal::Scope scope(*signal);
       WaitOnSilentServer(100ms);
-      if (TStopSignal::Current() != signal) ++mixedUp;
+      if (StopSignal::Current() != signal) ++mixedUp;
     });
   }
   pool.reset();
   EXPECT_EQ(mixedUp, 0);
-  EXPECT_EQ(TStopSignal::Current(), nullptr);
+  EXPECT_EQ(StopSignal::Current(), nullptr);
 }
 
 TEST_F(WorkerPoolTest, JobsBeyondTheCapWaitTheirTurnInOrder) {
@@ -130,9 +130,9 @@ TEST_F(WorkerPoolTest, JobsBeyondTheCapWaitTheirTurnInOrder) {
 // Calls beyond the upstream places wait for one in order; a call whose caller hangs up while it
 // waits leaves the queue without a place, and the others go on in their turn.
 TEST_F(WorkerPoolTest, UpstreamPlacesGoInOrderAndAHangUpLeavesTheQueue) {
-  TUpstreamPlaces places(1);
-  std::vector<std::unique_ptr<TCallerLink>> links;
-  for (int i = 0; i < 4; ++i) links.push_back(std::make_unique<TCallerLink>(places));
+  UpstreamPlaces places(1);
+  std::vector<std::unique_ptr<CallerLink>> links;
+  for (int i = 0; i < 4; ++i) links.push_back(std::make_unique<CallerLink>(places));
   std::mutex lock;
   std::vector<std::string> events;
   for (int i = 0; i < 4; ++i) {

@@ -11,13 +11,13 @@ namespace relay {
 namespace {
 
 using namespace std::chrono_literals;
-using TTime = TCallHistory::TTime;
+using Time = CallHistory::Time;
 
 // A record whose clock the test moves; it begins at 09:03 on a day of 2026 (UTC).
 class CallHistoryTest : public ::testing::Test {
  protected:
-  static constexpr TTime kStart =
-      TTime(std::chrono::sys_days(std::chrono::year(2026) / 12 / 17).time_since_epoch() + 9h + 3min);
+  static constexpr Time kStart =
+      Time(std::chrono::sys_days(std::chrono::year(2026) / 12 / 17).time_since_epoch() + 9h + 3min);
 
   void Call(CallResult aResult, std::chrono::nanoseconds aDuration) {
     CallRecord call;
@@ -26,13 +26,13 @@ class CallHistoryTest : public ::testing::Test {
     history.Add(call);
   }
 
-  TTime now = kStart;
-  TCallHistory history{[this] { return now; }};
+  Time now = kStart;
+  CallHistory history{[this] { return now; }};
 };
 
-std::uint64_t TotalCalls(const TCallHistory::TSeries& aSeries) {
+std::uint64_t TotalCalls(const CallHistory::BucketSeries& aSeries) {
   return std::accumulate(aSeries.buckets.begin(), aSeries.buckets.end(), std::uint64_t{0},
-                         [](std::uint64_t sum, const TCallHistory::TBucket& bucket) { return sum + bucket.Calls(); });
+                         [](std::uint64_t sum, const CallHistory::Bucket& bucket) { return sum + bucket.Calls(); });
 }
 
 // Calls land in the 10-minute bucket of the time they end, counted by result; the series ends with
@@ -47,22 +47,22 @@ TEST_F(CallHistoryTest, CountsCallsPerBucketByResult) {
   Call(CallResult::Refused, 5ms);
   now = kStart + 40min;  // 09:43
 
-  const TCallHistory::TSeries series = history.Series();
+  const CallHistory::BucketSeries series = history.Series();
   EXPECT_EQ(series.since, kStart);
-  ASSERT_EQ(series.buckets.size(), TCallHistory::kBuckets);
+  ASSERT_EQ(series.buckets.size(), CallHistory::kBuckets);
   const auto bucketAt = [&](std::chrono::minutes aTimeOfDay) {
-    const TTime start = TTime(std::chrono::floor<std::chrono::days>(kStart).time_since_epoch() + aTimeOfDay);
-    for (const TCallHistory::TBucket& bucket : series.buckets)
+    const Time start = Time(std::chrono::floor<std::chrono::days>(kStart).time_since_epoch() + aTimeOfDay);
+    for (const CallHistory::Bucket& bucket : series.buckets)
       if (bucket.start == start) return bucket;
     ADD_FAILURE() << "no bucket at " << aTimeOfDay.count() << " min";
-    return TCallHistory::TBucket{};
+    return CallHistory::Bucket{};
   };
   EXPECT_EQ(series.buckets.back().start, bucketAt(9h + 40min).start);
   EXPECT_EQ(series.buckets.front().start, series.buckets.back().start - 24h + 10min);
-  const TCallHistory::TBucket nine = bucketAt(9h);
+  const CallHistory::Bucket nine = bucketAt(9h);
   EXPECT_EQ((std::vector<std::uint32_t>{nine.answered, nine.fault, nine.refused}),
             (std::vector<std::uint32_t>{2, 1, 0}));
-  const TCallHistory::TBucket ten = bucketAt(9h + 10min);
+  const CallHistory::Bucket ten = bucketAt(9h + 10min);
   EXPECT_EQ((std::vector<std::uint32_t>{ten.answered, ten.fault, ten.refused}), (std::vector<std::uint32_t>{0, 0, 2}));
   EXPECT_EQ(bucketAt(9h + 20min).Calls(), 0u);
   EXPECT_FALSE(bucketAt(9h + 20min).p95);
@@ -115,15 +115,15 @@ TEST_F(CallHistoryTest, SlowerThanEveryClassGivesTheLargestDuration) {
 // hours' calls, however many came; counts from a day before never leak into a reused bucket.
 TEST_F(CallHistoryTest, KeepsItsSizeAfterDaysOfBucketsAndAFlood) {
   constexpr int kCallsPerBucket = 2000;
-  for (std::size_t bucket = 0; bucket < 2 * TCallHistory::kBuckets; ++bucket) {
+  for (std::size_t bucket = 0; bucket < 2 * CallHistory::kBuckets; ++bucket) {
     for (int i = 0; i < kCallsPerBucket; ++i) Call(i % 100 ? CallResult::Answered : CallResult::Fault, 1ms * (i % 50));
     now += 10min;
   }
   now -= 10min;
-  const TCallHistory::TSeries series = history.Series();
-  ASSERT_EQ(series.buckets.size(), TCallHistory::kBuckets);
-  EXPECT_EQ(TotalCalls(series), TCallHistory::kBuckets * kCallsPerBucket);
-  for (const TCallHistory::TBucket& bucket : series.buckets) {
+  const CallHistory::BucketSeries series = history.Series();
+  ASSERT_EQ(series.buckets.size(), CallHistory::kBuckets);
+  EXPECT_EQ(TotalCalls(series), CallHistory::kBuckets * kCallsPerBucket);
+  for (const CallHistory::Bucket& bucket : series.buckets) {
     EXPECT_EQ(bucket.answered, kCallsPerBucket * 99u / 100);
     EXPECT_EQ(bucket.fault, kCallsPerBucket / 100u);
   }

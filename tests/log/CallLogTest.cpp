@@ -26,7 +26,7 @@ const std::string kClaimMarker = "CLAIM-MARKER-0815";
 const std::string kUserMarker = "USER-MARKER-2202";
 const std::string kPassPhrase = "secret";
 
-TParameters Upload(const std::string& code = kCode) {
+Parameters Upload(const std::string& code = kCode) {
   return {{"pUserName", kUserMarker},
           {"pUserPassword", kPasswordMarker},
           {"pHospitalCode", code},
@@ -53,7 +53,7 @@ class CallLogTest : public ::testing::Test {
   }
 
   void UseServers(std::vector<std::string> servers) {
-    relay.Relay().Apply(
+    relay.RelayOf().Apply(
         {{std::move(servers), CertPath("client.pem"), CertPath("client-enc.key"), kPassPhrase, CertPath("ca.pem")},
          kCode});
   }
@@ -73,7 +73,7 @@ class CallLogTest : public ::testing::Test {
   TempFolder folder;
   RelayLog log{{folder.File("ProxyServer.log")}};
   UpstreamServer upstream;
-  THttpRelayServer relay{TUpstreamFactory{}};
+  HttpRelayServer relay{UpstreamFactory{}};
 };
 
 // A call that failed over past a refusing server logs both attempts, in order, and the answer.
@@ -101,7 +101,7 @@ TEST_F(CallLogTest, UpstreamFaultShowsItsClassAndText) {
 
 // Each way an attempt can fail has its own outcome in the log, with the failure's reason.
 TEST_F(CallLogTest, AttemptOutcomesAreNamed) {
-  const THTTPTimeouts saved = DefaultHTTPTimeouts();
+  const HTTPTimeouts saved = DefaultHTTPTimeouts();
   SetDefaultHTTPTimeouts({std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
   UpstreamServer plain(UpstreamOptions{.tls = false});
   const struct {

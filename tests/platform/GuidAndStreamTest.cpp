@@ -4,7 +4,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Guid.h"
-#include "platform/MemoryStream.h"
+#include "platform/ByteStream.h"
 #include "platform/StringUtils.h"
 
 using namespace relay;
@@ -13,7 +13,7 @@ using namespace relay;
 TEST(Guid, RoundTripsThroughItsTextForm) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
-    TGUID g = NewGuid();
+    Guid g = NewGuid();
     std::string text = GUIDToString(g);
     ASSERT_EQ(text.size(), 38u);
     EXPECT_EQ(text, UpperCase(text));
@@ -37,8 +37,8 @@ TEST(Guid, RejectsMalformedText) {
 }
 
 // Writing in the middle overwrites and grows; rewinding and clearing behave like a file.
-TEST(MemoryStream, OverwritesGrowsRewindsAndClears) {
-  TROBinaryMemoryStream s;
+TEST(ByteStream, OverwritesGrowsRewindsAndClears) {
+  ByteStream s;
   s.Write("hello");
   s.SetPosition(3);
   s.Write("p me");

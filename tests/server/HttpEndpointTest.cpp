@@ -16,22 +16,22 @@
 #include "log/CallEvents.h"
 #include "platform/Resources.h"
 #include "http/ConnectionLimits.h"
-#include "server/uROIndyHTTPServer.h"
+#include "server/HTTPEndpoint.h"
 
 namespace relay {
 namespace {
 
 using test::Get;
-using test::THttpConnection;
-using test::THttpReply;
+using test::HttpConnection;
+using test::HttpReply;
 
 constexpr std::string_view kInvalidPathPage =
     "<font size=\"7\">500 Invalid Path</font><br />Cannot find message dispatcher. Maybe there is no message "
     "component configured for the requested path?";
 
-void StartOnLoopback(TROIndyHTTPServer& server) {
+void StartOnLoopback(HTTPEndpoint& server) {
   server.SetPort(0);
-  server.IndyServer().Bindings().push_back({"127.0.0.1", 0});
+  server.Listener().Bindings().push_back({"127.0.0.1", 0});
   server.SetActive(true);
 }
 
@@ -46,7 +46,7 @@ class HttpEndpointTest : public ::testing::Test {
     return server.Port();
   }
 
-  TROIndyHTTPServer server;
+  HTTPEndpoint server;
 };
 
 struct RouteCase {
@@ -78,7 +78,7 @@ TEST_F(HttpEndpointTest, RoutesWithoutDispatcher) {
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.target);
-    THttpReply reply = Get(Port(), c.target);
+    HttpReply reply = Get(Port(), c.target);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.HasHeader("Content-Type"), c.contentType != nullptr);
     if (c.contentType) {
@@ -93,22 +93,22 @@ TEST_F(HttpEndpointTest, RoutesWithoutDispatcher) {
 
 // Every reply carries the status line, length and "Connection: close"; Server only when set.
 TEST_F(HttpEndpointTest, ReplyHeadersOnTheWire) {
-  THttpReply page = Get(Port(), "/");
+  HttpReply page = Get(Port(), "/");
   EXPECT_EQ(page.statusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(page.Header("Connection"), "close");
   EXPECT_EQ(page.Header("Content-Length"), std::to_string(page.body.size()));
   EXPECT_FALSE(page.HasHeader("Server"));
 
-  THttpReply contract = Get(Port(), "/rodl");
+  HttpReply contract = Get(Port(), "/rodl");
   EXPECT_EQ(contract.Header("Server"), "Relay SDK");
 
-  THttpReply missing = Get(Port(), "/nowhere");
+  HttpReply missing = Get(Port(), "/nowhere");
   EXPECT_EQ(missing.statusLine, "HTTP/1.1 500 Internal Server Error");
 }
 
 // No cross-domain policy is granted: the policy file is refused with an empty body.
 TEST_F(HttpEndpointTest, RefusesTheClientAccessPolicy) {
-  THttpReply reply = Get(Port(), "/ClientAccessPolicy.xml");
+  HttpReply reply = Get(Port(), "/ClientAccessPolicy.xml");
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(reply.body, "");
   EXPECT_FALSE(reply.HasHeader("Content-Type"));
@@ -120,7 +120,7 @@ TEST_F(HttpEndpointTest, DescriptionRoutesCanBeSwitchedOff) {
   server.ServeInfoPage = false;
   for (const char* target : {"/rodl", "/doc", "/favicon.ico", "/", "/SOAP"}) {
     SCOPED_TRACE(target);
-    THttpReply reply = Get(Port(), target);
+    HttpReply reply = Get(Port(), target);
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.body, kInvalidPathPage);
   }
@@ -129,7 +129,7 @@ TEST_F(HttpEndpointTest, DescriptionRoutesCanBeSwitchedOff) {
 // Without 500 for failures, a failed request still gets its page, with status 200.
 TEST_F(HttpEndpointTest, FailuresAs200) {
   server.SendExceptionsAs500 = false;
-  THttpReply reply = Get(Port(), "/nowhere");
+  HttpReply reply = Get(Port(), "/nowhere");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, kInvalidPathPage);
 }
@@ -138,7 +138,7 @@ TEST_F(HttpEndpointTest, FailuresAs200) {
 TEST_F(HttpEndpointTest, OtherMethodsGetTheDefaultPage) {
   for (const char* method : {"DELETE", "PUT", "OPTIONS"}) {
     SCOPED_TRACE(method);
-    THttpReply reply = test::Exchange(Port(), std::string(method) + " /SOAP HTTP/1.1\r\nHost: x\r\n\r\n");
+    HttpReply reply = test::Exchange(Port(), std::string(method) + " /SOAP HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "<HTML><BODY><B>200 OK</B></BODY></HTML>");
   }
@@ -146,10 +146,10 @@ TEST_F(HttpEndpointTest, OtherMethodsGetTheDefaultPage) {
 
 // HEAD is answered like GET, without the body.
 TEST_F(HttpEndpointTest, HeadSendsNoBody) {
-  THttpConnection connection(Port());
+  HttpConnection connection(Port());
   connection.Send("HEAD /rodl HTTP/1.1\r\nHost: x\r\n\r\n");
   std::string raw = connection.ReadUntilClosed();
-  THttpReply reply = test::ParseReply(raw);
+  HttpReply reply = test::ParseReply(raw);
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.Header("Content-Length"), std::to_string(ProgramResource("RODLFILE").size()));
   EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), "");
@@ -157,18 +157,18 @@ TEST_F(HttpEndpointTest, HeadSendsNoBody) {
 
 // An error escaping the handler becomes status 500 with the error's text.
 TEST_F(HttpEndpointTest, HandlerErrorBecomes500WithItsText) {
-  THttpReply reply = test::Post(Port(), "/SOAP", "some request body");
+  HttpReply reply = test::Post(Port(), "/SOAP", "some request body");
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(reply.body, "Message is NIL");
 }
 
 // Two requests on one connection: one reply with "Connection: close", then the server closes.
 TEST_F(HttpEndpointTest, SecondRequestOnAConnectionIsNotServed) {
-  THttpConnection connection(Port());
+  HttpConnection connection(Port());
   connection.Send("GET /rodl HTTP/1.1\r\nHost: x\r\n\r\nGET /rodl HTTP/1.1\r\nHost: x\r\n\r\n");
   std::string raw = connection.ReadUntilClosed();
   std::size_t consumed = 0;
-  THttpReply first = test::ParseReply(raw, &consumed);
+  HttpReply first = test::ParseReply(raw, &consumed);
   EXPECT_EQ(first.status, 200);
   EXPECT_EQ(first.Header("Connection"), "close");
   EXPECT_EQ(consumed, raw.size());
@@ -177,12 +177,12 @@ TEST_F(HttpEndpointTest, SecondRequestOnAConnectionIsNotServed) {
 // With keep-alive on, a client asking for it gets several replies on one connection.
 TEST_F(HttpEndpointTest, KeepAliveServesSeveralRequests) {
   server.SetKeepAlive(true);
-  THttpConnection connection(Port());
+  HttpConnection connection(Port());
   connection.Send("GET /rodl HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\nGET /doc/css HTTP/1.1\r\n\r\n");
   std::string raw = connection.ReadUntilClosed();
   std::size_t consumed = 0;
-  THttpReply first = test::ParseReply(raw, &consumed);
-  THttpReply second = test::ParseReply(std::string_view(raw).substr(consumed));
+  HttpReply first = test::ParseReply(raw, &consumed);
+  HttpReply second = test::ParseReply(std::string_view(raw).substr(consumed));
   EXPECT_EQ(first.Header("Connection"), "keep-alive");
   EXPECT_EQ(second.Header("Content-Type"), "text/css");
   EXPECT_EQ(second.Header("Connection"), "close");
@@ -202,7 +202,7 @@ TEST_F(HttpEndpointTest, GarbageNeverStopsTheListener) {
   };
   for (const std::string& bytes : garbage) {
     SCOPED_TRACE(bytes.substr(0, 40));
-    THttpConnection connection(Port());
+    HttpConnection connection(Port());
     connection.Send(bytes);
     if (bytes.find("\r\n\r\n") == std::string::npos) continue;
     std::string raw = connection.ReadUntilClosed();
@@ -215,13 +215,13 @@ TEST_F(HttpEndpointTest, GarbageNeverStopsTheListener) {
 
 // A declared body over the limit is refused with 413 before it is read.
 TEST_F(HttpEndpointTest, BodyOverTheLimitGets413) {
-  server.IndyServer().MaxRequestBody = 1000;
-  THttpReply declared = test::Exchange(Port(), "POST /SOAP HTTP/1.1\r\nContent-Length: 1001\r\n\r\n");
+  server.Listener().MaxRequestBody = 1000;
+  HttpReply declared = test::Exchange(Port(), "POST /SOAP HTTP/1.1\r\nContent-Length: 1001\r\n\r\n");
   EXPECT_EQ(declared.status, 413);
   EXPECT_EQ(declared.Header("Connection"), "close");
 
   std::string chunk(600, 'x');
-  THttpReply chunked = test::Exchange(Port(), "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + chunk +
+  HttpReply chunked = test::Exchange(Port(), "POST /SOAP HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + chunk +
                                                 "\r\n258\r\n" + chunk + "\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.status, 413);
 
@@ -230,8 +230,8 @@ TEST_F(HttpEndpointTest, BodyOverTheLimitGets413) {
 
 // A client that never finishes its request is cut off after the limit; other calls go on.
 TEST_F(HttpEndpointTest, SlowClientIsCutOff) {
-  server.IndyServer().RequestTimeout = std::chrono::milliseconds(300);
-  THttpConnection slow(Port());
+  server.Listener().RequestTimeout = std::chrono::milliseconds(300);
+  HttpConnection slow(Port());
   slow.Send("GET /rodl HTTP/1.1\r\nHost: x");
   EXPECT_EQ(Get(Port(), "/rodl").status, 200);
   EXPECT_EQ(slow.ReadUntilClosed(), "");
@@ -239,18 +239,18 @@ TEST_F(HttpEndpointTest, SlowClientIsCutOff) {
 
 // Beyond the connection cap a new connection is closed at once; once one ends, others are served.
 TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapAreClosed) {
-  server.IndyServer().MaxConnections = 2;
-  auto first = std::make_unique<THttpConnection>(Port());
-  THttpConnection second(Port());
-  THttpConnection refused(Port());
+  server.Listener().MaxConnections = 2;
+  auto first = std::make_unique<HttpConnection>(Port());
+  HttpConnection second(Port());
+  HttpConnection refused(Port());
   EXPECT_EQ(refused.ReadUntilClosed(), "");
-  EXPECT_EQ(server.IndyServer().OpenConnections(), 2u);
+  EXPECT_EQ(server.Listener().OpenConnections(), 2u);
 
   first->Send("GET /rodl HTTP/1.1\r\n\r\n");
   EXPECT_EQ(test::ParseReply(first->ReadUntilClosed()).status, 200);
   first.reset();
   // The slot frees when the server has finished with the connection, a moment after the reply.
-  THttpReply later;
+  HttpReply later;
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
        later.status == 0 && std::chrono::steady_clock::now() < until;)
     later = Get(Port(), "/rodl");
@@ -264,25 +264,25 @@ TEST_F(HttpEndpointTest, ConnectionsBeyondTheCapAreClosed) {
 // would pass it gets 503 with Retry-After, which reaches a client still busy sending, and is
 // published as a refused call. The request holding the budget is served and frees it.
 TEST_F(HttpEndpointTest, BodyBudgetCountsArrivedBytes) {
-  server.IndyServer().RequestBodyBudget = 1000;
+  server.Listener().RequestBodyBudget = 1000;
   std::mutex lock;
   std::vector<CallRecord> refusals;
   CallSubscription calls([&](const CallRecord& call) {
     std::lock_guard guard(lock);
     if (call.result == CallResult::Refused) refusals.push_back(call);
   });
-  std::vector<std::unique_ptr<THttpConnection>> announcers;
+  std::vector<std::unique_ptr<HttpConnection>> announcers;
   for (int i = 0; i < 4; ++i) {
-    announcers.push_back(std::make_unique<THttpConnection>(Port()));
+    announcers.push_back(std::make_unique<HttpConnection>(Port()));
     announcers.back()->Send("POST /SOAP HTTP/1.1\r\nContent-Length: 268435456\r\n\r\n");
   }
   EXPECT_EQ(test::Post(Port(), "/SOAP", std::string(300, 'x')).body, "Message is NIL");
 
-  THttpConnection holder(Port());
+  HttpConnection holder(Port());
   holder.Send("POST /SOAP HTTP/1.1\r\nContent-Length: 900\r\n\r\n" + std::string(800, 'x'));
   // The holder's bytes take the budget once the server has read them.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (server.IndyServer().RequestBodyBytes() != 800) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  while (server.Listener().RequestBodyBytes() != 800) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
   const std::string small = "POST /SOAP HTTP/1.1\r\nContent-Length: 300\r\n\r\n" + std::string(300, 'x');
 
   const std::string refusedRequests[] = {
@@ -292,7 +292,7 @@ TEST_F(HttpEndpointTest, BodyBudgetCountsArrivedBytes) {
   };
   for (const std::string& request : refusedRequests) {
     SCOPED_TRACE(request.substr(0, 60));
-    THttpReply refused = test::Exchange(Port(), request);
+    HttpReply refused = test::Exchange(Port(), request);
     EXPECT_EQ(refused.status, 503);
     EXPECT_FALSE(refused.Header("Retry-After").empty());
     EXPECT_EQ(refused.Header("Connection"), "close");
@@ -310,34 +310,34 @@ TEST_F(HttpEndpointTest, BodyBudgetCountsArrivedBytes) {
 // One address cannot take every connection: beyond the cap per source, its connections are closed
 // as soon as they are accepted and counted, while a call from another address is still answered.
 TEST_F(HttpEndpointTest, OneSourceCannotTakeEveryConnection) {
-  const std::size_t sockets = server.IndyServer().MaxConnections + 50;
+  const std::size_t sockets = server.Listener().MaxConnections + 50;
 #ifndef _WIN32
   rlimit limit{};
   ::getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &limit);
-  if (limit.rlim_cur < sockets + server.IndyServer().MaxConnectionsPerSource + 256)
+  if (limit.rlim_cur < sockets + server.Listener().MaxConnectionsPerSource + 256)
     GTEST_SKIP() << "this process may open only " << limit.rlim_cur << " files";
 #endif
-  std::vector<std::unique_ptr<THttpConnection>> idle;
-  for (std::size_t i = 0; i < sockets; ++i) idle.push_back(std::make_unique<THttpConnection>(Port()));
+  std::vector<std::unique_ptr<HttpConnection>> idle;
+  for (std::size_t i = 0; i < sockets; ++i) idle.push_back(std::make_unique<HttpConnection>(Port()));
 
-  THttpConnection other(Port(), std::chrono::seconds(20), "127.0.0.2");
+  HttpConnection other(Port(), std::chrono::seconds(20), "127.0.0.2");
   other.Send("GET /rodl HTTP/1.1\r\n\r\n");
   EXPECT_EQ(test::ParseReply(other.ReadUntilClosed()).status, 200);
-  EXPECT_LE(server.IndyServer().OpenConnections(), server.IndyServer().MaxConnectionsPerSource + 1);
-  EXPECT_GE(server.IndyServer().RefusedConnections().sourceFull, sockets - server.IndyServer().MaxConnectionsPerSource);
+  EXPECT_LE(server.Listener().OpenConnections(), server.Listener().MaxConnectionsPerSource + 1);
+  EXPECT_GE(server.Listener().RefusedConnections().sourceFull, sockets - server.Listener().MaxConnectionsPerSource);
 }
 
 // With a list of allowed sources, a connection from any other address is closed at once.
 TEST_F(HttpEndpointTest, OnlyAllowedSourcesConnect) {
-  server.IndyServer().SetAllowedSources(ParseSourceNetworks("127.0.0.2/32, 10.0.0.0/8"));
-  THttpConnection outsider(Port());
+  server.Listener().SetAllowedSources(ParseSourceNetworks("127.0.0.2/32, 10.0.0.0/8"));
+  HttpConnection outsider(Port());
   EXPECT_TRUE(outsider.WaitUntilClosed());
-  THttpConnection allowed(Port(), std::chrono::seconds(20), "127.0.0.2");
+  HttpConnection allowed(Port(), std::chrono::seconds(20), "127.0.0.2");
   allowed.Send("GET /rodl HTTP/1.1\r\n\r\n");
   EXPECT_EQ(test::ParseReply(allowed.ReadUntilClosed()).status, 200);
-  EXPECT_EQ(server.IndyServer().RefusedConnections().notAllowed, 1u);
+  EXPECT_EQ(server.Listener().RefusedConnections().notAllowed, 1u);
 }
 
 // Allowed sources are addresses or networks of either family, an IPv4-mapped entry matching the IPv4
@@ -366,25 +366,25 @@ TEST(SourceNetworks, ParseAndMatch) {
 // Switching off closes the listening socket and ends the connections waiting for a request.
 TEST_F(HttpEndpointTest, SwitchingOffClosesEverything) {
   int port = Port();
-  THttpConnection idle(port);
+  HttpConnection idle(port);
   server.SetActive(false);
   EXPECT_FALSE(server.Active());
   EXPECT_TRUE(idle.WaitUntilClosed());
-  EXPECT_THROW(THttpConnection refused(port), std::runtime_error);
-  EXPECT_TRUE(server.IndyServer().Bindings().empty());
+  EXPECT_THROW(HttpConnection refused(port), std::runtime_error);
+  EXPECT_TRUE(server.Listener().Bindings().empty());
 }
 
 struct EventLog {
   std::vector<std::string> events;
-  void Attach(TROServer& server) {
-    server.OnAfterServerActivate = [this](TROServer*) { events.push_back("after on"); };
-    server.OnAfterServerDeactivate = [this](TROServer*) { events.push_back("after off"); };
+  void Attach(MessageServer& server) {
+    server.OnAfterServerActivate = [this](MessageServer*) { events.push_back("after on"); };
+    server.OnAfterServerDeactivate = [this](MessageServer*) { events.push_back("after off"); };
   }
 };
 
 // Setting Active to the state it has fires nothing; each real change fires its event.
 TEST(HttpEndpointActivation, EventsFireOnlyOnRealChanges) {
-  TROIndyHTTPServer server;
+  HTTPEndpoint server;
   EventLog log;
   log.Attach(server);
   server.SetActive(false);
@@ -397,13 +397,13 @@ TEST(HttpEndpointActivation, EventsFireOnlyOnRealChanges) {
 // A port in use raises the listener's error, fires no After event and leaves the server off;
 // the failed binding is kept and works once the port is free.
 TEST(HttpEndpointActivation, PortInUse) {
-  TROIndyHTTPServer holder;
+  HTTPEndpoint holder;
   StartOnLoopback(holder);
-  TROIndyHTTPServer server;
+  HTTPEndpoint server;
   EventLog log;
   log.Attach(server);
   server.SetPort(holder.Port());
-  server.IndyServer().Bindings().push_back({"127.0.0.1", holder.Port()});
+  server.Listener().Bindings().push_back({"127.0.0.1", holder.Port()});
   EXPECT_THROW(server.SetActive(true), ESocketError);
   EXPECT_FALSE(server.Active());
   EXPECT_TRUE(log.events.empty());
@@ -415,12 +415,12 @@ TEST(HttpEndpointActivation, PortInUse) {
 
 // Without a binding the listener binds every interface on the configured port.
 TEST(HttpEndpointActivation, DefaultBindingUsesThePort) {
-  TROIndyHTTPServer server;
+  HTTPEndpoint server;
   EXPECT_EQ(server.Port(), 8099);
   server.SetPort(0);
   server.SetActive(true);
-  ASSERT_EQ(server.IndyServer().Bindings().size(), 1u);
-  EXPECT_EQ(server.IndyServer().Bindings()[0].IP, "");
+  ASSERT_EQ(server.Listener().Bindings().size(), 1u);
+  EXPECT_EQ(server.Listener().Bindings()[0].IP, "");
   EXPECT_NE(server.Port(), 0);
   EXPECT_EQ(Get(server.Port(), "/rodl").status, 200);
 }

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
-#include "server/uROIndyHTTPServer.h"
-#include "soap/uROSOAPMessage.h"
+#include "server/HTTPEndpoint.h"
+#include "soap/SoapMessage.h"
 
 namespace relay {
 namespace {
@@ -27,14 +27,14 @@ TEST(PathRouting, SplitPathInfo) {
 
 // The last matching dispatcher wins; a path without "/" matches with one added; case is ignored.
 TEST(PathRouting, GetDispatcherByPath) {
-  TROHTTPMessageDispatchers dispatchers;
-  TROHTTPDispatcher& soap = dispatchers.Add();
+  HTTPDispatchers dispatchers;
+  HTTPDispatcher& soap = dispatchers.Add();
   soap.PathInfo = "SOAP";
-  TROHTTPDispatcher& slashed = dispatchers.Add();
+  HTTPDispatcher& slashed = dispatchers.Add();
   slashed.PathInfo = "/api";
-  TROHTTPDispatcher& later = dispatchers.Add();
+  HTTPDispatcher& later = dispatchers.Add();
   later.PathInfo = "/soap";
-  TROHTTPDispatcher& empty = dispatchers.Add();
+  HTTPDispatcher& empty = dispatchers.Add();
 
   EXPECT_EQ(dispatchers.GetDispatcherByPath("/SOAP"), &later);
   EXPECT_EQ(dispatchers.GetDispatcherByPath("/Api"), &slashed);
@@ -48,16 +48,16 @@ TEST(PathRouting, GetDispatcherByPath) {
 // A dispatcher is named after its message and, without a path, served at the message's class name
 // less "TRO" and "Message"; one message serves through one dispatcher of a server only.
 TEST(PathRouting, DispatcherMessage) {
-  TROHTTPMessageDispatchers dispatchers;
-  TROHTTPDispatcher& first = dispatchers.Add();
+  HTTPDispatchers dispatchers;
+  HTTPDispatcher& first = dispatchers.Add();
   EXPECT_EQ(first.Name(), "[Unassigned]");
-  auto message = std::make_shared<TROSOAPMessage>();
+  auto message = std::make_shared<SoapMessage>();
   message->SetName("ROSOAPMessage");
   first.SetMessage(message);
   EXPECT_EQ(first.Name(), "ROSOAPMessage");
   EXPECT_EQ(first.PathInfo, "SOAP");
 
-  TROHTTPDispatcher& second = dispatchers.Add();
+  HTTPDispatcher& second = dispatchers.Add();
   second.PathInfo = "other";
   try {
     second.SetMessage(message);

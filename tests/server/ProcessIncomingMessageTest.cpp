@@ -5,16 +5,16 @@
 #include "contract/HalcyraLibrary_Invk.h"
 #include "contract/RelaySettings.h"
 #include "platform/Resources.h"
-#include "server/IndyHTTPTransport.h"
-#include "server/uROClassFactories.h"
-#include "soap/uROSOAPMessage.h"
+#include "server/HTTPRequestTransport.h"
+#include "server/ServiceFactories.h"
+#include "soap/SoapMessage.h"
 #include "support/HttpRelayServer.h"
 
 namespace relay {
 namespace {
 
 // Fails every call the way a channel does that must not answer.
-class TSilentUpstream : public IHalcyraService {
+class SilentUpstream : public IHalcyraService {
  public:
   std::string GetServerDateTime() override { throw EROSendNoResponse("no response"); }
   std::string isClaimEligible(const std::string&, const std::string&, const std::string&, const std::string&,
@@ -52,22 +52,22 @@ class ProcessIncomingMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     factories.Add(CreateHalcyraServiceClassFactory(
-        [] { return std::make_shared<const TRelayConfig>(TRelayConfig{{}, "H12345678"}); },
-        [](THalcyraService&) { return std::make_shared<TSilentUpstream>(); }));
+        [] { return std::make_shared<const RelayConfig>(RelayConfig{{}, "H12345678"}); },
+        [](HalcyraService&) { return std::make_shared<SilentUpstream>(); }));
   }
 
   bool Process(std::string body) {
-    TROBinaryMemoryStream requestStream(std::move(body));
-    IROMessagePtr clone = message.Clone();
+    ByteStream requestStream(std::move(body));
+    CallMessagePtr clone = message.Clone();
     return ProcessIncomingMessage(clone.get(), &transport, requestStream, response, factories);
   }
 
-  TROClassFactoryList factories;
-  TROSOAPMessage message;
-  THTTPRequestInfo request{THTTPRequestInfo::TMessage(boost::beast::http::verb::post, "/SOAP", 11), "127.0.0.1"};
-  THTTPResponseInfo reply;
-  TIndyHTTPTransport transport{request, reply};
-  TROBinaryMemoryStream response;
+  ServiceFactoryList factories;
+  SoapMessage message;
+  HTTPRequestInfo request{HTTPRequestInfo::BeastRequest(boost::beast::http::verb::post, "/SOAP", 11), "127.0.0.1"};
+  HTTPResponseInfo reply;
+  HTTPRequestTransport transport{request, reply};
+  ByteStream response;
 };
 
 // The description sizes answer with the contract and our agent; the probe with its word.

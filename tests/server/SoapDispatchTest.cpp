@@ -10,7 +10,7 @@
 #include "contract/RelaySettings.h"
 #include "platform/Resources.h"
 #include "server/RelayListener.h"
-#include "server/uROClassFactories.h"
+#include "server/ServiceFactories.h"
 #include "support/HttpRelayServer.h"
 #include "support/StartGate.h"
 
@@ -20,14 +20,14 @@ namespace {
 using test::Get;
 using test::Post;
 using test::PostSoap;
-using test::TParameters;
-using test::THttpReply;
+using test::Parameters;
+using test::HttpReply;
 
 constexpr const char* kCode = "H12345678";
 
 // Answers from its arguments so concurrent calls can tell their replies apart; an argument
 // "fail:<n>" makes it raise the contract's exception with CODE n.
-class TScriptedUpstream : public IHalcyraService {
+class ScriptedUpstream : public IHalcyraService {
  public:
   std::string GetServerDateTime() override { return "12/31/2025 11:59:58 PM"; }
   std::string isClaimEligible(const std::string&, const std::string&, const std::string&, const std::string& pPIN,
@@ -60,18 +60,18 @@ class TScriptedUpstream : public IHalcyraService {
   }
 };
 
-TParameters FourParameters(const std::string& code, const char* lastName, const std::string& last) {
+Parameters FourParameters(const std::string& code, const char* lastName, const std::string& last) {
   return {{"pUserName", "user"}, {"pUserPassword", "secret"}, {"pHospitalCode", code}, {lastName, last}};
 }
 
-TParameters ClaimParameters(const std::string& code, const std::string& pin) {
+Parameters ClaimParameters(const std::string& code, const std::string& pin) {
   const char* names[] = {"pUserName", "pUserPassword", "pHospitalCode", "pPIN", "pMemberLastName",
                          "pMemberFirstName", "pMemberMiddleName", "pMemberSuffix", "pMemberBirthDate",
                          "pMailingAddress", "pZipCode", "pPatientIs", "pAdmissionDate", "pDischargeDate",
                          "pPatientLastName", "pPatientFirstName", "pPatientMiddleName", "pPatientSuffix",
                          "pPatientBirthDate", "pPatientGender", "pMembershipType", "pPEN", "pEmployerName", "pRVS",
                          "pTotalAmountActual", "pTotalAmountClaimed", "pIsFinal"};
-  TParameters parameters;
+  Parameters parameters;
   for (const char* name : names) parameters.emplace_back(name, std::string(name) + "-value");
   parameters[2].second = code;
   parameters[3].second = pin;
@@ -79,21 +79,21 @@ TParameters ClaimParameters(const std::string& code, const std::string& pin) {
 }
 
 // A HalcyraService factory that counts the service objects it makes and remembers the last.
-struct TCountingFactory {
+struct CountingFactory {
   std::atomic<int> created{0};
-  std::weak_ptr<THalcyraService> lastService;
+  std::weak_ptr<HalcyraService> lastService;
   std::weak_ptr<IHalcyraService> lastUpstream;
   std::mutex lock;
 
-  IROClassFactoryPtr Make() {
+  ServiceFactoryPtr Make() {
     RegisterHalcyraLibraryTypes();
-    return std::make_shared<TROClassFactory>(
+    return std::make_shared<ServiceObjectFactory>(
         "HalcyraService",
-        [this]() -> IROObjectPtr {
+        [this]() -> ServiceRootPtr {
           ++created;
-          auto config = std::make_shared<const TRelayConfig>(TRelayConfig{{}, kCode});
-          auto service = std::make_shared<THalcyraService>(config, [this](THalcyraService&) {
-            auto upstream = std::make_shared<TScriptedUpstream>();
+          auto config = std::make_shared<const RelayConfig>(RelayConfig{{}, kCode});
+          auto service = std::make_shared<HalcyraService>(config, [this](HalcyraService&) {
+            auto upstream = std::make_shared<ScriptedUpstream>();
             std::lock_guard guard(lock);
             lastUpstream = upstream;
             return upstream;
@@ -102,7 +102,7 @@ struct TCountingFactory {
           lastService = service;
           return service;
         },
-        [] { return std::make_unique<THalcyraService_Invoker>(); });
+        [] { return std::make_unique<HalcyraServiceInvoker>(); });
   }
 };
 
@@ -116,13 +116,13 @@ class SoapDispatchTest : public ::testing::Test {
   }
   void TearDown() override { server.SetActive(false); }
 
-  TCountingFactory counting;
-  TRelayListener listener = CreateRelayListener("127.0.0.1", 0);
-  TROIndyHTTPServer& server = *listener.server;
+  CountingFactory counting;
+  RelayListener listener = CreateRelayListener("127.0.0.1", 0);
+  HTTPEndpoint& server = *listener.server;
   int port = 0;
 };
 
-void ExpectFault(const THttpReply& reply, const std::string& faultcode, const std::string& faultstring) {
+void ExpectFault(const HttpReply& reply, const std::string& faultcode, const std::string& faultstring) {
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(test::ElementText(reply.body, "faultcode"), faultcode);
   EXPECT_EQ(test::ElementText(reply.body, "faultstring"), faultstring);
@@ -130,9 +130,9 @@ void ExpectFault(const THttpReply& reply, const std::string& faultcode, const st
 
 // The WSDL answers every request on the SOAP path that carries no body, whatever follows the path.
 TEST_F(SoapDispatchTest, EmptyRequestsGetTheWsdl) {
-  const THttpReply replies[] = {Get(port, "/SOAP"), Get(port, "/soap?wsdl"), Get(port, "/SOAP/rodl"),
+  const HttpReply replies[] = {Get(port, "/SOAP"), Get(port, "/soap?wsdl"), Get(port, "/SOAP/rodl"),
                                 Post(port, "/SOAP", "")};
-  for (const THttpReply& reply : replies) {
+  for (const HttpReply& reply : replies) {
     EXPECT_EQ(reply.status, 200);
     EXPECT_NE(reply.body.find("definitions"), std::string::npos);
   }
@@ -141,28 +141,28 @@ TEST_F(SoapDispatchTest, EmptyRequestsGetTheWsdl) {
 
 // With a body, "rodl" and "wsdl" after the path give the documents; anything else is a call.
 TEST_F(SoapDispatchTest, ExtraPathWithABody) {
-  THttpReply contract = Post(port, "/SOAP/rodl", "anything");
+  HttpReply contract = Post(port, "/SOAP/rodl", "anything");
   EXPECT_EQ(contract.status, 200);
   EXPECT_EQ(contract.body, ProgramResource("RODLFILE"));
 
-  THttpReply wsdl = Post(port, "/SOAP/WSDL", "anything");
+  HttpReply wsdl = Post(port, "/SOAP/WSDL", "anything");
   EXPECT_EQ(wsdl.status, 200);
   EXPECT_NE(wsdl.body.find("location=\"http://127.0.0.1/SOAP?service="), std::string::npos);
 
-  THttpReply call = Post(port, "/SOAP/other", test::SoapRequest("GetServerDateTime", {}));
+  HttpReply call = Post(port, "/SOAP/other", test::SoapRequest("GetServerDateTime", {}));
   EXPECT_EQ(call.status, 200);
   EXPECT_EQ(test::ElementText(call.body, "Result"), "12/31/2025 11:59:58 PM");
 }
 
 // The size of the body alone picks the WSDL (0), the contract document (4) and the probe (5).
 TEST_F(SoapDispatchTest, SpecialRequestSizes) {
-  THttpReply contract = Post(port, "/SOAP", "<a/>");
+  HttpReply contract = Post(port, "/SOAP", "<a/>");
   EXPECT_EQ(contract.status, 200);
   EXPECT_EQ(contract.body, ProgramResource("RODLFILE"));
   EXPECT_EQ(contract.Header("Content-Type"), "text/xml; charset=utf-8");
   EXPECT_EQ(contract.Header("Server"), "Relay SDK");
 
-  THttpReply probe = Post(port, "/SOAP", "hello");
+  HttpReply probe = Post(port, "/SOAP", "hello");
   EXPECT_EQ(probe.status, 200);
   EXPECT_EQ(probe.body, "PROBEDOK");
   EXPECT_EQ(counting.created, 0);
@@ -170,32 +170,32 @@ TEST_F(SoapDispatchTest, SpecialRequestSizes) {
 
 // A call's reply: status 200, the response element with its Result, our content type and agent.
 TEST_F(SoapDispatchTest, CallsAnswerWithTheirResult) {
-  THttpReply upload = PostSoap(port, "QovixUpload", FourParameters(kCode, "pXML", "<claims/>"));
+  HttpReply upload = PostSoap(port, "QovixUpload", FourParameters(kCode, "pXML", "<claims/>"));
   EXPECT_EQ(upload.status, 200);
   EXPECT_EQ(upload.Header("Content-Type"), "text/xml; charset=utf-8");
   EXPECT_EQ(upload.Header("Server"), "Relay SDK");
   EXPECT_NE(upload.body.find("QovixUploadResponse"), std::string::npos);
   EXPECT_EQ(test::ElementText(upload.body, "Result"), "echo:<claims/>");
 
-  THttpReply check = PostSoap(port, "QovixFileCheck", FourParameters(kCode, "pXML", "yes"));
+  HttpReply check = PostSoap(port, "QovixFileCheck", FourParameters(kCode, "pXML", "yes"));
   EXPECT_EQ(test::ElementText(check.body, "Result"), "true");
-  THttpReply map = PostSoap(port, "GetUploadedClaimsMap", FourParameters(kCode, "pReceiptTicketNumber", "T-1"));
+  HttpReply map = PostSoap(port, "GetUploadedClaimsMap", FourParameters(kCode, "pReceiptTicketNumber", "T-1"));
   EXPECT_EQ(test::ElementText(map.body, "Result"), "echo:T-1");
-  THttpReply claim = PostSoap(port, "isClaimEligible", ClaimParameters(kCode, "PIN-9"));
+  HttpReply claim = PostSoap(port, "isClaimEligible", ClaimParameters(kCode, "PIN-9"));
   EXPECT_EQ(test::ElementText(claim.body, "Result"), "echo:PIN-9/pIsFinal-value");
   EXPECT_EQ(counting.created, 4);
 }
 
 // Operation and service names are found without regard to letter case.
 TEST_F(SoapDispatchTest, NamesIgnoreCase) {
-  THttpReply reply = PostSoap(port, "qovixUPLOAD", FourParameters(kCode, "pXML", "x"), "halcyraservice");
+  HttpReply reply = PostSoap(port, "qovixUPLOAD", FourParameters(kCode, "pXML", "x"), "halcyraservice");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(test::ElementText(reply.body, "Result"), "echo:x");
 }
 
 // The SOAPAction header is found whatever the letter case of its name, and it picks the operation.
 TEST_F(SoapDispatchTest, SoapActionHeaderNameIgnoresCase) {
-  THttpReply reply = Post(port, "/SOAP", test::SoapRequest("QovixUpload", FourParameters(kCode, "pXML", "x")),
+  HttpReply reply = Post(port, "/SOAP", test::SoapRequest("QovixUpload", FourParameters(kCode, "pXML", "x")),
                           "soapaction: urn:HalcyraLibrary-HalcyraService#GetServerDateTime\r\n");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(test::ElementText(reply.body, "Result"), "12/31/2025 11:59:58 PM");
@@ -206,11 +206,11 @@ TEST_F(SoapDispatchTest, SoapActionHeaderNameIgnoresCase) {
 TEST_F(SoapDispatchTest, UnknownServiceAndMethod) {
   ExpectFault(PostSoap(port, "QovixUpload", FourParameters(kCode, "pXML", "x"), "OtherService"), "EROException",
               "Class factory for interface OtherService not found");
-  THttpReply unknown = PostSoap(port, "Transfer", FourParameters(kCode, "pXML", "x"));
+  HttpReply unknown = PostSoap(port, "Transfer", FourParameters(kCode, "pXML", "x"));
   ExpectFault(unknown, "EROException", "Unknown method Transfer for interface HalcyraService");
   EXPECT_EQ(counting.created, 0);
 
-  THttpReply notXml = Post(port, "/SOAP", "this is not XML");
+  HttpReply notXml = Post(port, "/SOAP", "this is not XML");
   EXPECT_EQ(notXml.status, 500);
   EXPECT_EQ(test::ElementText(notXml.body, "faultcode"), "EROException");
   EXPECT_TRUE(test::ElementText(notXml.body, "faultstring").starts_with("Cannot parse SOAP error: "));
@@ -218,7 +218,7 @@ TEST_F(SoapDispatchTest, UnknownServiceAndMethod) {
 
 // A refused hospital code is the contract's fault with CODE 0, and nothing goes upstream.
 TEST_F(SoapDispatchTest, RefusedHospitalCode) {
-  THttpReply reply = PostSoap(port, "QovixUpload", FourParameters("h12345678", "pXML", "x"));
+  HttpReply reply = PostSoap(port, "QovixUpload", FourParameters("h12345678", "pXML", "x"));
   ExpectFault(reply, "HalcyraException", "Unauthorized use of certificate");
   EXPECT_EQ(test::ElementText(reply.body, "CODE"), "0");
   EXPECT_EQ(test::ElementText(reply.body, "MESSAGE"), "Unauthorized use of certificate");
@@ -227,7 +227,7 @@ TEST_F(SoapDispatchTest, RefusedHospitalCode) {
 // An upstream CODE 7 passes through QovixUpload but arrives as 0 through isClaimEligible; the
 // failed call's service object and its upstream are released all the same.
 TEST_F(SoapDispatchTest, UpstreamFaultCodes) {
-  THttpReply upload = PostSoap(port, "QovixUpload", FourParameters(kCode, "pXML", "fail:7"));
+  HttpReply upload = PostSoap(port, "QovixUpload", FourParameters(kCode, "pXML", "fail:7"));
   ExpectFault(upload, "HalcyraException", "upstream refused 7");
   EXPECT_EQ(test::ElementText(upload.body, "CODE"), "7");
   EXPECT_EQ(test::ElementText(upload.body, "MESSAGE"), "refused 7");
@@ -237,7 +237,7 @@ TEST_F(SoapDispatchTest, UpstreamFaultCodes) {
     EXPECT_TRUE(counting.lastUpstream.expired());
   }
 
-  THttpReply claim = PostSoap(port, "isClaimEligible", ClaimParameters(kCode, "fail:7"));
+  HttpReply claim = PostSoap(port, "isClaimEligible", ClaimParameters(kCode, "fail:7"));
   ExpectFault(claim, "HalcyraException", "upstream refused 7");
   EXPECT_EQ(test::ElementText(claim.body, "CODE"), "0");
   EXPECT_EQ(test::ElementText(claim.body, "MESSAGE"), "upstream refused 7");
@@ -246,7 +246,7 @@ TEST_F(SoapDispatchTest, UpstreamFaultCodes) {
 // Many calls at once, each with its own outcome: no reply carries another call's result or fault.
 TEST_F(SoapDispatchTest, ConcurrentCallsNeverMix) {
   constexpr int kCalls = 200;
-  std::vector<THttpReply> replies(kCalls);
+  std::vector<HttpReply> replies(kCalls);
   std::vector<std::string> errors(kCalls);
   test::StartGate start(kCalls);
   std::vector<std::thread> callers;
@@ -267,7 +267,7 @@ TEST_F(SoapDispatchTest, ConcurrentCallsNeverMix) {
   for (int i = 0; i < kCalls; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(errors[i], "");
-    const THttpReply& reply = replies[i];
+    const HttpReply& reply = replies[i];
     if (i % 2 != 0 && i % 5 == 0) {
       EXPECT_EQ(test::ElementText(reply.body, "faultstring"), "Unauthorized use of certificate");
     } else if (i % 3 == 0) {

@@ -6,28 +6,28 @@
 namespace relay {
 namespace {
 
-using TMode = TCommandLine::TMode;
+using Mode = CommandLine::Mode;
 
 // Each mode is chosen by its option; window-library arguments pass through untouched.
 TEST(CommandLineTest, ChoosesTheMode) {
   const struct {
     std::vector<std::string> arguments;
-    TMode mode;
+    Mode mode;
   } cases[] = {
-      {{}, TMode::kWindow},
-      {{"-platform", "offscreen"}, TMode::kWindow},
-      {{"--service"}, TMode::kService},
-      {{"--help"}, TMode::kHelp},
-      {{"-h"}, TMode::kHelp},
-      {{"--service", "--version"}, TMode::kVersion},
-      {{"--version"}, TMode::kVersion},
+      {{}, Mode::kWindow},
+      {{"-platform", "offscreen"}, Mode::kWindow},
+      {{"--service"}, Mode::kService},
+      {{"--help"}, Mode::kHelp},
+      {{"-h"}, Mode::kHelp},
+      {{"--service", "--version"}, Mode::kVersion},
+      {{"--version"}, Mode::kVersion},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.arguments).mode, c.mode) << testing::PrintToString(c.arguments);
 }
 
 // Service options in both spellings, with the defaults for what is not given.
 TEST(CommandLineTest, ReadsServiceOptions) {
-  const TCommandLine defaults = ParseCommandLine({"--service"});
+  const CommandLine defaults = ParseCommandLine({"--service"});
   EXPECT_EQ(defaults.service.settingsFile, "");
   EXPECT_EQ(defaults.service.passPhraseFile, "");
   EXPECT_EQ(defaults.service.logFile, "");
@@ -36,10 +36,10 @@ TEST(CommandLineTest, ReadsServiceOptions) {
   EXPECT_FALSE(defaults.service.status);
   EXPECT_EQ(defaults.service.stopGraceSeconds, 30);
 
-  const TCommandLine given = ParseCommandLine({"--settings", "/etc/r/ProxyServer.ini", "--service",
+  const CommandLine given = ParseCommandLine({"--settings", "/etc/r/ProxyServer.ini", "--service",
                                                "--pass-phrase-file=/etc/r/pass", "--log", "/var/log/r.log", "--listen",
                                                "127.0.0.1:0", "--status=127.0.0.1:8099", "--stop-grace", "5"});
-  EXPECT_EQ(given.mode, TMode::kService);
+  EXPECT_EQ(given.mode, Mode::kService);
   EXPECT_EQ(given.service.settingsFile, "/etc/r/ProxyServer.ini");
   EXPECT_EQ(given.service.passPhraseFile, "/etc/r/pass");
   EXPECT_EQ(given.service.logFile, "/var/log/r.log");

@@ -34,7 +34,7 @@ AttemptRecord Attempt(const std::string& server, AttemptOutcome outcome,
 // and resumption; the histogram's buckets are cumulative; the gauges show what is in flight and
 // open now.
 TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
-  TRelayMetrics metrics;
+  RelayMetrics metrics;
   const std::string a = "https://a.example/soap", b = "https://b.example/soap";
   metrics.CallFinished(Call("QovixUpload", CallResult::Answered, 0.003,
                             {Attempt(b, AttemptOutcome::Answered, TLSHandshake::Full)}));
@@ -79,7 +79,7 @@ TEST(RelayMetricsTest, WritesCountersHistogramAndGauges) {
 // Lookups of a server's name count by where its addresses came from; a server named by its address
 // needs none and counts none.
 TEST(RelayMetricsTest, CountsNameLookupsByOutcome) {
-  TRelayMetrics metrics;
+  RelayMetrics metrics;
   const std::string named = "https://insurer.example/soap", byAddress = "https://192.0.2.1/soap";
   auto attempt = [](const std::string& server, AttemptOutcome outcome, LookupOutcome lookup) {
     AttemptRecord record = Attempt(server, outcome);
@@ -106,13 +106,13 @@ TEST(RelayMetricsTest, CountsNameLookupsByOutcome) {
 // Each configured server says whether it is up or resting and how often it rested; the
 // certificates' ends are Unix times, and a relay without a root file has no root gauge.
 TEST(RelayMetricsTest, WritesServerStatesAndCertificateEnds) {
-  TRelayMetrics metrics;
-  TServerState resting("https://a.example/soap");
+  RelayMetrics metrics;
+  ServerState resting("https://a.example/soap");
   resting.failuresInRow = 2;
   resting.rests = 3;
   resting.restingUntil = std::chrono::system_clock::now() + std::chrono::seconds(10);
   resting.certificateEnd = std::chrono::system_clock::from_time_t(1893456000);
-  const std::string text = metrics.Text({}, {resting, TServerState("https://b.example/soap")});
+  const std::string text = metrics.Text({}, {resting, ServerState("https://b.example/soap")});
   EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://a.example/soap\"} 0"));
   EXPECT_TRUE(Has(text, "relay_upstream_server_up{server=\"https://b.example/soap\"} 1"));
   EXPECT_TRUE(Has(text, "relay_upstream_server_rests_total{server=\"https://a.example/soap\"} 3"));
@@ -128,7 +128,7 @@ TEST(RelayMetricsTest, WritesServerStatesAndCertificateEnds) {
 
 // A server line is the operator's text: quotes, backslashes and line ends cannot break the format.
 TEST(RelayMetricsTest, EscapesLabelValues) {
-  TRelayMetrics metrics;
+  RelayMetrics metrics;
   metrics.CallFinished(Call("QovixUpload", CallResult::Fault, 1, {Attempt("a\"b\\c\nd", AttemptOutcome::Refused)}));
   EXPECT_TRUE(Has(metrics.Text({}),
                   "relay_upstream_attempts_total{server=\"a\\\"b\\\\c\\nd\",outcome=\"refused\"} 1"));

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 // A reading that waits until the test lets it end, and counts what the runner does with it. Shared
 // with the runner's thread, which a stop may leave behind.
-struct TReadings {
+struct Readings {
   std::mutex lock;
   std::condition_variable changed;
   bool released = false;
@@ -35,8 +35,8 @@ struct TReadings {
   }
 };
 
-TReloadRunner::TRead HeldReading(const std::shared_ptr<TReadings>& aReadings) {
-  return [aReadings]() -> TReloadRunner::TApply {
+ReloadRunner::Read HeldReading(const std::shared_ptr<Readings>& aReadings) {
+  return [aReadings]() -> ReloadRunner::Apply {
     std::unique_lock guard(aReadings->lock);
     ++aReadings->reads;
     aReadings->changed.notify_all();
@@ -57,8 +57,8 @@ TReloadRunner::TRead HeldReading(const std::shared_ptr<TReadings>& aReadings) {
 // Requests that come while a reading runs are not lost: they make one more reading after it, not
 // one each.
 TEST(ReloadRunnerTest, RequestsDuringAReadingRunOnceAfterIt) {
-  auto readings = std::make_shared<TReadings>();
-  TReloadRunner runner(HeldReading(readings));
+  auto readings = std::make_shared<Readings>();
+  ReloadRunner runner(HeldReading(readings));
   EXPECT_TRUE(runner.Request());
   ASSERT_TRUE(readings->WaitFor([&] { return readings->reads == 1; }));
   EXPECT_FALSE(runner.Request());
@@ -73,10 +73,10 @@ TEST(ReloadRunnerTest, RequestsDuringAReadingRunOnceAfterIt) {
 // A stop while a reading hangs returns at once and says how long it ran; the reading, when it ends
 // after all, is put in use no more.
 TEST(ReloadRunnerTest, AStopLeavesAHangingReadingBehind) {
-  auto readings = std::make_shared<TReadings>();
+  auto readings = std::make_shared<Readings>();
   std::optional<std::chrono::steady_clock::duration> running;
   {
-    TReloadRunner runner(HeldReading(readings));
+    ReloadRunner runner(HeldReading(readings));
     runner.Request();
     ASSERT_TRUE(readings->WaitFor([&] { return readings->reads == 1; }));
     running = runner.Stop();

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using TTime = std::chrono::system_clock::time_point;
+using Time = std::chrono::system_clock::time_point;
 
 // Calls per 10 minutes at a time of day: a night's trickle, the morning's batch, the afternoon.
 double CallsAt(double anHour) {
@@ -24,8 +24,8 @@ double CallsAt(double anHour) {
 }
 
 // Ten past four this afternoon, local time, so the picture shows a whole working day.
-TTime ThisAfternoon() {
-  const TTime now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
+Time ThisAfternoon() {
+  const Time now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
   const std::tm parts = relay::LocalCalendar(std::chrono::system_clock::to_time_t(now));
   return now - std::chrono::hours(parts.tm_hour) - std::chrono::minutes(parts.tm_min) + 16h + 10min;
 }
@@ -33,13 +33,13 @@ TTime ThisAfternoon() {
 }  // namespace
 
 int main() {
-  const TTime now = ThisAfternoon();
-  TTime clock = now - 24h + 10min;
-  relay::TCallHistory history([&] { return clock; });
+  const Time now = ThisAfternoon();
+  Time clock = now - 24h + 10min;
+  relay::CallHistory history([&] { return clock; });
   std::mt19937 random(20261217);
   std::lognormal_distribution<double> usual(std::log(90.0), 0.35);  // milliseconds
   std::uniform_real_distribution<double> share(0, 1);
-  const TTime outageStart = now - 95min, outageEnd = now - 60min;  // the primary server stops answering
+  const Time outageStart = now - 95min, outageEnd = now - 60min;  // the primary server stops answering
   double due = 0;  // calls of the minutes so far not yet made
   for (; clock <= now; clock += 1min) {
     const std::time_t time = std::chrono::system_clock::to_time_t(clock);
@@ -62,13 +62,13 @@ int main() {
     }
   }
 
-  relay::TStatusReport report;
+  relay::StatusReport report;
   report.version = relay::kVersion;
   report.registered = "H12345678 GENERAL HOSPITAL";
   report.now = now;
   report.clientNotAfter = now + 6 * 24h - 3h;
   report.rootNotAfter = now + 3650 * 24h;
-  relay::TServerState resting("https://claims.halcyra.example/soap");
+  relay::ServerState resting("https://claims.halcyra.example/soap");
   resting.failuresInRow = 6;
   resting.restingUntil = now + 3min + 20s;
   resting.reason = "no answer within 15 s";

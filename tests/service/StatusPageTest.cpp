@@ -15,9 +15,9 @@ namespace relay {
 namespace {
 
 using namespace std::chrono_literals;
-using TTime = std::chrono::system_clock::time_point;
+using Time = std::chrono::system_clock::time_point;
 
-const TTime kNow = TTime(std::chrono::sys_days(std::chrono::year(2026) / 12 / 17).time_since_epoch() + 14h + 25min);
+const Time kNow = Time(std::chrono::sys_days(std::chrono::year(2026) / 12 / 17).time_since_epoch() + 14h + 25min);
 
 CallRecord Call(CallResult aResult, std::chrono::nanoseconds aDuration) {
   CallRecord call;
@@ -27,15 +27,15 @@ CallRecord Call(CallResult aResult, std::chrono::nanoseconds aDuration) {
 }
 
 // Two servers up, certificates far from their ends, no calls.
-TStatusReport QuietReport() {
-  TStatusReport report;
+StatusReport QuietReport() {
+  StatusReport report;
   report.version = "1.0.0";
   report.registered = "H12345678 GENERAL HOSPITAL";
   report.now = kNow;
   report.clientNotAfter = kNow + 400 * 24h;
   report.rootNotAfter = kNow + 800 * 24h;
   report.servers = {{"https://a.example/soap", {}, "up", {}}, {"https://b.example/soap", {}, "up", {}}};
-  report.history = TCallHistory([] { return kNow; }).Series();
+  report.history = CallHistory([] { return kNow; }).Series();
   return report;
 }
 
@@ -50,14 +50,14 @@ std::string Between(const std::string& aText, const std::string& aFrom, const st
 // the SVG is well-formed XML, and /status gives the same 144 buckets with the counts and the
 // 95th percentile the sequence makes.
 TEST(StatusPageTest, ChartAndJsonFollowAKnownSequenceOfCalls) {
-  TTime clock = kNow - 30min;  // 13:55, in the 13:50 bucket
-  TCallHistory history([&] { return clock; });
+  Time clock = kNow - 30min;  // 13:55, in the 13:50 bucket
+  CallHistory history([&] { return clock; });
   for (auto duration : {10ms, 20ms, 30ms}) history.Add(Call(CallResult::Answered, duration));
   history.Add(Call(CallResult::Fault, 200ms));
   clock = kNow;  // 14:25, in the 14:20 bucket
   history.Add(Call(CallResult::Refused, 1ms));
   history.Add(Call(CallResult::Refused, 2ms));
-  TStatusReport report = QuietReport();
+  StatusReport report = QuietReport();
   report.history = history.Series();
 
   const std::string page = StatusPageHtml(report);
@@ -83,7 +83,7 @@ TEST(StatusPageTest, ChartAndJsonFollowAKnownSequenceOfCalls) {
   std::size_t buckets = 0;
   for (std::size_t at = json.find("{\"start\":"); at != std::string::npos; at = json.find("{\"start\":", at + 1))
     ++buckets;
-  EXPECT_EQ(buckets, TCallHistory::kBuckets);
+  EXPECT_EQ(buckets, CallHistory::kBuckets);
   const std::regex bucket(
       R"(\{"start":"2026-12-17T(13:50|14:20):00Z","answered":(\d+),"fault":(\d+),"refused":(\d+),"p95Ms":([0-9.]+)\})");
   std::vector<std::string> found;
@@ -102,22 +102,22 @@ TEST(StatusPageTest, ChartAndJsonFollowAKnownSequenceOfCalls) {
 // edges of 30 and 7 days left.
 TEST(StatusPageTest, GivesColoursAndWordsForEachState) {
   struct Case {
-    TTime notAfter;
-    TGlanceLevel level;
+    Time notAfter;
+    GlanceLevel level;
     const char* words;
   };
-  for (const Case& c : std::vector<Case>{{kNow + 400 * 24h, TGlanceLevel::kOk, "valid"},
-                                         {kNow + 30 * 24h + 1s, TGlanceLevel::kOk, "valid"},
-                                         {kNow + 30 * 24h, TGlanceLevel::kWarning, "ends within 30 days"},
-                                         {kNow + 7 * 24h + 1s, TGlanceLevel::kWarning, "ends within 30 days"},
-                                         {kNow + 7 * 24h, TGlanceLevel::kCritical, "ends within 7 days"},
-                                         {kNow + 1s, TGlanceLevel::kCritical, "ends within 7 days"},
-                                         {kNow, TGlanceLevel::kCritical, "ended"},
-                                         {kNow - 90 * 24h, TGlanceLevel::kCritical, "ended"}}) {
-    const TGlance glance = CertificateGlance(c.notAfter, kNow);
+  for (const Case& c : std::vector<Case>{{kNow + 400 * 24h, GlanceLevel::kOk, "valid"},
+                                         {kNow + 30 * 24h + 1s, GlanceLevel::kOk, "valid"},
+                                         {kNow + 30 * 24h, GlanceLevel::kWarning, "ends within 30 days"},
+                                         {kNow + 7 * 24h + 1s, GlanceLevel::kWarning, "ends within 30 days"},
+                                         {kNow + 7 * 24h, GlanceLevel::kCritical, "ends within 7 days"},
+                                         {kNow + 1s, GlanceLevel::kCritical, "ends within 7 days"},
+                                         {kNow, GlanceLevel::kCritical, "ended"},
+                                         {kNow - 90 * 24h, GlanceLevel::kCritical, "ended"}}) {
+    const Glance glance = CertificateGlance(c.notAfter, kNow);
     EXPECT_EQ(glance.level, c.level) << c.words;
     EXPECT_EQ(glance.words, c.words);
-    TStatusReport report = QuietReport();
+    StatusReport report = QuietReport();
     report.clientNotAfter = c.notAfter;
     EXPECT_NE(StatusPageHtml(report).find("<td>client</td><td><span class=\"badge " +
                                           std::string(GlanceLevelName(c.level)) + "\">" + c.words + "</span>"),
@@ -126,23 +126,23 @@ TEST(StatusPageTest, GivesColoursAndWordsForEachState) {
   }
 
   struct ServerCase {
-    TTime restingUntil;
-    TGlanceLevel level;
+    Time restingUntil;
+    GlanceLevel level;
     const char* words;
   };
-  const std::vector<ServerCase> serverCases = {{{}, TGlanceLevel::kOk, "up"},
-                                               {kNow, TGlanceLevel::kOk, "up"},
-                                               {kNow + 250s, TGlanceLevel::kWarning, "resting, 4 min 10 s left"},
-                                               {kNow + 500ms, TGlanceLevel::kWarning, "resting, 1 s left"},
-                                               {kNow + 2h + 5min, TGlanceLevel::kWarning, "resting, 2 h 5 min left"}};
+  const std::vector<ServerCase> serverCases = {{{}, GlanceLevel::kOk, "up"},
+                                               {kNow, GlanceLevel::kOk, "up"},
+                                               {kNow + 250s, GlanceLevel::kWarning, "resting, 4 min 10 s left"},
+                                               {kNow + 500ms, GlanceLevel::kWarning, "resting, 1 s left"},
+                                               {kNow + 2h + 5min, GlanceLevel::kWarning, "resting, 2 h 5 min left"}};
   for (const ServerCase& c : serverCases) {
-    const TStatusServerRow row{"https://a.example/soap", {}, "resting until 14:29:10 (timed-out), 2 failures in a row",
+    const StatusServerRow row{"https://a.example/soap", {}, "resting until 14:29:10 (timed-out), 2 failures in a row",
                                c.restingUntil};
-    const TGlance glance = ServerGlance(row, kNow);
+    const Glance glance = ServerGlance(row, kNow);
     EXPECT_EQ(glance.level, c.level) << c.words;
     EXPECT_EQ(glance.words, c.words);
   }
-  TStatusReport report = QuietReport();
+  StatusReport report = QuietReport();
   report.servers[1].restingUntil = kNow + 250s;
   report.servers[1].state = "resting until 14:29:10 (timed-out: no answer), 2 failures in a row";
   const std::string page = StatusPageHtml(report);
@@ -161,34 +161,34 @@ TEST(StatusPageTest, GivesColoursAndWordsForEachState) {
 TEST(StatusPageTest, FirstLineNamesWhatToLookAtFirst) {
   struct Case {
     const char* name;
-    std::function<void(TStatusReport&)> change;
+    std::function<void(StatusReport&)> change;
     const char* headline;
     std::vector<const char*> also;
   };
   const auto failedCalls = [](int aFailed, int aCalls) {
-    return [=](TStatusReport& report) {
-      TCallHistory history([] { return kNow; });
+    return [=](StatusReport& report) {
+      CallHistory history([] { return kNow; });
       for (int i = 0; i < aCalls; ++i) history.Add(Call(i < aFailed ? CallResult::Fault : CallResult::Answered, 1ms));
       report.history = history.Series();
     };
   };
   const std::vector<Case> cases = {
-      {"all well", [](TStatusReport&) {},
+      {"all well", [](StatusReport&) {},
        "<p class=\"headline ok\"><strong>OK.</strong> All is well: all 2 servers are up, the certificates are valid "
        "for more than 30 days, and no call failed in the last 20 minutes.</p>",
        {}},
-      {"one server resting", [](TStatusReport& r) { r.servers[0].restingUntil = kNow + 40s; },
+      {"one server resting", [](StatusReport& r) { r.servers[0].restingUntil = kNow + 40s; },
        "<p class=\"headline warning\"><strong>Warning.</strong> Look at this first: https://a.example/soap is resting, "
        "40 s left: calls go to the other servers.",
        {}},
       {"every server resting",
-       [](TStatusReport& r) {
-         for (TStatusServerRow& server : r.servers) server.restingUntil = kNow + 40s;
+       [](StatusReport& r) {
+         for (StatusServerRow& server : r.servers) server.restingUntil = kNow + 40s;
        },
        "<p class=\"headline critical\"><strong>Critical.</strong> Look at this first: Every server is resting",
        {}},
       {"client certificate in its last days behind a resting server",
-       [](TStatusReport& r) {
+       [](StatusReport& r) {
          r.servers[0].restingUntil = kNow + 40s;
          r.clientNotAfter = kNow + 5 * 24h;
        },
@@ -196,7 +196,7 @@ TEST(StatusPageTest, FirstLineNamesWhatToLookAtFirst) {
        "refuses calls without a valid one. Install the renewed certificate and reload the settings.",
        {"https://a.example/soap is resting"}},
       {"root ending, settings refused",
-       [](TStatusReport& r) {
+       [](StatusReport& r) {
          r.rootNotAfter = kNow + 20 * 24h;
          r.reloadFailed = true;
        },
@@ -209,7 +209,7 @@ TEST(StatusPageTest, FirstLineNamesWhatToLookAtFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TStatusReport report = QuietReport();
+    StatusReport report = QuietReport();
     c.change(report);
     const std::string page = StatusPageHtml(report);
     const std::string first = Between(page, "<p class=\"headline", "</p>");
@@ -217,7 +217,7 @@ TEST(StatusPageTest, FirstLineNamesWhatToLookAtFirst) {
     const std::string also = Between(page, "<p>Also:</p>", "</ul>");
     EXPECT_EQ(also.empty(), c.also.empty()) << also;
     for (const char* item : c.also) EXPECT_NE(also.find(item), std::string::npos) << also;
-    const std::vector<TFinding> findings = Findings(report);
+    const std::vector<Finding> findings = Findings(report);
     EXPECT_EQ(findings.size(), c.also.size() + (findings.empty() ? 0 : 1));
     const std::string level = first.substr(std::string("<p class=\"headline ").size(),
                                            first.find('"', 19) - std::string("<p class=\"headline ").size());

@@ -19,9 +19,9 @@ namespace {
 // /healthz follows the check at each request; /metrics carries the text in Prometheus's type.
 TEST(StatusServerTest, AnswersHealthAndMetrics) {
   std::atomic<bool> healthy = true;
-  TStatusServer status({"127.0.0.1", 0}, [&] { return healthy.load(); }, [] { return std::string("up 1\n"); });
+  StatusServer status({"127.0.0.1", 0}, [&] { return healthy.load(); }, [] { return std::string("up 1\n"); });
 
-  test::THttpReply health = test::Get(status.Port(), "/healthz");
+  test::HttpReply health = test::Get(status.Port(), "/healthz");
   EXPECT_EQ(health.status, 200);
   EXPECT_EQ(health.body, "ok\n");
   healthy = false;
@@ -29,7 +29,7 @@ TEST(StatusServerTest, AnswersHealthAndMetrics) {
   EXPECT_EQ(health.status, 503);
   EXPECT_EQ(health.body, "unavailable\n");
 
-  const test::THttpReply metrics = test::Get(status.Port(), "/metrics");
+  const test::HttpReply metrics = test::Get(status.Port(), "/metrics");
   EXPECT_EQ(metrics.status, 200);
   EXPECT_EQ(metrics.Header("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
   EXPECT_EQ(metrics.body, "up 1\n");
@@ -41,17 +41,17 @@ TEST(StatusServerTest, AnswersHealthAndMetrics) {
 // Given a report, / is an HTML page and /status the same in JSON; a caller's text in either is
 // escaped, so it can neither add markup to the page nor break the JSON.
 TEST(StatusServerTest, ServesTheStatusPageWithCallerTextEscaped) {
-  TRecentCall call{std::chrono::system_clock::now(), "<script>x</script>", "H1\"\\\n", CallResult::Refused,
+  RecentCall call{std::chrono::system_clock::now(), "<script>x</script>", "H1\"\\\n", CallResult::Refused,
                    "refused: unknown operation", std::chrono::milliseconds(3)};
-  TStatusReport report;
+  StatusReport report;
   report.version = "1.2.3";
   report.registered = "H12345678 <HOSPITAL>";
   report.clientNotAfter = std::chrono::system_clock::now() + std::chrono::hours(49);
   report.servers = {{"https://a.example/soap", {}, "up", {}}};
   report.calls = {call};
-  TStatusServer status({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); }, [&] { return report; });
+  StatusServer status({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); }, [&] { return report; });
 
-  const test::THttpReply page = test::Get(status.Port(), "/");
+  const test::HttpReply page = test::Get(status.Port(), "/");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
   for (const char* part : {"Registered to H12345678 &lt;HOSPITAL&gt;", "&lt;script&gt;x&lt;/script&gt;",
@@ -60,7 +60,7 @@ TEST(StatusServerTest, ServesTheStatusPageWithCallerTextEscaped) {
     EXPECT_NE(page.body.find(part), std::string::npos) << part << " in\n" << page.body;
   EXPECT_EQ(page.body.find("<script>"), std::string::npos);
 
-  const test::THttpReply json = test::Get(status.Port(), "/status");
+  const test::HttpReply json = test::Get(status.Port(), "/status");
   EXPECT_EQ(json.status, 200);
   EXPECT_EQ(json.Header("Content-Type"), "application/json");
   for (const char* part : {"\"hospitalCode\":\"H1\\\"\\\\\\u000a\"", "\"daysLeft\":3", "\"result\":\"refused\"",
@@ -80,15 +80,15 @@ TEST(StatusServerTest, HealthCheckGetsThroughSilentConnections) {
   ::setrlimit(RLIMIT_NOFILE, &limit);
   if (limit.rlim_cur < 4 * kSilent) GTEST_SKIP() << "this process may open only " << limit.rlim_cur << " files";
 #endif
-  TStatusServer status({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); });
-  std::vector<std::unique_ptr<test::THttpConnection>> silent;
+  StatusServer status({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); });
+  std::vector<std::unique_ptr<test::HttpConnection>> silent;
   for (int i = 0; i < kSilent; ++i) {
     const std::string source = "127.0.0." + std::to_string(2 + i % 19);
-    silent.push_back(std::make_unique<test::THttpConnection>(status.Port(), std::chrono::seconds(2), source.c_str()));
+    silent.push_back(std::make_unique<test::HttpConnection>(status.Port(), std::chrono::seconds(2), source.c_str()));
   }
 
   const auto started = std::chrono::steady_clock::now();
-  const test::THttpReply health = test::Get(status.Port(), "/healthz");
+  const test::HttpReply health = test::Get(status.Port(), "/healthz");
   EXPECT_EQ(health.status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   EXPECT_TRUE(silent.front()->WaitUntilClosed());
@@ -96,9 +96,9 @@ TEST(StatusServerTest, HealthCheckGetsThroughSilentConnections) {
 
 // A taken port stops the start with the listener's own message.
 TEST(StatusServerTest, RefusesATakenPort) {
-  TStatusServer first({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); });
+  StatusServer first({"127.0.0.1", 0}, [] { return true; }, [] { return std::string(); });
   try {
-    TStatusServer second({"127.0.0.1", first.Port()}, [] { return true; }, [] { return std::string(); });
+    StatusServer second({"127.0.0.1", first.Port()}, [] { return true; }, [] { return std::string(); });
     ADD_FAILURE() << "two status servers on one port";
   } catch (const std::exception& error) {
     EXPECT_NE(std::string(error.what()).find("Could not bind socket to 127.0.0.1:" + std::to_string(first.Port())),

@@ -4,11 +4,11 @@
 #include <map>
 #include <string>
 
-#include "soap/IROTransport.h"
+#include "soap/Transport.h"
 
 namespace relay::test {
 
-class RecordingTransport : public IROHTTPTransport {
+class RecordingTransport : public HTTPTransport {
  public:
   std::map<std::string, std::string> requestHeaders, queryParameters;
   std::string contentType, agentName, targetUrl, pathInfo;

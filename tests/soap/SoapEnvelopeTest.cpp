@@ -29,7 +29,7 @@ std::string ExpectedDocument(const std::string& hns, const std::string& clientID
          ro + "\">" + rpc + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-std::string ErrorOf(TROSOAPMessage& message, const std::string& bytes, const std::string& soapAction = "") {
+std::string ErrorOf(SoapMessage& message, const std::string& bytes, const std::string& soapAction = "") {
   try {
     Receive(message, bytes, soapAction);
   } catch (const Exception& e) {
@@ -294,15 +294,15 @@ TEST(SoapEnvelope, ComputesTheSoapActionAfreshAfterFinalize) {
 namespace {
 
 // A message of another class, for the copy rule.
-class ForeignMessage : public TROMessage {
+class ForeignMessage : public MessageBase {
  public:
-  ForeignMessage() : TROMessage(std::make_unique<TROXMLSerializer>()) {}
+  ForeignMessage() : MessageBase(std::make_unique<XmlSerializer>()) {}
   const char* ClassName() const noexcept override { return "TROBinMessage"; }
-  void WriteException(TROBinaryMemoryStream&, const Exception&) override {}
+  void WriteException(ByteStream&, const Exception&) override {}
 
  protected:
-  void WriteMessageToStream(TROBinaryMemoryStream&) override {}
-  void ReadMessageFromStream(TROBinaryMemoryStream&) override {}
+  void WriteMessageToStream(ByteStream&) override {}
+  void ReadMessageFromStream(ByteStream&) override {}
 };
 
 }  // namespace
@@ -314,7 +314,7 @@ TEST(SoapEnvelope, AssignsAndClonesSettings) {
   server->SetCustomLocation("http://relay.example:8098/SOAP");
   server->SetSerializationOptions(kRelaySerializationOptions | xsoSendUntyped | xsoDocument);
 
-  TROSOAPMessage copy;
+  SoapMessage copy;
   copy.Assign(server.get());
   EXPECT_EQ(copy.CustomLocation(), "http://relay.example:8098/SOAP");
   EXPECT_EQ(copy.ServerTargetNamespace(), kServerNamespace);
@@ -326,7 +326,7 @@ TEST(SoapEnvelope, AssignsAndClonesSettings) {
   server->SetSerializationOptions(kRelaySerializationOptions);
   auto clone = CloneOf(*server);
   EXPECT_EQ(clone->SerializationOptions(), kRelaySerializationOptions);
-  EXPECT_EQ(clone->SoapMode(), TROSoapMode::sRPCEncoding);
+  EXPECT_EQ(clone->SoapMode(), SoapStyle::sRPCEncoding);
   EXPECT_NE(clone->GetClientID(), server->GetClientID());
 
   ForeignMessage foreign;
@@ -341,12 +341,12 @@ TEST(SoapEnvelope, AssignsAndClonesSettings) {
 // Setting the RPC/encoded mode clears the untyped and document bits and sets the multi-reference
 // and encoded-XML bits.
 TEST(SoapEnvelope, SoapModeFollowsTheOptions) {
-  TROSOAPMessage message;
+  SoapMessage message;
   EXPECT_EQ(message.SerializationOptions(), kDefaultSerializationOptions);
-  EXPECT_EQ(message.SoapMode(), TROSoapMode::sDocumentLiteral);
+  EXPECT_EQ(message.SoapMode(), SoapStyle::sDocumentLiteral);
   message.SetSerializationOptions(xsoSendUntyped);
-  EXPECT_EQ(message.SoapMode(), TROSoapMode::sRPCLiteral);
+  EXPECT_EQ(message.SoapMode(), SoapStyle::sRPCLiteral);
   message.SetSerializationOptions(0xFFFF);
-  message.SetSoapMode(TROSoapMode::sRPCEncoding);
+  message.SetSoapMode(SoapStyle::sRPCEncoding);
   EXPECT_EQ(message.SerializationOptions(), 0xFF7B);
 }

@@ -4,7 +4,7 @@
 
 #include "contract/HalcyraLibrary_Intf.h"
 #include "soap/SoapTestMessages.h"
-#include "soap/uROClassRegistry.h"
+#include "soap/ClassRegistry.h"
 #include "support/XmlTestDocument.h"
 
 using namespace relay;
@@ -29,7 +29,7 @@ class SoapFault : public ::testing::Test {
     }
     RecordingTransport transport;
     clone->InitializeException(&transport, "", clone->GetInterfaceName(), clone->GetMessageName());
-    TROBinaryMemoryStream stream;
+    ByteStream stream;
     clone->WriteException(stream, e);
     EXPECT_EQ(transport.contentType, "text/xml; charset=\"utf-8\"");
     EXPECT_EQ(stream.Position(), 0u);
@@ -39,7 +39,7 @@ class SoapFault : public ::testing::Test {
   // What a client raises for the fault document.
   static std::unique_ptr<Exception> Raised(const std::string& bytes) {
     auto client = ClientMessage();
-    TROBinaryMemoryStream stream(bytes);
+    ByteStream stream(bytes);
     try {
       client->ReadFromStream(stream);
     } catch (const Exception& e) {
@@ -72,7 +72,7 @@ TEST_F(SoapFault, WritesTheContractExceptionWithItsFields) {
                              "<v1:ROException xsi:type=\"ro:HalcyraException\"><v1:CODE xsi:type=\"xsd:int\">0</v1:CODE>"
                              "<v1:MESSAGE xsi:type=\"xsd:string\">Unauthorized use of certificate</v1:MESSAGE>"
                              "</v1:ROException></detail></SOAP-ENV:Fault></SOAP-ENV:Body>");
-  TXMLNode envelope = ParseXml(fault)->RootElement();
+  XMLNode envelope = ParseXml(fault)->RootElement();
   ASSERT_EQ(envelope.AttributeCount(), 6u);
   EXPECT_EQ(envelope.Attribute(5).Name(), "xmlns:v1");
   EXPECT_EQ(envelope.Attribute(5).Value(), kServerNamespace);
@@ -102,12 +102,12 @@ TEST_F(SoapFault, WritesDetailsOnlyForFrameworkErrors) {
 // default library.
 TEST_F(SoapFault, AnswersUnreadableRequests) {
   auto clone = CloneOf(*ServerMessage());
-  TROBinaryMemoryStream request("this is not XML");
+  ByteStream request("this is not XML");
   try {
     clone->ReadFromStream(request);
     FAIL();
   } catch (const Exception& e) {
-    TROBinaryMemoryStream fault;
+    ByteStream fault;
     clone->InitializeException(nullptr, "", clone->GetInterfaceName(), clone->GetMessageName());
     clone->WriteException(fault, e);
     std::string body = Body(fault.Bytes());
@@ -121,7 +121,7 @@ TEST_F(SoapFault, AnswersUnreadableRequests) {
 TEST_F(SoapFault, WritesSoap12Faults) {
   std::string fault = FaultFor(EROException("boom"), "<NS1:QovixUpload xmlns:NS1=\"urn:x\"/>",
                                "http://www.w3.org/2003/05/soap-envelope");
-  TXMLNode envelope = ParseXml(fault)->RootElement();
+  XMLNode envelope = ParseXml(fault)->RootElement();
   EXPECT_EQ(envelope.AttributeValueOrDefault("xmlns:SOAP-ENV"), "http://www.w3.org/2003/05/soap-envelope");
   EXPECT_NE(fault.find("<SOAP-ENV:Fault><Code>EROException</Code><Reason>boom</Reason><detail>"), std::string::npos);
 }
@@ -187,7 +187,7 @@ TEST_F(SoapFault, BadDetailsRaiseTheirOwnError) {
   auto client = ClientMessage();
   client->SetInterfaceName("HalcyraService");
   client->SetMessageName("QovixUpload");
-  TROBinaryMemoryStream stream(Envelope(
+  ByteStream stream(Envelope(
       "<SOAP-ENV:Fault><faultcode>HalcyraException</faultcode><faultstring>M</faultstring><detail><ROException>"
       "<CODE>twelve</CODE></ROException></detail></SOAP-ENV:Fault>"));
   try {

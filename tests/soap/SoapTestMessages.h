@@ -5,27 +5,27 @@
 #include <string>
 
 #include "soap/RecordingTransport.h"
-#include "soap/uROSOAPMessage.h"
+#include "soap/SoapMessage.h"
 
 namespace relay::test {
 
 inline constexpr const char* kServerNamespace = "http://ws.example.test/HalcyraService/";
 
-inline std::shared_ptr<TROSOAPMessage> ServerMessage() {
-  auto message = std::make_shared<TROSOAPMessage>();
+inline std::shared_ptr<SoapMessage> ServerMessage() {
+  auto message = std::make_shared<SoapMessage>();
   message->SetSerializationOptions(kRelaySerializationOptions);
   message->SetServerTargetNamespace(kServerNamespace);
   return message;
 }
 
-inline std::unique_ptr<TROSOAPMessage> ClientMessage() {
-  auto message = std::make_unique<TROSOAPMessage>();
+inline std::unique_ptr<SoapMessage> ClientMessage() {
+  auto message = std::make_unique<SoapMessage>();
   message->SetSerializationOptions(kRelaySerializationOptions);
   return message;
 }
 
-inline std::shared_ptr<TROSOAPMessage> CloneOf(TROSOAPMessage& message) {
-  return std::static_pointer_cast<TROSOAPMessage>(message.Clone());
+inline std::shared_ptr<SoapMessage> CloneOf(SoapMessage& message) {
+  return std::static_pointer_cast<SoapMessage>(message.Clone());
 }
 
 // A SOAP 1.1 request with the given Header and Body content.
@@ -38,19 +38,19 @@ inline std::string Envelope(const std::string& body, const std::string& header =
 }
 
 // Lets the message read bytes as the server does: transport properties first, then the body.
-inline void Receive(TROSOAPMessage& message, const std::string& bytes, const std::string& soapAction = "",
+inline void Receive(SoapMessage& message, const std::string& bytes, const std::string& soapAction = "",
                     const std::string& serviceParameter = "") {
   RecordingTransport transport;
   if (!soapAction.empty()) transport.requestHeaders["SOAPAction"] = soapAction;
   if (!serviceParameter.empty()) transport.queryParameters["service"] = serviceParameter;
   message.ReadTransportProperties(&transport);
-  TROBinaryMemoryStream stream(bytes);
+  ByteStream stream(bytes);
   message.ReadFromStream(stream);
 }
 
 // The message's document as written.
-inline std::string Written(TROSOAPMessage& message) {
-  TROBinaryMemoryStream stream;
+inline std::string Written(SoapMessage& message) {
+  ByteStream stream;
   message.WriteToStream(stream);
   return stream.Bytes();
 }

@@ -12,8 +12,8 @@ using relay::test::ParseXml;
 namespace {
 
 std::string LoadError(const std::string& bytes) {
-  TXMLDocument document;
-  TROBinaryMemoryStream stream(bytes);
+  XMLDocument document;
+  ByteStream stream(bytes);
   try {
     document.Load(stream);
   } catch (const EXMLDocError& e) {
@@ -31,8 +31,8 @@ TEST(XmlDocument, ResolvesNamespacesFromTheDeclarationsInScope) {
       "<e:Envelope xmlns:e='urn:env' xmlns='urn:default'>"
       "<e:Body xmlns:e='urn:inner'><plain/><x:unknown/><q:Call xmlns:q='urn:call'/></e:Body>"
       "<other xml:lang='en'/></e:Envelope>");
-  TXMLNode envelope = doc->RootElement();
-  TXMLNode body = envelope.FirstChild();
+  XMLNode envelope = doc->RootElement();
+  XMLNode body = envelope.FirstChild();
   EXPECT_EQ(envelope.NamespaceURI(), "urn:env");
   EXPECT_EQ(body.NamespaceURI(), "urn:inner");
   EXPECT_EQ(body.Child(0).NamespaceURI(), "urn:default");
@@ -46,7 +46,7 @@ TEST(XmlDocument, ResolvesNamespacesFromTheDeclarationsInScope) {
 // Attributes are listed in document order, namespace declarations among them.
 TEST(XmlDocument, ListsAttributesInDocumentOrderWithDeclarations) {
   auto doc = ParseXml("<NS1:Call xmlns:NS1='urn:x' a='1' xsi:type='t' xmlns='urn:d'/>");
-  TXMLNode call = doc->RootElement();
+  XMLNode call = doc->RootElement();
   ASSERT_EQ(call.AttributeCount(), 4u);
   EXPECT_EQ(call.Attribute(0).Name(), "xmlns:NS1");
   EXPECT_EQ(call.Attribute(0).Value(), "urn:x");
@@ -62,7 +62,7 @@ TEST(XmlDocument, ListsAttributesInDocumentOrderWithDeclarations) {
 // Whitespace between elements and comments survive loading as nodes of their own.
 TEST(XmlDocument, KeepsWhitespaceTextAndCommentsAsNodes) {
   auto doc = ParseXml("<a>\n  <!-- note -->\n  <b> x </b><![CDATA[<c>]]></a>");
-  TXMLNode a = doc->RootElement();
+  XMLNode a = doc->RootElement();
   ASSERT_EQ(a.ChildCount(), 5u);
   EXPECT_EQ(a.Child(0).Name(), "#text");
   EXPECT_EQ(a.Child(0).Text(), "\n  ");
@@ -92,9 +92,9 @@ TEST(XmlDocument, SetsTextWithTheCDataRuleAndEscaping) {
       {"bad \xFF byte", "<v>bad \xEF\xBF\xBD byte</v>", "bad \xEF\xBF\xBD byte"},
   };
   for (const Case& c : cases) {
-    TXMLDocument doc;
+    XMLDocument doc;
     doc.Reset("v");
-    TXMLNode v = doc.RootElement();
+    XMLNode v = doc.RootElement();
     v.AppendElement("old").SetText("gone");
     v.SetText(c.text);
     EXPECT_EQ(v.Xml(), c.written) << c.text;
@@ -106,12 +106,12 @@ TEST(XmlDocument, SetsTextWithTheCDataRuleAndEscaping) {
 // A written document holds exactly the elements and attributes appended, in order, after the
 // declaration: the namespace argument adds no declaration of its own.
 TEST(XmlDocument, WritesOnlyWhatTheWriterAppends) {
-  TXMLDocument doc;
+  XMLDocument doc;
   doc.Reset("SOAP-ENV:Envelope");
-  TXMLNode envelope = doc.RootElement();
+  XMLNode envelope = doc.RootElement();
   envelope.SetAttribute("xmlns:SOAP-ENV", "urn:env");
-  TXMLNode body = envelope.AppendElement("SOAP-ENV:Body", "urn:env");
-  TXMLNode call = body.AppendElement("NS1:Call", "urn:call");
+  XMLNode body = envelope.AppendElement("SOAP-ENV:Body", "urn:env");
+  XMLNode call = body.AppendElement("NS1:Call", "urn:call");
   call.SetAttribute("xmlns:NS1", "urn:call");
   call.AppendElement("Result").SetAttribute("n", 0);
   call.SetAttribute("xmlns:NS1", "urn:replaced");
@@ -126,14 +126,14 @@ TEST(XmlDocument, WritesOnlyWhatTheWriterAppends) {
 
 // Saving appends at the stream's position; loading always starts from the beginning.
 TEST(XmlDocument, SavesAtTheStreamPositionAndLoadsFromTheStart) {
-  TXMLDocument doc;
+  XMLDocument doc;
   doc.Reset("a");
-  TROBinaryMemoryStream stream;
+  ByteStream stream;
   stream.Write("..");
   doc.Save(stream);
   EXPECT_EQ(stream.Bytes(), "..<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>");
 
-  TROBinaryMemoryStream in("\xEF\xBB\xBF<r>\xC3\xA9</r>");
+  ByteStream in("\xEF\xBB\xBF<r>\xC3\xA9</r>");
   in.SetPosition(5);
   doc.Load(in);
   EXPECT_EQ(doc.RootElement().Text(), "\xC3\xA9");
@@ -194,7 +194,7 @@ TEST(XmlDocument, AcceptsPredefinedEntitiesAndCharacterReferences) {
 
 // A failed load leaves an empty document, and asking it for its root says so.
 TEST(XmlDocument, FailedLoadLeavesNoRootElement) {
-  TXMLDocument doc;
+  XMLDocument doc;
   doc.Reset("a");
   EXPECT_FALSE(doc.TryParse("<broken").ok);
   try {
@@ -213,13 +213,13 @@ TEST(XmlDocument, HandlesVeryDeepNesting) {
   for (int i = 0; i < kDepth; ++i) xml += "<d>";
   xml += "x";
   for (int i = 0; i < kDepth; ++i) xml += "</d>";
-  TXMLDocument doc;
-  TROBinaryMemoryStream stream(xml);
+  XMLDocument doc;
+  ByteStream stream(xml);
   doc.Load(stream);
   EXPECT_EQ(doc.RootElement().Text(), "x");
   std::string saved = doc.SaveToString();
   EXPECT_TRUE(saved.ends_with(xml));
-  TXMLDocument reread;
+  XMLDocument reread;
   EXPECT_TRUE(reread.TryParse(saved).ok);
   std::string truncated = xml.substr(0, kDepth * 3 + 1);
   EXPECT_NE(LoadError(truncated).find("Reason"), std::string::npos);
@@ -227,7 +227,7 @@ TEST(XmlDocument, HandlesVeryDeepNesting) {
 
 // An empty handle answers every question with nothing instead of crashing.
 TEST(XmlDocument, EmptyHandlesAreSafeToAsk) {
-  TXMLNode none;
+  XMLNode none;
   EXPECT_EQ(none.Name(), "");
   EXPECT_EQ(none.LocalName(), "");
   EXPECT_EQ(none.NamespaceURI(), "");

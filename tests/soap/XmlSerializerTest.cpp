@@ -6,8 +6,8 @@
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "soap/SoapTestMessages.h"
-#include "soap/uROComplexType.h"
-#include "soap/uROXMLSerializer.h"
+#include "soap/ComplexType.h"
+#include "soap/XmlSerializer.h"
 #include "support/XmlTestDocument.h"
 
 using namespace relay;
@@ -18,17 +18,17 @@ namespace {
 // A serializer bound to the RPC element of a small envelope, as a message binds it.
 struct Bound {
   explicit Bound(const std::string& call = "<call/>",
-                 TROXMLSerializationOptions options = kRelaySerializationOptions)
+                 XmlSerializationOptions options = kRelaySerializationOptions)
       : doc(ParseXml("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"urn:env\"><SOAP-ENV:Body xmlns:ro=\"urn:ro\">" + call +
                      "</SOAP-ENV:Body></SOAP-ENV:Envelope>")) {
     serializer.SetSerializationOptions(options);
     serializer.SetStorageRef(Call());
   }
-  TXMLNode Call() const { return doc->RootElement().FirstChild().FirstChild(); }
+  XMLNode Call() const { return doc->RootElement().FirstChild().FirstChild(); }
   std::string CallXml() const { return Call().Xml(); }
 
-  std::unique_ptr<TXMLDocument> doc;
-  TROXMLSerializer serializer;
+  std::unique_ptr<XMLDocument> doc;
+  XmlSerializer serializer;
 };
 
 std::string ReadString(const std::string& call, const std::string& name) {
@@ -44,55 +44,55 @@ std::string ReadString(const std::string& call, const std::string& name) {
 TEST(XmlSerializer, WritesAndReadsEverySimpleType) {
   struct Case {
     const char* what;
-    std::function<void(TROSerializer&)> write;
+    std::function<void(Serializer&)> write;
     std::string element;
-    std::function<void(TROSerializer&)> readAndCheck;
+    std::function<void(Serializer&)> readAndCheck;
   };
   std::string text = "a < b & c > d";
   std::string cdata = "<![CDATA[a<b]]>";
   bool yes = true;
   std::int32_t number = -2147483647 - 1;
-  TDateTime when = EncodeDateTime({2011, 5, 6, 10, 0, 0, 250000});
+  DateTime when = EncodeDateTime({2011, 5, 6, 10, 0, 0, 250000});
   Currency money = 12345678;
   Case cases[] = {
-      {"string", [&](TROSerializer& s) { s.Write("v", TypeInfo_AnsiString, &text); },
+      {"string", [&](Serializer& s) { s.Write("v", TypeInfo_AnsiString, &text); },
        "<v xsi:type=\"xsd:string\">a &lt; b &amp; c &gt; d</v>",
-       [&](TROSerializer& s) {
+       [&](Serializer& s) {
          std::string r;
          s.Read("v", TypeInfo_AnsiString, &r);
          EXPECT_EQ(r, text);
        }},
-      {"CDATA string", [&](TROSerializer& s) { s.Write("v", TypeInfo_AnsiString, &cdata); },
+      {"CDATA string", [&](Serializer& s) { s.Write("v", TypeInfo_AnsiString, &cdata); },
        "<v xsi:type=\"xsd:string\"><![CDATA[a<b]]></v>",
-       [&](TROSerializer& s) {
+       [&](Serializer& s) {
          std::string r;
          s.Read("v", TypeInfo_AnsiString, &r);
          EXPECT_EQ(r, "a<b");
        }},
-      {"Boolean", [&](TROSerializer& s) { s.Write("v", TypeInfo_Boolean, &yes); },
+      {"Boolean", [&](Serializer& s) { s.Write("v", TypeInfo_Boolean, &yes); },
        "<v xsi:type=\"xsd:boolean\">true</v>",
-       [&](TROSerializer& s) {
+       [&](Serializer& s) {
          bool r = false;
          s.Read("v", TypeInfo_Boolean, &r);
          EXPECT_TRUE(r);
        }},
-      {"Integer", [&](TROSerializer& s) { s.Write("v", TypeInfo_Integer, &number); },
+      {"Integer", [&](Serializer& s) { s.Write("v", TypeInfo_Integer, &number); },
        "<v xsi:type=\"xsd:int\">-2147483648</v>",
-       [&](TROSerializer& s) {
+       [&](Serializer& s) {
          std::int32_t r = 0;
          s.Read("v", TypeInfo_Integer, &r);
          EXPECT_EQ(r, number);
        }},
-      {"DateTime", [&](TROSerializer& s) { s.Write("v", TypeInfo_DateTime, &when); },
+      {"DateTime", [&](Serializer& s) { s.Write("v", TypeInfo_DateTime, &when); },
        "<v xsi:type=\"xsd:dateTime\">2011-05-06T10:00:00.25</v>",
-       [&](TROSerializer& s) {
-         TDateTime r = 0;
+       [&](Serializer& s) {
+         DateTime r = 0;
          s.Read("v", TypeInfo_DateTime, &r);
          EXPECT_NEAR(r, when, 1e-10);
        }},
-      {"Currency", [&](TROSerializer& s) { s.Write("v", TypeInfo_Currency, &money); },
+      {"Currency", [&](Serializer& s) { s.Write("v", TypeInfo_Currency, &money); },
        "<v xsi:type=\"xsd:double\">1234.5678</v>",
-       [&](TROSerializer& s) {
+       [&](Serializer& s) {
          Currency r = 0;
          s.Read("v", TypeInfo_Currency, &r);
          EXPECT_EQ(r, money);
@@ -183,7 +183,7 @@ TEST(XmlSerializer, RaisesConversionErrorsForBadNumbers) {
   Bound b("<call><a>7</a><b>seven</b><c>1.2.3</c><d>2011-99-01T00:00:00</d></call>");
   std::int32_t a = 0, bad = 0;
   Currency c = 0;
-  TDateTime d = 0;
+  DateTime d = 0;
   b.serializer.Read("a", TypeInfo_Integer, &a);
   EXPECT_THROW(b.serializer.Read("b", TypeInfo_Integer, &bad), EConvertError);
   EXPECT_THROW(b.serializer.Read("c", TypeInfo_Currency, &c), EConvertError);
@@ -193,11 +193,11 @@ TEST(XmlSerializer, RaisesConversionErrorsForBadNumbers) {
 
 // A type without a writer or reader is refused with its kind's name.
 TEST(XmlSerializer, RefusesUnsupportedTypes) {
-  const TTypeInfo record{TTypeKind::tkRecord, "TSomeRecord"};
-  const TTypeInfo enumeration{TTypeKind::tkEnumeration, "TColour"};
+  const TypeInfo record{TypeKind::tkRecord, "TSomeRecord"};
+  const TypeInfo enumeration{TypeKind::tkEnumeration, "TColour"};
   Bound b;
   int value = 0;
-  for (const TTypeInfo* type : {&record, &enumeration}) {
+  for (const TypeInfo* type : {&record, &enumeration}) {
     try {
       b.serializer.Write("v", *type, &value);
       ADD_FAILURE();
@@ -224,7 +224,7 @@ TEST(XmlSerializer, PrefixesElementsWithTheCurrentNamespace) {
   EXPECT_EQ(b.CallXml(),
             "<call><v1:a xsi:type=\"xsd:string\">x</v1:a><v1:b xsi:type=\"xsd:string\">x</v1:b>"
             "<c xsi:type=\"xsd:string\">x</c></call>");
-  TXMLNode root = b.doc->RootElement();
+  XMLNode root = b.doc->RootElement();
   EXPECT_EQ(root.AttributeValueOrDefault("xmlns:v1"), "urn:first");
   EXPECT_EQ(root.AttributeValueOrDefault("xmlns:v2"), "urn:second");
   EXPECT_EQ(root.AttributeCount(), 3u);
@@ -234,11 +234,11 @@ TEST(XmlSerializer, PrefixesElementsWithTheCurrentNamespace) {
 // Array items of simple types are named after their schema type, class items after the
 // item's class or, for a nil item, the item type.
 TEST(XmlSerializer, NamesArrayElements) {
-  TROXMLSerializer s;
+  XmlSerializer s;
   EXPECT_EQ(s.GetArrayElementName(TypeInfo_AnsiString, nullptr), "string");
   EXPECT_EQ(s.GetArrayElementName(TypeInfo_Integer, nullptr), "int");
   EXPECT_EQ(s.GetArrayElementName(TypeInfo_DateTime, nullptr), "dateTime");
-  const TROClassInfo someClass("TSomeStruct", &TROComplexType::StaticClassInfo());
+  const ClassDescriptor someClass("TSomeStruct", &ComplexType::StaticClassInfo());
   EXPECT_EQ(s.GetArrayElementName(someClass.typeInfo, nullptr), "TSomeStruct");
 }
 
@@ -248,7 +248,7 @@ TEST(XmlSerializer, IsReachedThroughTheMessagesTypedOperations) {
   client->InitializeRequest(nullptr, "HalcyraLibrary", "HalcyraService", "Op");
   std::int64_t big = 1LL << 40;
   client->WriteInt64("big", big, -1);
-  client->WriteGuid("id", TGUID{}, -1);
+  client->WriteGuid("id", Guid{}, -1);
   EXPECT_EQ(client->MessageNode().Xml(),
             "<NS1:Op xmlns:NS1=\"urn:HalcyraLibrary-HalcyraService\"><big xsi:type=\"xsd:long\">1099511627776</big>"
             "<id xsi:type=\"xsd:string\">{00000000-0000-0000-0000-000000000000}</id></NS1:Op>");

@@ -4,14 +4,14 @@
 
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
-#include "soap/uROXSDValues.h"
+#include "soap/XsdValues.h"
 
 using namespace relay;
 
 namespace {
 
-std::string Show(TDateTime value) {
-  TDateTimeParts p = DecodeDateTime(value);
+std::string Show(DateTime value) {
+  DateTimeParts p = DecodeDateTime(value);
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d", p.year, p.month, p.day, p.hour, p.minute,
                 p.second, p.microsecond);
@@ -24,7 +24,7 @@ std::string Show(TDateTime value) {
 // survives encoding and decoding to the microsecond.
 TEST(DateTime, EncodesAndDecodesAcrossTheEpoch) {
   struct Case {
-    TDateTimeParts parts;
+    DateTimeParts parts;
     double value;
   } cases[] = {
       {{1899, 12, 30, 0, 0, 0, 0}, 0.0},
@@ -38,8 +38,8 @@ TEST(DateTime, EncodesAndDecodesAcrossTheEpoch) {
     EXPECT_DOUBLE_EQ(EncodeDateTime(c.parts), c.value);
     EXPECT_EQ(Show(c.value), Show(EncodeDateTime(c.parts)));
   }
-  TDateTimeParts early{1752, 9, 14, 23, 59, 59, 999999};
-  TDateTimeParts back = DecodeDateTime(EncodeDateTime(early));
+  DateTimeParts early{1752, 9, 14, 23, 59, 59, 999999};
+  DateTimeParts back = DecodeDateTime(EncodeDateTime(early));
   EXPECT_EQ(std::tie(back.year, back.month, back.day, back.hour, back.minute, back.second, back.microsecond),
             std::tie(early.year, early.month, early.day, early.hour, early.minute, early.second, early.microsecond));
   EXPECT_THROW(EncodeDate(2011, 2, 29), EConvertError);
@@ -49,7 +49,7 @@ TEST(DateTime, EncodesAndDecodesAcrossTheEpoch) {
 // The written form has seconds and, only when there is one, a fraction without trailing zeros.
 TEST(XsdValues, WritesDateTimes) {
   struct Case {
-    TDateTimeParts parts;
+    DateTimeParts parts;
     const char* text;
   } cases[] = {
       {{2011, 5, 6, 10, 0, 0, 250000}, "2011-05-06T10:00:00.25"},

@@ -14,7 +14,7 @@ namespace relay::test {
 namespace {
 
 template <typename T, void (*Free)(T*)>
-using TOwned = std::unique_ptr<T, std::integral_constant<decltype(Free), Free>>;
+using Owned = std::unique_ptr<T, std::integral_constant<decltype(Free), Free>>;
 
 template <typename T>
 T* Read(const std::string& aFile, T* (*aReader)(FILE*, T**, pem_password_cb*, void*)) {
@@ -30,10 +30,10 @@ T* Read(const std::string& aFile, T* (*aReader)(FILE*, T**, pem_password_cb*, vo
 
 long long WriteDatedCertificate(const std::string& aFile, const std::string& aCommonName, std::chrono::seconds aFrom,
                                 std::chrono::seconds aTo) {
-  TOwned<X509, X509_free> ca(Read<X509>(CertPath("ca.pem"), PEM_read_X509));
-  TOwned<EVP_PKEY, EVP_PKEY_free> caKey(Read<EVP_PKEY>(CertPath("ca.key"), PEM_read_PrivateKey));
-  TOwned<EVP_PKEY, EVP_PKEY_free> key(Read<EVP_PKEY>(CertPath("client.key"), PEM_read_PrivateKey));
-  TOwned<X509, X509_free> certificate(X509_new());
+  Owned<X509, X509_free> ca(Read<X509>(CertPath("ca.pem"), PEM_read_X509));
+  Owned<EVP_PKEY, EVP_PKEY_free> caKey(Read<EVP_PKEY>(CertPath("ca.key"), PEM_read_PrivateKey));
+  Owned<EVP_PKEY, EVP_PKEY_free> key(Read<EVP_PKEY>(CertPath("client.key"), PEM_read_PrivateKey));
+  Owned<X509, X509_free> certificate(X509_new());
   X509_set_version(certificate.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), static_cast<long>(std::time(nullptr)));
   std::time_t now = std::time(nullptr);

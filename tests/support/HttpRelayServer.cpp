@@ -20,16 +20,16 @@ std::string Escaped(std::string_view aText) {
 }
 }  // namespace
 
-THttpRelayServer::THttpRelayServer(TUpstreamFactory anUpstream, TRelayConfig aConfig)
+HttpRelayServer::HttpRelayServer(UpstreamFactory anUpstream, RelayConfig aConfig)
     : fRelay("127.0.0.1", 0, std::move(anUpstream)) {
   fRelay.Apply(std::move(aConfig));
   Server().SetActive(true);
   fPort = Server().Port();
 }
 
-THttpRelayServer::~THttpRelayServer() { Server().SetActive(false); }
+HttpRelayServer::~HttpRelayServer() { Server().SetActive(false); }
 
-std::string SoapRequest(std::string_view anOperation, const TParameters& aParameters, std::string_view aService) {
+std::string SoapRequest(std::string_view anOperation, const Parameters& aParameters, std::string_view aService) {
   std::string body =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
@@ -42,7 +42,7 @@ std::string SoapRequest(std::string_view anOperation, const TParameters& aParame
   return body;
 }
 
-THttpReply PostSoap(int aPort, std::string_view anOperation, const TParameters& aParameters, std::string_view aService) {
+HttpReply PostSoap(int aPort, std::string_view anOperation, const Parameters& aParameters, std::string_view aService) {
   std::string action = "SOAPAction: \"urn:HalcyraLibrary-" + std::string(aService) + "#" + std::string(anOperation) + "\"\r\n";
   return Post(aPort, "/SOAP", SoapRequest(anOperation, aParameters, aService),
               "Content-Type: text/xml; charset=\"utf-8\"\r\n" + action);

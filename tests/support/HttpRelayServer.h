@@ -11,30 +11,30 @@
 
 namespace relay::test {
 
-class THttpRelayServer {
+class HttpRelayServer {
  public:
   // Relay service objects get their upstream from anUpstream (empty: the configured servers).
-  explicit THttpRelayServer(TUpstreamFactory anUpstream, TRelayConfig aConfig = {});
-  ~THttpRelayServer();
+  explicit HttpRelayServer(UpstreamFactory anUpstream, RelayConfig aConfig = {});
+  ~HttpRelayServer();
 
   int Port() const { return fPort; }
-  TRelay& Relay() { return fRelay; }
-  TROIndyHTTPServer& Server() { return fRelay.Server(); }
+  Relay& RelayOf() { return fRelay; }
+  HTTPEndpoint& Server() { return fRelay.Server(); }
 
  private:
-  TRelay fRelay;
+  Relay fRelay;
   int fPort = 0;
 };
 
-using TParameters = std::vector<std::pair<std::string, std::string>>;
+using Parameters = std::vector<std::pair<std::string, std::string>>;
 
 // A SOAP 1.1 request envelope for a call with string parameters, as the relay's own kind of
 // client writes it; the RPC element is in the namespace "urn:HalcyraLibrary-<service>".
-std::string SoapRequest(std::string_view anOperation, const TParameters& aParameters,
+std::string SoapRequest(std::string_view anOperation, const Parameters& aParameters,
                         std::string_view aService = "HalcyraService");
 
 // Posts the call to /SOAP with the matching SOAPAction header.
-THttpReply PostSoap(int aPort, std::string_view anOperation, const TParameters& aParameters,
+HttpReply PostSoap(int aPort, std::string_view anOperation, const Parameters& aParameters,
                     std::string_view aService = "HalcyraService");
 
 // The text of the first element with that local name in a reply body; empty when absent.

@@ -14,13 +14,13 @@
 
 namespace relay::test {
 
-std::string THttpReply::Header(std::string_view name) const {
+std::string HttpReply::Header(std::string_view name) const {
   for (const auto& [key, value] : headers)
     if (SameText(key, name)) return value;
   return {};
 }
 
-bool THttpReply::HasHeader(std::string_view name) const {
+bool HttpReply::HasHeader(std::string_view name) const {
   for (const auto& header : headers)
     if (SameText(header.first, name)) return true;
   return false;
@@ -31,10 +31,10 @@ using asio::ip::tcp;
 
 // One event loop on a thread of its own serves every test connection's timed reads: a loop per
 // connection would cost descriptors that tests opening thousands of connections do not have.
-class TReadLoop {
+class ReadLoopThread {
  public:
-  TReadLoop() : fThread([this] { fIo.run(); }) {}
-  ~TReadLoop() {
+  ReadLoopThread() : fThread([this] { fIo.run(); }) {}
+  ~ReadLoopThread() {
     fKeepRunning.reset();
     fIo.stop();
     fThread.join();
@@ -48,16 +48,16 @@ class TReadLoop {
 };
 
 asio::io_context& ReadLoop() {
-  static TReadLoop loop;
+  static ReadLoopThread loop;
   return loop.Io();
 }
 
-struct THttpConnection::TSocket {
+struct HttpConnection::Socket {
   tcp::socket socket{ReadLoop()};
 };
 
-THttpConnection::THttpConnection(int port, std::chrono::milliseconds timeout, const char* source)
-    : fSocket(std::make_unique<TSocket>()), fTimeout(timeout) {
+HttpConnection::HttpConnection(int port, std::chrono::milliseconds timeout, const char* source)
+    : fSocket(std::make_unique<Socket>()), fTimeout(timeout) {
   boost::system::error_code ec;
   fSocket->socket.open(tcp::v4(), ec);
   if (!ec && source != nullptr) {
@@ -68,17 +68,17 @@ THttpConnection::THttpConnection(int port, std::chrono::milliseconds timeout, co
   if (ec) throw std::runtime_error("connect: " + ec.message());
 }
 
-THttpConnection::~THttpConnection() = default;
+HttpConnection::~HttpConnection() = default;
 
-void THttpConnection::Send(std::string_view bytes) {
+void HttpConnection::Send(std::string_view bytes) {
   boost::system::error_code ec;
   asio::write(fSocket->socket, asio::buffer(bytes.data(), bytes.size()), ec);
   if (ec) throw std::runtime_error("send: " + ec.message());
 }
 
-std::string THttpConnection::ReadUntilClosed() { return ReadUntil({}); }
+std::string HttpConnection::ReadUntilClosed() { return ReadUntil({}); }
 
-std::string THttpConnection::ReadUntil(std::string_view marker) {
+std::string HttpConnection::ReadUntil(std::string_view marker) {
   std::string received;
   auto deadline = std::chrono::steady_clock::now() + fTimeout;
   for (;;) {
@@ -103,7 +103,7 @@ std::string THttpConnection::ReadUntil(std::string_view marker) {
   }
 }
 
-bool THttpConnection::WaitUntilClosed() {
+bool HttpConnection::WaitUntilClosed() {
   try {
     ReadUntilClosed();
     return true;
@@ -112,8 +112,8 @@ bool THttpConnection::WaitUntilClosed() {
   }
 }
 
-THttpReply ParseReply(std::string_view raw, std::size_t* consumed) {
-  THttpReply reply;
+HttpReply ParseReply(std::string_view raw, std::size_t* consumed) {
+  HttpReply reply;
   std::size_t headEnd = raw.find("\r\n\r\n");
   if (headEnd == std::string_view::npos) throw std::runtime_error("no complete reply head in: " + std::string(raw));
   std::string_view head = raw.substr(0, headEnd);
@@ -134,17 +134,17 @@ THttpReply ParseReply(std::string_view raw, std::size_t* consumed) {
   return reply;
 }
 
-THttpReply Exchange(int port, std::string_view request) {
-  THttpConnection connection(port);
+HttpReply Exchange(int port, std::string_view request) {
+  HttpConnection connection(port);
   connection.Send(request);
   return ParseReply(connection.ReadUntilClosed());
 }
 
-THttpReply Get(int port, std::string_view target) {
+HttpReply Get(int port, std::string_view target) {
   return Exchange(port, "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
-THttpReply Post(int port, std::string_view target, std::string_view body, std::string_view extraHeaders) {
+HttpReply Post(int port, std::string_view target, std::string_view body, std::string_view extraHeaders) {
   std::string request = "POST " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   request.append(extraHeaders).append("\r\n").append(body);

@@ -10,7 +10,7 @@
 
 namespace relay::test {
 
-struct THttpReply {
+struct HttpReply {
   int status = 0;
   std::string statusLine;
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
@@ -23,13 +23,13 @@ struct THttpReply {
 
 // A connection to 127.0.0.1:port, from another loopback address when source names one. Reads give
 // up after the timeout, so a test never hangs.
-class THttpConnection {
+class HttpConnection {
  public:
-  explicit THttpConnection(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+  explicit HttpConnection(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                            const char* source = nullptr);
-  ~THttpConnection();
-  THttpConnection(const THttpConnection&) = delete;
-  THttpConnection& operator=(const THttpConnection&) = delete;
+  ~HttpConnection();
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
 
   void Send(std::string_view bytes);
   // Everything until the server closes; throws when the timeout passes first.
@@ -40,17 +40,17 @@ class THttpConnection {
   bool WaitUntilClosed();
 
  private:
-  struct TSocket;
-  std::unique_ptr<TSocket> fSocket;
+  struct Socket;
+  std::unique_ptr<Socket> fSocket;
   std::chrono::milliseconds fTimeout;
 };
 
 // Parses one reply from the start of raw; its body ends after Content-Length bytes (or at the end).
-THttpReply ParseReply(std::string_view raw, std::size_t* consumed = nullptr);
+HttpReply ParseReply(std::string_view raw, std::size_t* consumed = nullptr);
 
 // Sends one request on a fresh connection and reads the reply until the server closes.
-THttpReply Exchange(int port, std::string_view request);
-THttpReply Get(int port, std::string_view target);
-THttpReply Post(int port, std::string_view target, std::string_view body, std::string_view extraHeaders = {});
+HttpReply Exchange(int port, std::string_view request);
+HttpReply Get(int port, std::string_view target);
+HttpReply Post(int port, std::string_view target, std::string_view body, std::string_view extraHeaders = {});
 
 }  // namespace relay::test

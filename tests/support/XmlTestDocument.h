@@ -7,5 +7,5 @@
 
 namespace relay::test {
 // Fails the calling test (by exception) when the text does not parse.
-std::unique_ptr<TXMLDocument> ParseXml(std::string_view text);
+std::unique_ptr<XMLDocument> ParseXml(std::string_view text);
 }  // namespace relay::test

@@ -1,0 +1,36 @@
+// The per-request transport a message talks to: the listener's request on the server side,
+// the upstream channel on the client side. Messages use the HTTP operations only when the
+// transport offers HTTPTransport (checked with dynamic_cast).
+#pragma once
+#include <string>
+
+namespace relay {
+
+class Transport {  // IROTransport
+ public:
+  virtual ~Transport() = default;
+  virtual void* TransportObject() = 0;
+};
+
+class TCPTransport : public Transport {  // IROTCPTransport
+ public:
+  virtual std::string ClientAddress() const = 0;
+};
+
+class HTTPTransport : public TCPTransport {  // IROHTTPTransport
+ public:
+  virtual std::string RequestHeader(const std::string& name) const = 0;
+  virtual std::string ContentType() const = 0;
+  virtual void SetContentType(const std::string& value) = 0;
+  virtual std::string AgentName() const = 0;
+  virtual void SetAgentName(const std::string& value) = 0;
+  virtual std::string TargetUrl() const = 0;
+  virtual void SetTargetUrl(const std::string& value) = 0;
+  virtual std::string PathInfo() const = 0;
+  virtual void SetPathInfo(const std::string& value) = 0;
+  virtual std::string QueryString() const = 0;
+  virtual std::string Location() const = 0;
+  virtual std::string QueryParameter(const std::string& name) const = 0;
+};
+
+}  // namespace relay
