@@ -61,8 +61,9 @@ void DirectCalls(benchmark::State& state) {
 }
 
 void RelayedCalls(benchmark::State& state) {
-  SSLContextCache::Instance().Clear();
-  SSLContextCache::Instance().SetCapacity(state.range(0) ? 4 : 0);
+  const RelayConfigPtr config = gRelay->RelayOf().Config();
+  config->contexts->Clear();
+  config->contexts->SetCapacity(state.range(0) ? 4 : 0);
   Parameters parameters = {
       {"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kHospitalCode}, {"pXML", kClaim}};
   ProcessCpu cpu(state);
@@ -74,7 +75,7 @@ void RelayedCalls(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  SSLContextCache::Instance().SetCapacity(4);
+  config->contexts->SetCapacity(4);
 }
 
 // Repeated and interleaved (see main), compared by their medians: the machine's other load

@@ -290,10 +290,12 @@ void WindowModel::ShowCertificateInUse() {
 // One row per configured server, in list order; a line given twice is one server. Redrawn only
 // when a row changed: a rest that ends changes one without any call.
 void WindowModel::ShowServerStates() {
-  const auto now = std::chrono::system_clock::now();
+  const RelayConfigPtr config = fRelay->Config();
+  const ServerRests& rests = *config->rests;
+  const auto now = rests.Now();
   const std::chrono::system_clock::time_point never{};
   std::vector<TableRow> rows;
-  for (const ServerState& rest : ProcessServerRests().StatesOf(fServerLines)) {
+  for (const ServerState& rest : rests.StatesOf(fServerLines)) {
     const auto contact = fShown.servers.find(rest.server);
     const ServerContact state = contact == fShown.servers.end() ? ServerContact{} : contact->second;
     rows.push_back({rest.server, state.lastSuccess == never ? "never" : TimeOfDay(state.lastSuccess),

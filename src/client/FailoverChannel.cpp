@@ -7,7 +7,6 @@
 
 #include "log/CallScope.h"
 #include "platform/CallerLink.h"
-#include "soap/SoapMessage.h"
 
 namespace relay {
 namespace {
@@ -77,10 +76,21 @@ class UpstreamPlace {
 
 FailoverChannel::FailoverChannel(std::string aName) : fName(std::move(aName)) {}
 
+bool FailoverChannel::EndFailedAttempt(UpstreamAttempt& anAttempt, std::chrono::steady_clock::time_point aStart,
+                                           const Exception& anError, std::optional<ServerRests::Order>& anOrder,
+                                           std::size_t aPosition, bool aLastServer) {
+  EndAttempt(anAttempt, aStart, &anError);
+  // A call cancelled by the relay (switching off, or its caller gone) tries no other server,
+  // and the server is not to blame.
+  if (dynamic_cast<const ECallCancelled*>(&anError)) return true;
+  if (anOrder) anOrder->Ended(aPosition, anAttempt);
+  return aLastServer || (anAttempt.OutcomeUnknown() && !FailOverAfterSending);
+}
+
 // Each usable server once, in list order but for resting servers, which come last. The request
 // stays the same bytes for every attempt.
-void FailoverChannel::DispatchStreams(ByteStream& aRequest, ByteStream& aResponse,
-                                          const std::string& anAction) {
+ServerReply FailoverChannel::DispatchStreams(std::string_view aRequest, const std::string& aContentType,
+                                                 const std::string& anAction) {
   fAttempts.clear();
   std::vector<ServerLocator*> servers = fServerLocators.Usable();
   if (servers.empty()) throw EROException(Name() + ".TargetURL must be set.");
@@ -93,47 +103,46 @@ void FailoverChannel::DispatchStreams(ByteStream& aRequest, ByteStream& aRespons
   if (order) positions = order->Positions();
 
   UpstreamPlace place;
-  for (std::size_t position : positions) {
+  for (std::size_t i = 0;; ++i) {  // the last server's attempt ends the dispatch, one way or the other
+    const std::size_t position = positions[i];
+    const bool lastServer = i + 1 == positions.size();
     ApplyLocator(*servers[position]);
     UpstreamAttempt& attempt = fAttempts.emplace_back();
     attempt.url = CurrentTarget();
     const auto start = std::chrono::steady_clock::now();
+    ServerReply reply;
     try {
-      aRequest.Rewind();
-      SendRequest(aRequest, aResponse, anAction, attempt);
-      aResponse.Rewind();
+      reply = SendRequest(aRequest, aContentType, anAction, attempt);
+    } catch (const Exception& error) {
+      if (EndFailedAttempt(attempt, start, error, order, position, lastServer)) throw;
+      continue;
+    }
+    // A 500 carries a SOAP fault: it is the answer, not a failed attempt.
+    if (reply.status / 100 == 2 || reply.status == 500) {
       EndAttempt(attempt, start);
       if (order) order->Ended(position, attempt);
-      return;
-    } catch (const Exception& error) {
-      EndAttempt(attempt, start, &error);
-      // A call cancelled by the relay (switching off, or its caller gone) tries no other server,
-      // and the server is not to blame.
-      if (dynamic_cast<const ECallCancelled*>(&error)) throw;
-      if (order) order->Ended(position, attempt);
-      if (position == positions.back() || (attempt.OutcomeUnknown() && !FailOverAfterSending)) throw;
+      return reply;
     }
+    const EHTTPProtocolError refusal(reply.StatusLine());
+    if (EndFailedAttempt(attempt, start, refusal, order, position, lastServer)) throw refusal;
   }
 }
 
 void FailoverChannel::Dispatch(CallMessage& aMessage) {
   ByteStream request;
   aMessage.WriteToStream(request);
-  ByteStream response;
-  DispatchStreams(request, response, aMessage.RequestAction());
+  ServerReply answer = DispatchStreams(request.Bytes(), aMessage.ContentType(), aMessage.RequestAction());
+  ByteStream reply(std::move(answer.body));
   try {
-    aMessage.ReadFromStream(response);
+    aMessage.ReadFromStream(reply);
   } catch (const Exception& error) {
-    // A fault is the server's answer; a reply that reads as neither answer nor fault is broken.
-    const auto* soap = dynamic_cast<const SoapMessage*>(&aMessage);
-    if (soap && !soap->FaultNode()) {
-      RecordBrokenReply(error.Message());
-      // A 500 that is no fault is a failure of the attempt, not the server's answer.
-      UpstreamAttempt& last = fAttempts.back();
-      if (last.status == 500) {
-        last.errorClass = error.ClassName();
-        last.error = error.Message();
-      }
+    // A fault is read as the server's answer; a reply that reads as neither answer nor fault is broken.
+    RecordBrokenReply(error.Message());
+    // A 500 that is no fault is a failure of the attempt, not the server's answer.
+    UpstreamAttempt& last = fAttempts.back();
+    if (last.status == 500) {
+      last.errorClass = error.ClassName();
+      last.error = error.Message();
     }
     throw;
   }

@@ -1,7 +1,10 @@
 // The transport channel base: sends a request to the usable servers of its ordered locator list,
 // one after the other, until one answers; each server is tried once.
 #pragma once
+#include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/UpstreamChannel.h"
@@ -23,8 +26,8 @@ class FailoverChannel : public UpstreamChannel {  // TROTransportChannel
   const std::string& Name() const noexcept { return fName; }
 
   void Dispatch(CallMessage& aMessage) override;
-  void DispatchStreams(ByteStream& aRequest, ByteStream& aResponse,
-                       const std::string& anAction) override;
+  ServerReply DispatchStreams(std::string_view aRequest, const std::string& aContentType,
+                              const std::string& anAction) override;
 
   ServerLocatorList& ServerLocators() noexcept { return fServerLocators; }
   // Off for a request that must not arrive twice: an attempt that fails after the server may
@@ -37,13 +40,19 @@ class FailoverChannel : public UpstreamChannel {  // TROTransportChannel
   const std::vector<UpstreamAttempt>& Attempts() const noexcept { return fAttempts; }
 
  protected:
-  // One attempt on the current target. The attempt's stage follows it as it goes.
-  virtual void SendRequest(ByteStream& aRequest, ByteStream& aResponse,
-                           const std::string& anAction, UpstreamAttempt& anAttempt) = 0;
+  // One attempt on the current target: the server's reply, whatever its status. The attempt's
+  // stage follows it as it goes.
+  virtual ServerReply SendRequest(std::string_view aRequest, const std::string& aContentType,
+                                  const std::string& anAction, UpstreamAttempt& anAttempt) = 0;
   virtual void ApplyLocator(ServerLocator& aLocator) = 0;
   virtual std::string CurrentTarget() const = 0;
 
  private:
+  // Closes an attempt that left no answer; true when it ends the dispatch, whose error it is.
+  bool EndFailedAttempt(UpstreamAttempt& anAttempt, std::chrono::steady_clock::time_point aStart,
+                        const Exception& anError, std::optional<ServerRests::Order>& anOrder, std::size_t aPosition,
+                        bool aLastServer);
+
   std::string fName;
   ServerLocatorList fServerLocators;
   std::vector<UpstreamAttempt> fAttempts;

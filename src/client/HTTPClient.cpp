@@ -1,11 +1,9 @@
 #include "client/HTTPClient.h"
 
 #include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
 #include <memory>
-#include <mutex>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -14,8 +12,10 @@
 #include <boost/beast/http.hpp>
 
 #include "client/CertificateDates.h"
+#include "client/CookieJar.h"
 #include "client/HTTPUrl.h"
 #include "client/NameCache.h"
+#include "client/TLSErrors.h"
 #include "client/TimedSocket.h"
 #include "platform/CallerLink.h"
 #include "platform/Exceptions.h"
@@ -38,48 +38,11 @@ std::string Seconds(std::chrono::milliseconds limit) {
   return ms % 1000 == 0 ? Format("%d s", ms / 1000) : Format("%d ms", ms);
 }
 
-// The library's text for a TLS failure, with the certificate verdict when that was the cause.
-std::string TLSErrorText(const error_code& ec, SSL* ssl) {
-  std::string text;
-  if (ec.category() == asio::error::get_ssl_category()) {
-    char buffer[256];
-    ERR_error_string_n(static_cast<unsigned long>(ec.value()), buffer, sizeof buffer);
-    text = buffer;
-  } else {
-    text = ec.message();
-  }
-  if (ssl != nullptr) {
-    long verdict = SSL_get_verify_result(ssl);
-    if (verdict != X509_V_OK) text += Format(" (%s)", X509_verify_cert_error_string(verdict));
-  }
-  ERR_clear_error();
-  return text;
-}
-
 bool CertificateNames(const X509* certificate, const std::string& host, bool isAddress) {
   if (certificate == nullptr) return false;
   X509* named = const_cast<X509*>(certificate);  // the library's checks only read it
   return isAddress ? X509_check_ip_asc(named, host.c_str(), 0) == 1
                    : X509_check_host(named, host.data(), host.size(), 0, nullptr) == 1;
-}
-
-bool IsTLSFailure(const error_code& ec) { return ec.category() == asio::error::get_ssl_category(); }
-
-// An alert in which the server turns down our certificate: it refused the connection, so no
-// request got past its TLS layer. Any other TLS error after sending proves nothing of the kind.
-bool IsCertificateRefusal(const error_code& ec) {
-  if (!IsTLSFailure(ec)) return false;
-  switch (ERR_GET_REASON(static_cast<unsigned long>(ec.value())) - SSL_AD_REASON_OFFSET) {
-    case SSL_AD_BAD_CERTIFICATE:
-    case SSL_AD_UNSUPPORTED_CERTIFICATE:
-    case SSL_AD_CERTIFICATE_REVOKED:
-    case SSL_AD_CERTIFICATE_EXPIRED:
-    case SSL_AD_CERTIFICATE_UNKNOWN:
-    case SSL_AD_UNKNOWN_CA:
-    case SSL_AD_ACCESS_DENIED:
-    case SSL_AD_CERTIFICATE_REQUIRED: return true;
-    default: return false;
-  }
 }
 
 bool IsClosedEarly(const error_code& ec) {
@@ -341,20 +304,7 @@ std::unique_ptr<ReplyParser> RunExchange(Exchange& exchange, bool cancelOnHangUp
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-std::mutex gDefaultTimeoutsLock;
-HTTPTimeouts gDefaultTimeouts;
-
 }  // namespace
-
-HTTPTimeouts DefaultHTTPTimeouts() {
-  std::lock_guard lock(gDefaultTimeoutsLock);
-  return gDefaultTimeouts;
-}
-
-void SetDefaultHTTPTimeouts(const HTTPTimeouts& value) {
-  std::lock_guard lock(gDefaultTimeoutsLock);
-  gDefaultTimeouts = value;
-}
 
 HTTPClient::HTTPClient() = default;
 HTTPClient::~HTTPClient() = default;
@@ -371,33 +321,14 @@ NameCache& HTTPClient::NamesInUse() {
   return *fOwnNames;
 }
 
-std::string HTTPClient::CookieHeader(const std::string& host) const {
-  auto found = fCookies.find(LowerCase(host));
-  if (!AllowCookies || found == fCookies.end()) return {};
-  std::string header;
-  for (const auto& [name, value] : found->second) header += (header.empty() ? "" : "; ") + name + "=" + value;
-  return header;
-}
-
-void HTTPClient::StoreCookie(const std::string& host, std::string_view setCookie) {
-  std::string pair = Trim(setCookie.substr(0, setCookie.find(';')));
-  std::size_t equals = pair.find('=');
-  if (equals == std::string::npos || equals == 0) return;
-  std::string name = Trim(pair.substr(0, equals));
-  std::string value = Trim(pair.substr(equals + 1));
-  HTTPHeaders& jar = fCookies[LowerCase(host)];
-  std::erase_if(jar, [&](const auto& cookie) { return cookie.first == name; });
-  jar.emplace_back(std::move(name), std::move(value));
-}
-
-void HTTPClient::Post(const std::string& url, const HTTPHeaders& headers, std::string_view body,
-                       ByteStream& response, UpstreamAttempt& attempt) {
+ServerReply HTTPClient::Post(const std::string& url, const HTTPHeaders& headers, std::string_view body,
+                              UpstreamAttempt& attempt) {
   attempt.stage = UpstreamStage::NameLookup;
   HTTPUrl target = ParseHTTPUrl(url);
   Request request{http::verb::post, target.target, 10};
   auto add = [&](const std::string& name, const std::string& value) {
     if (HasLineBreak(name) || HasLineBreak(value))
-      throw EHTTPProtocolError(0, Format("Invalid request header %s", name), std::string());
+      throw EHTTPProtocolError(Format("Invalid request header %s", name));
     request.insert(name, value);
   };
   add("Host", target.HostHeader());
@@ -406,7 +337,8 @@ void HTTPClient::Post(const std::string& url, const HTTPHeaders& headers, std::s
     if (!SameText(name, "Host") && !SameText(name, "Content-Length")) add(name, value);
   add("Accept", Accept);
   add("User-Agent", UserAgent);
-  if (std::string cookies = CookieHeader(target.HostName()); !cookies.empty()) add("Cookie", cookies);
+  if (std::string cookies = AllowCookies ? fCookies.Header(target.HostName()) : std::string(); !cookies.empty())
+    add("Cookie", cookies);
   request.body() = {body.data(), body.size()};
 
   TimedSocket socket;
@@ -439,17 +371,10 @@ void HTTPClient::Post(const std::string& url, const HTTPHeaders& headers, std::s
   if (AllowCookies) {
     auto [cookie, end] = reply.equal_range(http::field::set_cookie);
     for (; cookie != end; ++cookie)
-      StoreCookie(target.HostName(), std::string_view(cookie->value().data(), cookie->value().size()));
+      fCookies.Store(target.HostName(), std::string_view(cookie->value().data(), cookie->value().size()));
   }
-  int status = reply.result_int();
-  if (status / 100 != 2) {
-    std::string reason(reply.reason().data(), reply.reason().size());
-    std::string statusLine = Format("HTTP/%d.%d %d %s", reply.version() / 10, reply.version() % 10, status, reason);
-    throw EHTTPProtocolError(status, Trim(statusLine), std::move(reply.body()));
-  }
-  response.Clear();
-  response.Write(reply.body());
-  response.Rewind();
+  return {reply.result_int(), static_cast<int>(reply.version()), std::string(reply.reason().data(), reply.reason().size()),
+          std::move(reply.body())};
 }
 
 }  // namespace relay

@@ -3,26 +3,26 @@
 // wait on the network so that a dead server fails the attempt instead of holding the caller.
 #pragma once
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "client/CookieJar.h"
 #include "client/UpstreamTLS.h"
 #include "client/NameCache.h"
+#include "client/ServerReply.h"
 #include "client/TLSSessions.h"
 #include "client/UpstreamAttempt.h"
 #include "platform/BuildSettings.h"
-#include "platform/ByteStream.h"
 
 namespace relay {
 
 using HTTPHeaders = std::vector<std::pair<std::string, std::string>>;
 
-// The time limits every new client starts with: the build settings, unless the host program
-// lowered them (a test that stalls a server must not wait minutes for it).
+// The time limits of an upstream exchange: the build settings unless its owner sets others (a
+// test that stalls a server must not wait minutes for it).
 struct HTTPTimeouts {
   std::chrono::milliseconds connect{std::chrono::seconds(build::kConnectTimeoutSeconds)};
   std::chrono::milliseconds read{std::chrono::seconds(build::kIoTimeoutSeconds)};
@@ -30,13 +30,18 @@ struct HTTPTimeouts {
   // a byte now and then never trips the inactivity limit.
   std::chrono::milliseconds attempt{std::chrono::seconds(build::kUpstreamDeadlineSeconds)};
 };
-HTTPTimeouts DefaultHTTPTimeouts();
-void SetDefaultHTTPTimeouts(const HTTPTimeouts& value);
 
 class HTTPClient {
  public:
   HTTPClient();
   ~HTTPClient();
+
+  // ConnectTimeout, ReadTimeout and AttemptTimeout at once.
+  void SetTimeouts(const HTTPTimeouts& value) {
+    ConnectTimeout = value.connect;
+    ReadTimeout = value.read;
+    AttemptTimeout = value.attempt;
+  }
 
   std::string Accept = "text/html, */*";
   std::string UserAgent = "Relay SDK";
@@ -51,32 +56,29 @@ class HTTPClient {
   // Where server names are resolved and kept, owned by whoever set it; none: the client keeps a
   // cache of its own.
   NameCache* Names = nullptr;
-  std::chrono::milliseconds ConnectTimeout = DefaultHTTPTimeouts().connect;
-  std::chrono::milliseconds ReadTimeout = DefaultHTTPTimeouts().read;
-  std::chrono::milliseconds AttemptTimeout = DefaultHTTPTimeouts().attempt;
+  std::chrono::milliseconds ConnectTimeout = HTTPTimeouts{}.connect;
+  std::chrono::milliseconds ReadTimeout = HTTPTimeouts{}.read;
+  std::chrono::milliseconds AttemptTimeout = HTTPTimeouts{}.attempt;
   // A reply body beyond this ends the attempt instead of filling memory.
   std::size_t MaxReplySize = build::kMaxReplySize;
   // Off for an exchange that must run to its end once begun, whether its caller waits for the
   // answer or not: one whose request the server may act upon.
   bool CancelWhenCallerHangsUp = true;
 
-  // Posts body to url with the given headers after Host and Content-Length. A 2xx reply's body
-  // goes into response; any other status raises EHTTPProtocolError (status line and body).
-  // Connection and time-out failures, and a reply body over MaxReplySize, raise ESocketError,
-  // TLS failures ETLSError; switching off the listener whose call this fiber handles cancels
-  // the exchange with ERelayStopping, and the call's caller hanging up with ECallerHungUp. The
-  // attempt's stage, time-out flag and status follow the exchange as it goes, so they say where
-  // it failed.
-  void Post(const std::string& url, const HTTPHeaders& headers, std::string_view body,
-            ByteStream& response, UpstreamAttempt& attempt);
+  // Posts body to url with the given headers after Host and Content-Length and returns the
+  // server's reply, whatever its status. No reply raises: connection and time-out failures, a
+  // reply cut short and a reply body over MaxReplySize raise ESocketError, TLS failures ETLSError;
+  // switching off the listener whose call this fiber handles cancels the exchange with
+  // ERelayStopping, and the call's caller hanging up with ECallerHungUp. The attempt's stage,
+  // time-out flag and status follow the exchange as it goes, so they say where it failed.
+  ServerReply Post(const std::string& url, const HTTPHeaders& headers, std::string_view body,
+                   UpstreamAttempt& attempt);
 
  private:
   UpstreamTLS& TLSHandler();
   NameCache& NamesInUse();
-  std::string CookieHeader(const std::string& host) const;
-  void StoreCookie(const std::string& host, std::string_view setCookie);
 
-  std::map<std::string, HTTPHeaders> fCookies;  // by lower-case host name
+  CookieJar fCookies;  // filled and read only while AllowCookies is on
   std::unique_ptr<UpstreamTLS> fOwnHandler;
   std::shared_ptr<NameCache> fOwnNames;
 };

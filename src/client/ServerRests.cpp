@@ -19,7 +19,7 @@ std::string SecondsText(std::chrono::system_clock::duration aDuration) {
 ServerRests::Order::Order(ServerRests& aRests, const std::vector<std::string>& aServers)
     : fRests(aRests), fServers(aServers), fProbing(aServers.size(), false) {
   std::vector<std::size_t> resting;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = fRests.Now();
   std::lock_guard lock(fRests.fLock);
   for (std::size_t i = 0; i < aServers.size(); ++i) {
     RestRecord& record = fRests.Record(aServers[i]);
@@ -63,12 +63,13 @@ void ServerRests::Order::FailedWithoutAnswer(std::size_t aPosition, const std::s
     RestRecord& record = fRests.Record(fServers[aPosition]);
     record.probing = false;
     // A call that began before the rest did adds nothing: the server is already resting for it.
-    if (record.state.Resting(Clock::now())) return;
+    const Clock::time_point now = fRests.Now();
+    if (record.state.Resting(now)) return;
     const int doublings = std::min(record.state.failuresInRow, 30);
     rest = std::min(fRests.FirstRest * (std::int64_t{1} << doublings), fRests.LongestRest);
     ++record.state.failuresInRow;
     ++record.state.rests;
-    record.state.restingUntil = Clock::now() + rest;
+    record.state.restingUntil = now + rest;
     record.state.reason = aReason;
     state = record.state;
   }
@@ -110,11 +111,6 @@ std::vector<ServerState> ServerRests::StatesOf(const std::vector<std::string>& a
   return states;
 }
 
-void ServerRests::Reset() {
-  std::lock_guard lock(fLock);
-  fRecords.clear();
-}
-
 ServerRests::RestRecord& ServerRests::Record(const std::string& aServer) {
   RestRecord& record = fRecords[aServer];
   record.state.server = aServer;
@@ -136,11 +132,6 @@ std::string ServerStateText(const ServerState& aState, std::chrono::system_clock
                      std::to_string(aState.failuresInRow) + (aState.failuresInRow == 1 ? " failure" : " failures") +
                      " in a row";
   return text;
-}
-
-ServerRests& ProcessServerRests() {
-  static ServerRests rests;
-  return rests;
 }
 
 }  // namespace relay

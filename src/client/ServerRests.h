@@ -5,10 +5,12 @@
 // rest ends, one call at a time tries it in its own place again; an answer, a fault included,
 // ends its rest. Every server is still tried once per call when all else fails.
 //
-// One record per server line, shared by every call, made again when the settings change.
+// One record per server line, shared by every call of a relay's configuration: Start and reload
+// make a new one, so every server starts afresh.
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +36,15 @@ struct ServerState {
 class ServerRests {
  public:
   using Clock = std::chrono::system_clock;
+  // Where the record reads the time: rests begin and end by it.
+  using TimeSource = std::function<Clock::time_point()>;
+
+  // Rests are timed by aNow (tests give their own clock).
+  explicit ServerRests(TimeSource aNow = &Clock::now) : fNow(std::move(aNow)) {}
+  ServerRests(const ServerRests&) = delete;
+  ServerRests& operator=(const ServerRests&) = delete;
+
+  Clock::time_point Now() const { return fNow(); }
 
   Clock::duration FirstRest = std::chrono::seconds(10);
   Clock::duration LongestRest = std::chrono::minutes(5);
@@ -68,8 +79,6 @@ class ServerRests {
   // Each server of the list once, in list order (blank lines skipped, blanks around a line
   // dropped), with its state; a server that never failed is up.
   std::vector<ServerState> StatesOf(const std::vector<std::string>& aLines) const;
-  // Forgets every rest: the server lines may have changed.
-  void Reset();
 
  private:
   struct RestRecord {
@@ -79,14 +88,12 @@ class ServerRests {
   RestRecord& Record(const std::string& aServer);
   void Release(const std::string& aServer);
 
+  const TimeSource fNow;
   mutable std::mutex fLock;
   std::map<std::string, RestRecord> fRecords;
 };
 
 // "up", or "resting until 10:42:07 (why), 3 failures in a row" (local time).
 std::string ServerStateText(const ServerState& aState, std::chrono::system_clock::time_point aNow);
-
-// The process's record, used by every relayed call.
-ServerRests& ProcessServerRests();
 
 }  // namespace relay

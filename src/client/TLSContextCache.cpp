@@ -20,12 +20,6 @@ bool AppendFileIdentity(std::string& key, const std::string& file) {
 
 }  // namespace
 
-SSLContextCache& SSLContextCache::Instance() {
-  // Never destroyed: freeing contexts after the library's own exit clean-up could crash.
-  static SSLContextCache* cache = new SSLContextCache;
-  return *cache;
-}
-
 std::string SSLContextCache::InputsKey(const TLSOptions& options) {
   std::string key = Format("%d:%d:%d:%d:", static_cast<int>(options.Method), static_cast<int>(options.Mode),
                            options.VerifyMode, options.VerifyDepth);

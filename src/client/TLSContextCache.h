@@ -2,7 +2,7 @@
 // trust store) against about a millisecond for a handshake, and every relayed call would otherwise
 // build its own from the same files. A kept context is handed out only while every input it was
 // built from is unchanged: the options, each file's name, size, modification time and inode, and
-// (for an encrypted key) the pass phrase.
+// (for an encrypted key) the pass phrase. One cache serves the calls of one relay configuration.
 #pragma once
 #include <cstddef>
 #include <list>
@@ -15,7 +15,9 @@ namespace relay {
 
 class SSLContextCache {
  public:
-  static SSLContextCache& Instance();
+  SSLContextCache() = default;
+  SSLContextCache(const SSLContextCache&) = delete;
+  SSLContextCache& operator=(const SSLContextCache&) = delete;
 
   // A context for the handler's current options: a kept one if still valid, else a new build.
   SSLContextPtr Acquire(const UpstreamTLS& handler);

@@ -87,7 +87,7 @@ std::string UpstreamTLS::RequestPassword() const {
 
 SSLContextPtr UpstreamTLS::Context() {
   if (!fContext || !(fContextOptions == SSLOptions)) {
-    fContext = SSLContextCache::Instance().Acquire(*this);
+    fContext = ContextCache ? ContextCache->Acquire(*this) : BuildSSLContext(*this).context;
     fContextOptions = SSLOptions;
   }
   return fContext;

@@ -36,14 +36,19 @@ inline constexpr const char* kDefaultCipherList = "AES:ALL:!aNULL:!eNULL:!RC4:@S
 // The settings lock may be taken while this one is held, never the other way round.
 std::mutex& PassPhraseLock();
 
+class SSLContextCache;
+
 class UpstreamTLS {  // TIdSSLIOHandlerSocketOpenSSL
  public:
   TLSOptions SSLOptions;
+  // Where built contexts are kept for reuse, owned by whoever set it and outliving the handler;
+  // none: the handler builds its own.
+  SSLContextCache* ContextCache = nullptr;
   // Asked for the key's pass phrase, under PassPhraseLock(), only when the key is encrypted.
   std::function<void(std::string& Password)> OnGetPassword;
 
   // The context for this handler's next https connection: built on first use from the options
-  // then held (or taken over from an earlier handler whose inputs are all unchanged), and kept
+  // then held (or taken from the ContextCache when its inputs are all unchanged), and kept
   // for later connections while the options stay the same. A failed build raises ETLSError
   // with the failing step's text and the library's own text, and keeps nothing.
   SSLContextPtr Context();

@@ -25,7 +25,6 @@ HalcyraService::HalcyraService(RelayConfigPtr aConfig, UpstreamFactory anUpstrea
   soapMessage.SetName("ROSOAPMessage");
   soapMessage.SetSerializationOptions(kRelaySerializationOptions);
   upstreamChannel.Client().IOHandler = &upstreamTLS;
-  upstreamChannel.Rests = &ProcessServerRests();
   ServiceObjectCreate();
   OnActivate = [this](const Guid& aClientID, CallMessage* aMessage) { ServiceObjectActivate(aClientID, aMessage); };
   OnDeactivate = [this](const Guid& aClientID) { ServiceObjectDeactivate(aClientID); };
@@ -33,9 +32,11 @@ HalcyraService::HalcyraService(RelayConfigPtr aConfig, UpstreamFactory anUpstrea
 
 void HalcyraService::ServiceObjectCreate() {
   const RelaySettings& settings = fConfig->settings;
-  upstreamTLS = MakeUpstreamTLS(settings);
+  upstreamTLS = MakeUpstreamTLS(settings, fConfig->contexts.get());
+  upstreamChannel.Rests = fConfig->rests.get();
   upstreamChannel.Client().Sessions = fConfig->sessions.get();
   upstreamChannel.Client().Names = fConfig->names.get();
+  upstreamChannel.Client().SetTimeouts(fConfig->timeouts);
   ServerLocatorList& locators = upstreamChannel.ServerLocators();
   locators.Clear();
   // Blank lines stay as locators without a host, which the channel passes over.

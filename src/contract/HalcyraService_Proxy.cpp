@@ -1,13 +1,23 @@
 #include "contract/HalcyraService_Proxy.h"
 
+#include "contract/HalcyraLibrary_Intf.h"
+
 namespace relay {
+
 namespace {
-const std::string kLibraryName = "HalcyraLibrary";
+
+const std::string kLibraryName(LibraryName);
+
+// The contract's entry for an operation: its parameters' names in order, and its result type.
+const HalcyraOperation& Operation(std::string_view aName) { return *FindHalcyraOperation(aName); }
+
 }  // namespace
 
+// Each operation sends its values under the contract's parameter names, in the contract's order.
 std::string HalcyraServiceProxy::GetServerDateTime() {
+  const HalcyraOperation& operation = Operation("GetServerDateTime");
   std::string result;
-  Invoke(kLibraryName, "GetServerDateTime", {}, TypeInfo_AnsiString, &result);
+  Invoke(kLibraryName, std::string(operation.name), operation.parameters, {}, *operation.resultType, &result);
   return result;
 }
 
@@ -21,45 +31,23 @@ std::string HalcyraServiceProxy::isClaimEligible(
     const std::string& pPatientBirthDate, const std::string& pPatientGender, const std::string& pMembershipType,
     const std::string& pPEN, const std::string& pEmployerName, const std::string& pRVS,
     const std::string& pTotalAmountActual, const std::string& pTotalAmountClaimed, const std::string& pIsFinal) {
+  const HalcyraOperation& operation = Operation("isClaimEligible");
   std::string result;
-  Invoke(kLibraryName, "isClaimEligible",
-         {{"pUserName", pUserName},
-          {"pUserPassword", pUserPassword},
-          {"pHospitalCode", pHospitalCode},
-          {"pPIN", pPIN},
-          {"pMemberLastName", pMemberLastName},
-          {"pMemberFirstName", pMemberFirstName},
-          {"pMemberMiddleName", pMemberMiddleName},
-          {"pMemberSuffix", pMemberSuffix},
-          {"pMemberBirthDate", pMemberBirthDate},
-          {"pMailingAddress", pMailingAddress},
-          {"pZipCode", pZipCode},
-          {"pPatientIs", pPatientIs},
-          {"pAdmissionDate", pAdmissionDate},
-          {"pDischargeDate", pDischargeDate},
-          {"pPatientLastName", pPatientLastName},
-          {"pPatientFirstName", pPatientFirstName},
-          {"pPatientMiddleName", pPatientMiddleName},
-          {"pPatientSuffix", pPatientSuffix},
-          {"pPatientBirthDate", pPatientBirthDate},
-          {"pPatientGender", pPatientGender},
-          {"pMembershipType", pMembershipType},
-          {"pPEN", pPEN},
-          {"pEmployerName", pEmployerName},
-          {"pRVS", pRVS},
-          {"pTotalAmountActual", pTotalAmountActual},
-          {"pTotalAmountClaimed", pTotalAmountClaimed},
-          {"pIsFinal", pIsFinal}},
-         TypeInfo_AnsiString, &result);
+  Invoke(kLibraryName, std::string(operation.name), operation.parameters,
+         {pUserName, pUserPassword, pHospitalCode, pPIN, pMemberLastName, pMemberFirstName, pMemberMiddleName,
+          pMemberSuffix, pMemberBirthDate, pMailingAddress, pZipCode, pPatientIs, pAdmissionDate, pDischargeDate,
+          pPatientLastName, pPatientFirstName, pPatientMiddleName, pPatientSuffix, pPatientBirthDate, pPatientGender,
+          pMembershipType, pPEN, pEmployerName, pRVS, pTotalAmountActual, pTotalAmountClaimed, pIsFinal},
+         *operation.resultType, &result);
   return result;
 }
 
 std::string HalcyraServiceProxy::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
                                                const std::string& pHospitalCode, const std::string& pXML) {
+  const HalcyraOperation& operation = Operation("QovixUpload");
   std::string result;
-  Invoke(kLibraryName, "QovixUpload",
-         {{"pUserName", pUserName}, {"pUserPassword", pUserPassword}, {"pHospitalCode", pHospitalCode}, {"pXML", pXML}},
-         TypeInfo_AnsiString, &result);
+  Invoke(kLibraryName, std::string(operation.name), operation.parameters,
+         {pUserName, pUserPassword, pHospitalCode, pXML}, *operation.resultType, &result);
   return result;
 }
 
@@ -67,22 +55,19 @@ std::string HalcyraServiceProxy::GetUploadedClaimsMap(const std::string& pUserNa
                                                         const std::string& pUserPassword,
                                                         const std::string& pHospitalCode,
                                                         const std::string& pReceiptTicketNumber) {
+  const HalcyraOperation& operation = Operation("GetUploadedClaimsMap");
   std::string result;
-  Invoke(kLibraryName, "GetUploadedClaimsMap",
-         {{"pUserName", pUserName},
-          {"pUserPassword", pUserPassword},
-          {"pHospitalCode", pHospitalCode},
-          {"pReceiptTicketNumber", pReceiptTicketNumber}},
-         TypeInfo_AnsiString, &result);
+  Invoke(kLibraryName, std::string(operation.name), operation.parameters,
+         {pUserName, pUserPassword, pHospitalCode, pReceiptTicketNumber}, *operation.resultType, &result);
   return result;
 }
 
 bool HalcyraServiceProxy::QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
                                            const std::string& pHospitalCode, const std::string& pXML) {
+  const HalcyraOperation& operation = Operation("QovixFileCheck");
   bool result = false;
-  Invoke(kLibraryName, "QovixFileCheck",
-         {{"pUserName", pUserName}, {"pUserPassword", pUserPassword}, {"pHospitalCode", pHospitalCode}, {"pXML", pXML}},
-         TypeInfo_Boolean, &result);
+  Invoke(kLibraryName, std::string(operation.name), operation.parameters,
+         {pUserName, pUserPassword, pHospitalCode, pXML}, *operation.resultType, &result);
   return result;
 }
 

@@ -2,8 +2,9 @@
 
 namespace relay {
 
-UpstreamTLS MakeUpstreamTLS(const RelaySettings& settings) {
+UpstreamTLS MakeUpstreamTLS(const RelaySettings& settings, SSLContextCache* contexts) {
   UpstreamTLS handler;
+  handler.ContextCache = contexts;
   handler.SSLOptions.CertFile = settings.clientCertFile;
   handler.SSLOptions.KeyFile = settings.keyFile;
   handler.SSLOptions.RootCertFile = settings.rootCertFile;

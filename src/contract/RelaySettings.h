@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "client/ClientCertificateWatch.h"
+#include "client/HTTPClient.h"
 #include "client/UpstreamTLS.h"
 #include "client/NameCache.h"
+#include "client/ServerRests.h"
+#include "client/TLSContextCache.h"
 #include "client/TLSSessions.h"
 
 namespace relay {
@@ -32,12 +35,19 @@ struct RelayConfig {
   std::shared_ptr<ClientCertificateWatch> certificate{};
   // Where this configuration's calls resolve and keep the servers' names.
   std::shared_ptr<NameCache> names{};
+  // The rests of this configuration's servers, which order each call's attempts.
+  std::shared_ptr<ServerRests> rests{};
+  // Where this configuration's calls find the TLS context built for their settings.
+  std::shared_ptr<SSLContextCache> contexts{};
+  // The limits of each upstream exchange.
+  HTTPTimeouts timeouts{};
 };
 using RelayConfigPtr = std::shared_ptr<const RelayConfig>;
 // Hands out the configuration new calls take.
 using RelayConfigSource = std::function<RelayConfigPtr()>;
 
-// The upstream TLS settings of a relay's calls: its client certificate, key, pass phrase and roots.
-UpstreamTLS MakeUpstreamTLS(const RelaySettings& settings);
+// The upstream TLS settings of a relay's calls: its client certificate, key, pass phrase and roots,
+// with their context kept in contexts (none: built for this handler alone).
+UpstreamTLS MakeUpstreamTLS(const RelaySettings& settings, SSLContextCache* contexts);
 
 }  // namespace relay

@@ -27,11 +27,17 @@ class Relay {
   RelayConfigPtr Config() const { return fConfig.load(); }
 
   // Calls that start from now on relay with aConfig, with a fresh store of TLS sessions when its
-  // settings ask for session reuse, and an empty cache of server names unless aConfig brings one.
+  // settings ask for session reuse, the relay's upstream time limits, and an empty cache of server
+  // names, a record of rests where every server is up and an empty TLS context cache unless
+  // aConfig brings its own.
   void Apply(RelayConfig aConfig);
   // Calls that start from now on relay with these settings for the identity the start checks
-  // found, each checking that the certificate it presents is still that hospital's.
-  void Apply(RelaySettings aSettings, const RelayIdentity& anIdentity);
+  // found, each checking that the certificate it presents is still that hospital's; contexts:
+  // where the checks kept the TLS context they built.
+  void Apply(RelaySettings aSettings, const RelayIdentity& anIdentity, std::shared_ptr<SSLContextCache> contexts);
+  // The limits every upstream exchange of the relay's calls keeps to, from the next call on; the
+  // build settings until set.
+  void SetUpstreamTimeouts(const HTTPTimeouts& aTimeouts);
   // Applies the configuration in use changed by anEdit, for a change of a field or two.
   template <typename Edit>
   void Update(Edit&& anEdit) {
@@ -43,6 +49,7 @@ class Relay {
 
  private:
   std::mutex fWriting;  // one change at a time, so none is lost
+  HTTPTimeouts fUpstreamTimeouts;  // written under fWriting
   std::atomic<RelayConfigPtr> fConfig;
   // Last, so it stops first: its threads take configurations from this object.
   RelayListener fListener;

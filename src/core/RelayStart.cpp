@@ -1,21 +1,19 @@
 #include "core/RelayStart.h"
 
-#include "client/ServerRests.h"
-
 namespace relay {
 
 RelayStart CheckRelaySettings(const StoredSettings& aStored, const std::string& aPassPhrase) {
   RelayStart start;
   start.settings = {aStored.servers, aStored.clientCertFile, aStored.keyFile, aPassPhrase, aStored.rootCertFile};
   start.settings.sessionReuse = CheckSessionReuse(aStored.sessionReuse);
-  start.identity = CheckRelayStart(start.settings);
+  start.contexts = std::make_shared<SSLContextCache>();
+  start.identity = CheckRelayStart(start.settings, start.contexts.get());
   start.allowedSources = CheckAllowedSources(aStored.allowedSources);
   return start;
 }
 
 void ApplyRelayStart(Relay& aRelay, const RelayStart& aStart) {
-  ProcessServerRests().Reset();
-  aRelay.Apply(aStart.settings, aStart.identity);
+  aRelay.Apply(aStart.settings, aStart.identity, aStart.contexts);
   aRelay.Server().Listener().SetAllowedSources(aStart.allowedSources);
 }
 

@@ -16,6 +16,8 @@ struct RelayStart {
   RelayIdentity identity;  // whom calls are registered to; sendsUnencrypted: a server line is plain http
   RelaySettings settings;  // what calls relay with, pass phrase included
   std::vector<SourceNetwork> allowedSources;  // empty: every source may connect
+  // The TLS context the checks built, kept for the calls of the configuration put in place.
+  std::shared_ptr<SSLContextCache> contexts;
   int port = 0;  // where the relay listens, once started
 };
 

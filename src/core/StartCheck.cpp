@@ -156,8 +156,8 @@ void CheckRoot(const RelaySettings& settings, RelayIdentity& identity) {
 }
 
 // The same path a relayed call takes, so the context built here is the one the first call finds.
-void BuildUpstreamContext(const RelaySettings& settings) {
-  UpstreamTLS handler = MakeUpstreamTLS(settings);
+void BuildUpstreamContext(const RelaySettings& settings, SSLContextCache* contexts) {
+  UpstreamTLS handler = MakeUpstreamTLS(settings, contexts);
   try {
     handler.Context();
   } catch (const Exception& error) {
@@ -229,12 +229,12 @@ bool CheckSessionReuse(const std::string& aValue) {
   Refuse(Format("The session reuse setting ([UPSTREAM] SESSIONREUSE) is \"%s\"; it may be 0 or 1.", value));
 }
 
-RelayIdentity CheckRelayStart(const RelaySettings& settings) {
+RelayIdentity CheckRelayStart(const RelaySettings& settings, SSLContextCache* contexts) {
   RelayIdentity identity = ReadIdentity(settings);
   identity.sendsUnencrypted = CheckServerLines(settings.servers);
   CheckKey(settings, identity);
   CheckRoot(settings, identity);
-  BuildUpstreamContext(settings);
+  BuildUpstreamContext(settings, contexts);
   return identity;
 }
 

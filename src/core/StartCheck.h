@@ -64,7 +64,7 @@ std::string AllowedSourcesText(const std::vector<SourceNetwork>& aSources);
 bool CheckSessionReuse(const std::string& aValue);
 
 // Runs every check in turn and raises ERelaySettingsError at the first that fails. The upstream
-// TLS context is built exactly as a relayed call builds it, and kept for the first call.
-RelayIdentity CheckRelayStart(const RelaySettings& settings);
+// TLS context is built exactly as a relayed call builds it, and kept in contexts for the calls.
+RelayIdentity CheckRelayStart(const RelaySettings& settings, SSLContextCache* contexts = nullptr);
 
 }  // namespace relay

@@ -69,16 +69,7 @@ RELAY_EXCEPTION_CLASS(ERelayStopping, ECallCancelled)
 // ... or because the caller it served closed its connection.
 RELAY_EXCEPTION_CLASS(ECallerHungUp, ECallCancelled)
 
-class EHTTPProtocolError : public Exception {
-  RELAY_EXCEPTION_CLASS_BODY(EHTTPProtocolError, Exception)
-  EHTTPProtocolError(int status, std::string statusLine, std::string body)
-      : Exception(std::move(statusLine)), fStatus(status), fBody(std::move(body)) {}
-  int Status() const noexcept { return fStatus; }
-  const std::string& Body() const noexcept { return fBody; }
-
- private:
-  int fStatus = 0;
-  std::string fBody;
-};
+// An upstream server's refusal of a request (its status line), or a request that cannot be sent.
+RELAY_EXCEPTION_CLASS(EHTTPProtocolError, Exception)
 
 }  // namespace relay

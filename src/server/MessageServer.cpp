@@ -10,6 +10,7 @@
 #include "server/MessageDescription.h"
 #include "server/ServiceFactories.h"
 #include "server/Invoker.h"
+#include "soap/SoapNames.h"
 
 namespace relay {
 
@@ -31,6 +32,7 @@ void WriteDescription(const CallMessage& aMessage, Transport* aTransport, ByteSt
 void ReadCall(CallMessage& aMessage, Transport* aTransport, ByteStream& aRequestStream) {
   aMessage.ReadTransportProperties(aTransport);
   aMessage.ReadFromStream(aRequestStream);
+  aMessage.RaiseFault();  // a fault is no call
   aRequestStream.TakeBytes();  // read into the message: the bytes are not needed twice
   if (aMessage.GetInterfaceName().empty()) throw EROException("The message does not have an interface name");
   if (aMessage.GetMessageName().empty()) throw EROException("The message does not have a name");
@@ -80,6 +82,16 @@ void WriteFault(CallMessage& aMessage, Transport* aTransport, ByteStream& aRespo
   aResponseStream.Clear();  // a fault replaces whatever a failed writer left behind
   aMessage.WriteException(aResponseStream, anException);
 }
+
+// The HTTP reply carries the content type of what the message wrote, with our agent name.
+void NameReply(const CallMessage& aMessage, Transport* aTransport) {
+  auto* http = dynamic_cast<HTTPTransport*>(aTransport);
+  if (!http) return;
+  const std::string contentType = aMessage.ContentType();
+  if (contentType.empty()) return;
+  http->SetContentType(contentType);
+  http->SetAgentName(soap::kAgentName);
+}
 }  // namespace
 
 bool ProcessIncomingMessage(CallMessage* aMessage, Transport* aTransport, ByteStream& aRequestStream,
@@ -96,6 +108,7 @@ bool ProcessIncomingMessage(CallMessage* aMessage, Transport* aTransport, ByteSt
     ServiceFactoryPtr factory = ServingFactory(*aMessage, aFactories);
     factory->GetInvoker().HandleMessage(*factory, *aMessage, aTransport);
     aMessage->WriteToStream(aResponseStream);
+    NameReply(*aMessage, aTransport);
     return true;
   } catch (const Exception& error) {
     if (call) call->Failed(error);
@@ -105,6 +118,7 @@ bool ProcessIncomingMessage(CallMessage* aMessage, Transport* aTransport, ByteSt
     if (call) call->Failed(error);
     WriteFault(*aMessage, aTransport, aResponseStream, Exception(error.what()));
   }
+  NameReply(*aMessage, aTransport);
   return false;
 }
 

@@ -47,7 +47,7 @@ bool UpstreamTLSUsable(const Relay& aRelay) {
   const RelayConfigPtr config = aRelay.Config();
   if (!config->certificate) return false;
   // Calls present the certificate the files hold now, which may have been replaced since.
-  UpstreamTLS handler = MakeUpstreamTLS(config->settings);
+  UpstreamTLS handler = MakeUpstreamTLS(config->settings, config->contexts.get());
   return config->certificate->Refusal(handler, config->registeredHospitalCode).empty();
 }
 

@@ -25,7 +25,8 @@ namespace {
 std::string Address(const std::string& address, int port) { return address + ":" + std::to_string(port); }
 
 std::vector<ServerState> ServerStates(const Relay& aRelay) {
-  return ProcessServerRests().StatesOf(aRelay.Config()->settings.servers);
+  const RelayConfigPtr config = aRelay.Config();
+  return config->rests->StatesOf(config->settings.servers);
 }
 
 ListenerFigures ListenerFigures(const HTTPEndpoint& aServer) {

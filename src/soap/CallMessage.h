@@ -34,6 +34,9 @@ class CallMessage {  // IROMessage
   // The action a finalised request names beside its body, for a transport that sends one (HTTP's
   // SOAPAction header, quoted); empty when the message has none.
   virtual std::string RequestAction() const { return {}; }
+  // The content type of what the message was last initialised as (a request, a response or a
+  // fault), for a transport that sends one; empty when the message names none.
+  virtual std::string ContentType() const { return {}; }
 
   virtual Guid GetClientID() const = 0;
   virtual void SetClientID(const Guid& aClientID) = 0;
@@ -50,7 +53,10 @@ class CallMessage {  // IROMessage
   virtual void SetMessageName(const std::string& aValue) = 0;
 
   virtual void WriteToStream(ByteStream& aStream) = 0;
+  // Reads the whole stream, from its start: an answer or a fault alike.
   virtual void ReadFromStream(ByteStream& aStream) = 0;
+  // A message read from a fault raises the exception the fault describes; any other does nothing.
+  virtual void RaiseFault() {}
   // Every value of the message read has been taken: what the message holds of it may go, so a
   // large call is not kept twice while it is handled.
   virtual void DoneReading() {}

@@ -58,8 +58,7 @@ void MessageBase::WriteToStream(ByteStream& aStream) {
 }
 
 void MessageBase::ReadFromStream(ByteStream& aStream) {
-  aStream.Rewind();
-  RefuseStreamEnvelope(aStream.Remaining());
+  RefuseStreamEnvelope(aStream.Bytes());
   ReadMessageFromStream(aStream);
 }
 

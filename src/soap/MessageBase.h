@@ -1,5 +1,6 @@
 // The protocol-independent message base: names, client ID, the owned serializer, and the
-// stream steps every message shares (rewinding, refusing a stream transform none is set up for).
+// stream steps every message shares (rewinding what it wrote, refusing a stream transform none is
+// set up for).
 #pragma once
 #include <memory>
 #include <optional>

@@ -113,15 +113,11 @@ void SoapMessage::InitializeMessage(Transport* aTransport, const std::string& an
   if (rpcNamespace.empty() || rpcNamespace == soap::kTempUri) rpcNamespace = library + "-" + anInterfaceName;
   rpcNamespace = WithUrn(std::move(rpcNamespace));
 
-  HTTPTransport* http = AsHTTP(aTransport);
   if (fSoapAction.empty()) {
     fSoapAction = "urn:" + library + "-" + anInterfaceName + "#" + aMessageName;
   }
-  if (http) {
-    http->SetContentType(IsSoap12() ? "application/soap+xml; charset=utf-8; action=" + fSoapAction
-                                    : std::string(soap::kXmlContentType));
-    http->SetAgentName(soap::kAgentName);
-  }
+  fContentType = IsSoap12() ? "application/soap+xml; charset=utf-8; action=" + fSoapAction
+                            : std::string(soap::kXmlContentType);
 
   BuildEnvelope();
   fLibraryName = WithUrnOrDefault(fLibraryName);
@@ -139,12 +135,8 @@ std::string SoapMessage::WithUrnOrDefault(const std::string& aLibraryName) {
   return WithUrn(aLibraryName.empty() ? std::string("DefaultLibrary") : aLibraryName);
 }
 
-void SoapMessage::InitializeException(Transport* aTransport, const std::string&, const std::string&,
-                                         const std::string&) {
-  if (HTTPTransport* http = AsHTTP(aTransport)) {
-    http->SetContentType(soap::kXmlContentType);
-    http->SetAgentName(soap::kAgentName);
-  }
+void SoapMessage::InitializeException(Transport*, const std::string&, const std::string&, const std::string&) {
+  fContentType = soap::kXmlContentType;
 }
 
 void SoapMessage::FinalizeMessage() {
@@ -184,7 +176,6 @@ void SoapMessage::ReadMessageFromStream(ByteStream& aStream) {
   ForgetNodes();
   fInitStr.clear();
   fNeedInit = false;
-  aStream.Rewind();
   XMLParseResult parsed = fXMLMessage.TryParse(aStream.Bytes());
   if (!parsed.ok) {
     fXMLMessage.Reset();
@@ -226,10 +217,14 @@ void SoapMessage::ReadMessageFromStream(ByteStream& aStream) {
   }
   if (!fBodyNode) throw EROException("Invalid SOAP Envelope. SOAP envelope does not contain a Body.");
   if (!fMessageNode) throw EROException("Invalid SOAP Envelope. SOAP Body does not contain a message nor a fault");
-  if (fFaultNode) FaultException()->Raise();
+  if (fFaultNode) return;  // its reader raises it, see RaiseFault
   DeriveNames();
   Serializer().SetStorageRef(fMessageNode);
   Serializer().SetReadLimit(aStream.Size() + kReadAllowanceBeyondSize);
+}
+
+void SoapMessage::RaiseFault() {
+  if (fFaultNode) FaultException()->Raise();
 }
 
 void SoapMessage::ReadClientID(XMLNode aHeader) {

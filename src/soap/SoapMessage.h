@@ -51,6 +51,8 @@ class SoapMessage : public MessageBase, public MessageCloning {  // TROSOAPMessa
   // The action lives from the request's initialisation until here; then it is the request's.
   void FinalizeMessage() override;
   std::string RequestAction() const override;
+  std::string ContentType() const override { return fContentType; }
+  void RaiseFault() override;
   void DoneReading() override;
   void WriteException(ByteStream& aStream, const Exception& anException) override;
   void ClearAttributes(Transport* aTransport) override;
@@ -86,6 +88,7 @@ class SoapMessage : public MessageBase, public MessageCloning {  // TROSOAPMessa
   std::string fLibraryName;
   std::string fSoapAction;
   std::string fRequestAction;  // the action of the request last finalised, for reading its reply
+  std::string fContentType;
   std::string fServiceName;
   std::string fFaultNameSpace;
   std::string fServerTargetNamespace;

@@ -1,6 +1,7 @@
-// The per-request transport a message talks to: the listener's request on the server side,
-// the upstream channel on the client side. Messages use the HTTP operations only when the
-// transport offers HTTPTransport (checked with dynamic_cast).
+// The per-request transport of a received call: the listener's request, which a message reads its
+// transport properties from (the SOAPAction header, the query) when the transport offers
+// HTTPTransport (checked with dynamic_cast). A message writes no headers onto it: the HTTP
+// layer asks the message for its content type. Requests the relay sends have no transport.
 #pragma once
 #include <string>
 

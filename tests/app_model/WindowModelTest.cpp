@@ -376,7 +376,7 @@ TEST_F(WindowModelTest, FollowsARenewedCertificateWhileListening) {
       test::WriteDatedCertificate(folder.File("client.pem"), "H12345678 GENERAL HOSPITAL", -1h, 5 * 24h)));
   // What the next relayed call does before it connects.
   const RelayConfigPtr config = Config();
-  UpstreamTLS handler = MakeUpstreamTLS(config->settings);
+  UpstreamTLS handler = MakeUpstreamTLS(config->settings, config->contexts.get());
   ASSERT_EQ(config->certificate->Refusal(handler, config->registeredHospitalCode), "");
   Model().Refresh();
 

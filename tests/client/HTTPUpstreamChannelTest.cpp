@@ -54,6 +54,24 @@ TEST(HTTPUpstreamChannel, PostsTheExactRequestWithTheClientCertificate) {
   EXPECT_EQ(requests[0].PeerCommonName(), "H12345678 GENERAL HOSPITAL");
 }
 
+// The client hands back every reply the server completes, whatever its status, with its body:
+// whether the status answers the call is the channel's judgement.
+TEST(HTTPUpstreamChannel, TheClientReturnsEveryStatusWithItsBody) {
+  UpstreamServer upstream;
+  RelayChannel relay({upstream.Url()});
+  for (int status : {200, 302, 404, 500, 503}) {
+    SCOPED_TRACE(status);
+    upstream.SetReply(UpstreamReply::Soap("<body/>", status));
+    UpstreamAttempt attempt;
+    const ServerReply reply = relay.channel.Client().Post(upstream.Url(), {}, kEnvelope, attempt);
+    EXPECT_EQ(reply.status, status);
+    EXPECT_EQ(reply.StatusLine().rfind("HTTP/1.", 0), 0u) << reply.StatusLine();
+    EXPECT_EQ(reply.body, "<body/>");
+    EXPECT_EQ(attempt.stage, UpstreamStage::Answered);
+    EXPECT_EQ(attempt.status, status);
+  }
+}
+
 // A host name is sent as the TLS server name and checked against the certificate.
 TEST(HTTPUpstreamChannel, SendsTheServerNameForAHostName) {
   UpstreamServer upstream;
@@ -479,8 +497,8 @@ TEST(HTTPUpstreamChannel, ASilentServerRestsAfterItFails) {
   SilentListener silent;
   UpstreamServer live;
   live.SetReply(UpstreamReply::Soap("<live/>"));
-  ServerRests rests;
-  rests.FirstRest = 400ms;
+  ServerRests::Clock::time_point now = ServerRests::Clock::now();  // the rests' time, set by the test
+  ServerRests rests([&] { return now; });
   auto send = [&] {
     RelayChannel relay({silent.Url(), live.Url()});
     relay.channel.SetConnectTimeout(300ms);
@@ -503,16 +521,18 @@ TEST(HTTPUpstreamChannel, ASilentServerRestsAfterItFails) {
   EXPECT_EQ(silentState->failuresInRow, 1);
   EXPECT_NE(silentState->reason.find("Timed out"), std::string::npos) << silentState->reason;
 
-  // The rest itself. The rests keep wall-clock time, which Windows may advance in steps behind a
-  // sleep's own clock, so wait until that clock has passed the end.
-  while (ServerRests::Clock::now() <= silentState->restingUntil) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(silentState->restingUntil - now, rests.FirstRest);
+
+  now = silentState->restingUntil - 1ms;  // the rest's last moment
+  EXPECT_EQ(send().first, 1u);
+  now = silentState->restingUntil;  // the rest is over
   std::tie(attempts, took) = send();
   EXPECT_EQ(attempts, 2u);
   states = rests.States();
   silentState = std::find_if(states.begin(), states.end(), [&](auto& s) { return s.server == silent.Url(); });
   EXPECT_EQ(silentState->failuresInRow, 2);
   EXPECT_EQ(silentState->rests, 2u);
-  EXPECT_GE(silentState->restingUntil - ServerRests::Clock::now(), 600ms);  // twice the first rest
+  EXPECT_EQ(silentState->restingUntil - now, 2 * rests.FirstRest);
 }
 
 // When every server rests, a call still tries each once, in list order; an answer (a status

@@ -47,11 +47,7 @@ const std::string kCode = "H12345678";
 
 class NameResolution : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ProcessServerRests().Reset();
-    dns.SetAddresses(kName, {"127.0.0.1"}, 300s);
-  }
-  void TearDown() override { ProcessServerRests().Reset(); }
+  void SetUp() override { dns.SetAddresses(kName, {"127.0.0.1"}, 300s); }
 
   // Calls relay to aLine, resolving its name through the test's name server and clock.
   void Configure(const std::string& aLine) {
@@ -63,7 +59,7 @@ class NameResolution : public ::testing::Test {
   }
   HttpReply Call() { return PostSoap(relay.Port(), "GetServerDateTime", {}); }
   void Advance(std::chrono::milliseconds aTime) { elapsed += aTime.count(); }
-  int Rests(const std::string& aLine) { return ProcessServerRests().StatesOf({aLine}).front().rests; }
+  int Rests(const std::string& aLine) { return relay.RelayOf().Config()->rests->StatesOf({aLine}).front().rests; }
 
   const NameCache::Clock::time_point start = NameCache::Clock::now();
   std::atomic<std::int64_t> elapsed{0};  // milliseconds on the cache's clock
@@ -161,15 +157,13 @@ TEST_F(NameResolution, RemembersANameThatDoesNotResolveForAFewSeconds) {
 // A name server that never answers costs the call its connect time-out and no more, and puts the
 // server to rest as a server that never answers would.
 TEST_F(NameResolution, ANameServerThatNeverAnswersCostsTheConnectTimeOut) {
-  const HTTPTimeouts saved = DefaultHTTPTimeouts();
-  SetDefaultHTTPTimeouts({800ms, saved.read, saved.attempt});
+  relay.RelayOf().SetUpstreamTimeouts({.connect = 800ms});
   dns.SetSilent(true);
   const std::string line = upstream.Url(kName);
   Configure(line);
   const auto began = std::chrono::steady_clock::now();
   const HttpReply reply = Call();
   const auto took = std::chrono::steady_clock::now() - began;
-  SetDefaultHTTPTimeouts(saved);
   EXPECT_EQ(reply.status, 500);
   EXPECT_NE(reply.body.find("no answer from the name servers"), std::string::npos) << reply.body;
   EXPECT_GE(took, 800ms);

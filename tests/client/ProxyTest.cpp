@@ -37,17 +37,16 @@ class RecordingMessage : public CallMessage {
   MOCK_METHOD(void, SetMessageName, (const std::string&), (override));
   MOCK_METHOD(void, WriteToStream, (ByteStream&), (override));
   MOCK_METHOD(void, ReadFromStream, (ByteStream&), (override));
+  MOCK_METHOD(void, RaiseFault, (), (override));
   MOCK_METHOD(void, WriteException, (ByteStream&, const Exception&), (override));
   MOCK_METHOD(void, ClearAttributes, (Transport*), (override));
   MOCK_METHOD(void, ReadTransportProperties, (Transport*), (override));
 };
 
-class FakeChannel : public UpstreamChannel, public Transport {
+class FakeChannel : public UpstreamChannel {
  public:
   MOCK_METHOD(void, Dispatch, (CallMessage&), (override));
-  MOCK_METHOD(void, DispatchStreams, (ByteStream&, ByteStream&, const std::string&),
-              (override));
-  void* TransportObject() override { return this; }
+  MOCK_METHOD(ServerReply, DispatchStreams, (std::string_view, const std::string&, const std::string&), (override));
 };
 
 std::vector<std::string> Strings(int count, const std::string& prefix) {
@@ -99,7 +98,8 @@ std::vector<OperationCase> Operations() {
 }  // namespace
 
 // Every operation runs the fixed sequence: request, parameters in contract order, finalise,
-// dispatch, read "Result", then clear attributes and release buffers.
+// dispatch, raise a fault, read "Result", then clear attributes and release buffers. The message
+// talks to no transport: the channel sends what the message names.
 TEST(HalcyraServiceProxy, RunsTheFixedSequenceForEveryOperation) {
   for (const OperationCase& c : Operations()) {
     SCOPED_TRACE(c.operation);
@@ -109,7 +109,7 @@ TEST(HalcyraServiceProxy, RunsTheFixedSequenceForEveryOperation) {
     std::vector<std::pair<std::string, std::string>> written;
     {
       InSequence order;
-      EXPECT_CALL(message, InitializeRequest(&channel, "HalcyraLibrary", "HalcyraService", c.operation));
+      EXPECT_CALL(message, InitializeRequest(nullptr, "HalcyraLibrary", "HalcyraService", c.operation));
       if (!c.names.empty())
         EXPECT_CALL(message, Write(_, Ref(TypeInfo_AnsiString), _, 0u))
             .Times(static_cast<int>(c.names.size()))
@@ -118,6 +118,7 @@ TEST(HalcyraServiceProxy, RunsTheFixedSequenceForEveryOperation) {
             }));
       EXPECT_CALL(message, FinalizeMessage());
       EXPECT_CALL(channel, Dispatch(Ref(message)));
+      EXPECT_CALL(message, RaiseFault());
       EXPECT_CALL(message, Read("Result", Ref(*c.resultType), _, 0u))
           .WillOnce(Invoke([&](const std::string&, const TypeInfo& type, void* result, ParamAttributes) {
             // A false Boolean result comes back as it is, without raising.
@@ -126,7 +127,7 @@ TEST(HalcyraServiceProxy, RunsTheFixedSequenceForEveryOperation) {
             else
               *static_cast<std::string*>(result) = "upstream result";
           }));
-      EXPECT_CALL(message, ClearAttributes(&channel));
+      EXPECT_CALL(message, ClearAttributes(nullptr));
     }
     auto proxy = CoHalcyraService::Create(message, channel);
     std::string result = c.call(*proxy, values);
@@ -145,11 +146,12 @@ TEST(HalcyraServiceProxy, CleansUpTheMessageWhenTheCallFails) {
   struct Case {
     const char* name;
     bool failDispatch;
+    bool fault;
     bool failRead;
     bool failCleanUp;
   };
-  for (const Case& c : {Case{"dispatch", true, false, false}, Case{"read", false, true, false},
-                        Case{"dispatch and clean-up", true, false, true}}) {
+  for (const Case& c : {Case{"dispatch", true, false, false, false}, Case{"fault", false, true, false, false},
+                        Case{"read", false, false, true, false}, Case{"dispatch and clean-up", true, false, false, true}}) {
     SCOPED_TRACE(c.name);
     StrictMock<RecordingMessage> message;
     StrictMock<FakeChannel> channel;
@@ -160,11 +162,15 @@ TEST(HalcyraServiceProxy, CleansUpTheMessageWhenTheCallFails) {
       EXPECT_CALL(channel, Dispatch(_)).WillOnce(Throw(ESocketError("Connection refused")));
     else
       EXPECT_CALL(channel, Dispatch(_));
+    if (c.fault)
+      EXPECT_CALL(message, RaiseFault()).WillOnce(Throw(EROServerException("Claim rejected")));
+    else if (!c.failDispatch)
+      EXPECT_CALL(message, RaiseFault());
     if (c.failRead) EXPECT_CALL(message, Read(_, _, _, _)).WillOnce(Throw(EROException("bad result")));
     if (c.failCleanUp)
       EXPECT_CALL(message, ClearAttributes(_)).WillOnce(Throw(EROException("clean-up failed")));
     else
-      EXPECT_CALL(message, ClearAttributes(&channel));
+      EXPECT_CALL(message, ClearAttributes(nullptr));
 
     auto proxy = CoHalcyraService::Create(message, channel);
     try {
@@ -173,6 +179,9 @@ TEST(HalcyraServiceProxy, CleansUpTheMessageWhenTheCallFails) {
     } catch (const ESocketError& e) {
       EXPECT_TRUE(c.failDispatch);
       EXPECT_EQ(e.Message(), "Connection refused");
+    } catch (const EROServerException& e) {
+      EXPECT_TRUE(c.fault);
+      EXPECT_EQ(e.Message(), "Claim rejected");
     } catch (const EROException& e) {
       EXPECT_TRUE(c.failRead);
       EXPECT_EQ(e.Message(), "bad result");

@@ -21,16 +21,13 @@ struct RelayChannel {
     tls.SSLOptions.KeyFile = CertPath(keyFile);
     tls.SSLOptions.RootCertFile = CertPath("ca.pem");
     channel.Client().IOHandler = &tls;
-    channel.SetContentType("text/xml; charset=\"utf-8\"");
     for (const std::string& line : lines) channel.ServerLocators().Add().SetUrl(line);
   }
 
-  // Sends the bytes and returns the reply's bytes.
+  // Sends the bytes as a SOAP request and returns the answer's bytes.
   std::string Send(const std::string& body) {
-    ByteStream request(body);
-    ByteStream response;
-    channel.DispatchStreams(request, response, "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"");
-    return response.Bytes();
+    return channel.DispatchStreams(body, "text/xml; charset=\"utf-8\"", "\"urn:HalcyraLibrary-HalcyraService#QovixUpload\"")
+        .body;
   }
 };
 

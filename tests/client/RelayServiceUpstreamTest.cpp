@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "client/HTTPClient.h"
@@ -215,8 +216,7 @@ TEST_F(RelayServiceUpstream, KeepsConcurrentCallsApart) {
 // have reached the server, or a status proves the server turned it away, the upload fails over;
 // a reading call in the same setting fails over as before.
 TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt) {
-  HTTPTimeouts saved = DefaultHTTPTimeouts();
-  SetDefaultHTTPTimeouts({saved.connect, std::chrono::milliseconds(300)});
+  relay.RelayOf().SetUpstreamTimeouts({.read = std::chrono::milliseconds(300)});
   struct Case {
     const char* name;
     UpstreamReply reply;
@@ -268,7 +268,6 @@ TEST_F(RelayServiceUpstream, NeverSendsAnUploadToASecondServerOnceOneReceivedIt)
     reply = PostSoap(relay.Port(), "GetUploadedClaimsMap", claimsMap);
     EXPECT_EQ(ElementText(reply.body, "Result") == "spare", c.readingFailsOver) << reply.body;
   }
-  SetDefaultHTTPTimeouts(saved);
 }
 
 // An upload that went out whole and got a reply that cannot be read as its answer may well be
@@ -385,17 +384,25 @@ TEST_F(RelayServiceUpstream, StopCancelsACallHangingUpstream) {
   upstream.SetReply(UpstreamReply::Stall());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The call asks the rests for its servers' order just before its first attempt.
+    std::promise<void> goingUpstream;
+    std::once_flag once;
     HttpRelayServer stopping{UpstreamFactory{}};
-    stopping.RelayOf().Apply({{{c.server}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")}, kCode});
+    RelayConfig config{{{c.server}, CertPath("client.pem"), CertPath("client.key"), "", CertPath("ca.pem")}, kCode};
+    config.rests = std::make_shared<ServerRests>([&] {
+      std::call_once(once, [&] { goingUpstream.set_value(); });
+      return ServerRests::Clock::now();
+    });
+    stopping.RelayOf().Apply(std::move(config));
     HttpReply reply;
     std::thread caller([&] {
       reply = PostSoap(stopping.Port(), "QovixUpload",
                        {{"pUserName", "user"}, {"pUserPassword", "pass"}, {"pHospitalCode", kCode}, {"pXML", "<c/>"}});
     });
+    goingUpstream.get_future().wait();
     if (c.server == upstream.Url()) {
       EXPECT_TRUE(upstream.WaitForRequests(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the call is waiting upstream
     auto started = std::chrono::steady_clock::now();
     stopping.Server().SetActive(false);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));

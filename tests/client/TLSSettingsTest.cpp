@@ -48,9 +48,9 @@ std::string ErrorOf(const std::function<void()>& action) {
 
 class TLSSettings : public ::testing::Test {
  protected:
-  // Each test starts without kept contexts, so it sees its own builds.
-  void SetUp() override { SSLContextCache::Instance().Clear(); }
-  void TearDown() override { SSLContextCache::Instance().Clear(); }
+  // Each test starts without kept contexts, so it sees its own builds; a handler keeps what it
+  // builds here only when the test says so.
+  SSLContextCache contexts;
 };
 
 // A folder of copies of the certificate files that a test may rewrite.
@@ -92,7 +92,6 @@ TEST_F(TLSSettings, BuildsTheContextOrNamesTheFailingStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cert) + " " + c.key + " " + c.root + " '" + c.passPhrase + "'");
-    SSLContextCache::Instance().Clear();
     CountingHandler tls(c.cert, c.key, c.root, c.passPhrase);
     std::string error = ErrorOf([&] { tls.handler.Context(); });
     if (*c.error == '\0') {
@@ -182,6 +181,7 @@ TEST_F(TLSSettings, ReusesAContextOnlyWhileItsInputsAreUnchanged) {
   CertCopies files;
   auto handlerFor = [&](const std::string& key, std::string phrase) {
     auto tls = std::make_unique<UpstreamTLS>();
+    tls->ContextCache = &contexts;
     tls->SSLOptions.CertFile = files("client.pem");
     tls->SSLOptions.KeyFile = files(key);
     tls->SSLOptions.RootCertFile = files("ca.pem");
@@ -213,12 +213,12 @@ TEST_F(TLSSettings, ReusesAContextOnlyWhileItsInputsAreUnchanged) {
 
 // With reuse switched off every handler builds its own context.
 TEST_F(TLSSettings, BuildsEveryTimeWhenNothingIsKept) {
-  SSLContextCache::Instance().SetCapacity(0);
+  contexts.SetCapacity(0);
   CountingHandler first("client.pem", "client-enc.key", "ca.pem", "secret");
   CountingHandler second("client.pem", "client-enc.key", "ca.pem", "secret");
+  first.handler.ContextCache = second.handler.ContextCache = &contexts;
   EXPECT_NE(first.handler.Context(), second.handler.Context());
   EXPECT_EQ(first.asked + second.asked, 2);
-  SSLContextCache::Instance().SetCapacity(4);
 }
 
 // Concurrent calls, each with its own handler, share kept contexts and the pass-phrase lock safely.
@@ -230,6 +230,7 @@ TEST_F(TLSSettings, ServesConcurrentCallsWithAnEncryptedKey) {
     callers.emplace_back([&] {
       for (int i = 0; i < 3; ++i) {
         RelayChannel relay({upstream.Url()}, "client-enc.key");
+        relay.tls.ContextCache = &contexts;
         relay.tls.OnGetPassword = [](std::string& password) { password = "secret"; };
         try {
           relay.Send("<request/>");

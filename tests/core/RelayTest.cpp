@@ -36,5 +36,27 @@ TEST(RelayTest, ATakenConfigurationNeverChanges) {
   EXPECT_EQ(relay.Config()->registeredHospitalCode, "H2");
 }
 
+// The calls of one configuration share its rests and TLS contexts, which an update of a field
+// keeps and a new configuration makes afresh; the relay's time limits hold for every one of them.
+TEST(RelayTest, AConfigurationOwnsItsRestsAndContexts) {
+  Relay relay("127.0.0.1", 0);
+  relay.SetUpstreamTimeouts({.read = std::chrono::milliseconds(300)});
+  relay.Apply({{{"https://a.example/soap"}, "", "", "", ""}, "H1"});
+  const RelayConfigPtr applied = relay.Config();
+  ASSERT_NE(applied->rests, nullptr);
+  ASSERT_NE(applied->contexts, nullptr);
+  EXPECT_EQ(applied->timeouts.read, std::chrono::milliseconds(300));
+  EXPECT_EQ(applied->timeouts.connect, HTTPTimeouts{}.connect);
+
+  relay.Update([](RelayConfig& config) { config.settings.servers.push_back("https://b.example/soap"); });
+  EXPECT_EQ(relay.Config()->rests, applied->rests);
+  EXPECT_EQ(relay.Config()->contexts, applied->contexts);
+
+  relay.Apply({{{"https://a.example/soap"}, "", "", "", ""}, "H1"});
+  EXPECT_NE(relay.Config()->rests, applied->rests);
+  EXPECT_NE(relay.Config()->contexts, applied->contexts);
+  EXPECT_EQ(relay.Config()->timeouts.read, std::chrono::milliseconds(300));
+}
+
 }  // namespace
 }  // namespace relay

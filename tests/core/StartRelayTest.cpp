@@ -17,7 +17,8 @@ StoredSettings WorkingSettings() {
 }
 
 // A start that passes every check registers the certificate's hospital, applies the settings
-// with the pass phrase and the file's hand-written values, and listens.
+// with the pass phrase and the file's hand-written values, and listens; its calls find the TLS
+// context the checks built.
 TEST(StartRelayTest, StartAppliesTheSettingsAndListens) {
   Relay relay("127.0.0.1", 0);
   StoredSettings stored = WorkingSettings();
@@ -37,6 +38,7 @@ TEST(StartRelayTest, StartAppliesTheSettingsAndListens) {
   EXPECT_EQ(relay.Config()->registeredHospitalCode, "H12345678");
   EXPECT_EQ(relay.Config()->settings.servers, stored.servers);
   EXPECT_NE(relay.Config()->sessions, nullptr);
+  EXPECT_EQ(relay.Config()->contexts, start.contexts);
   EXPECT_EQ(test::Get(start.port, "/SOAP").status, 200);
 
   StopRelay(relay);
@@ -69,16 +71,19 @@ TEST(StartRelayTest, ARefusedStartOrReloadChangesNothing) {
   EXPECT_EQ(relay.Server().Port(), port);
 }
 
-// A reload puts the new settings in place while the relay goes on listening on its port.
+// A reload puts the new settings in place while the relay goes on listening on its port; every
+// server starts afresh.
 TEST(StartRelayTest, ReloadKeepsListening) {
   Relay relay("127.0.0.1", 0);
   const int port = StartRelay(relay, WorkingSettings(), "").port;
+  const std::shared_ptr<ServerRests> startedRests = relay.Config()->rests;
   StoredSettings changed = WorkingSettings();
   changed.servers = {"https://b.example/soap"};
   ApplyRelayStart(relay, CheckRelaySettings(changed, ""));
 
   EXPECT_TRUE(relay.Server().Active());
   EXPECT_EQ(relay.Config()->settings.servers, changed.servers);
+  EXPECT_NE(relay.Config()->rests, startedRests);
   EXPECT_EQ(test::Get(port, "/SOAP").status, 200);
 }
 

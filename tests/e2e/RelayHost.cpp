@@ -20,9 +20,8 @@
 #include <thread>
 
 #include "core/ApplicationInfo.h"
-#include "app/QtWindow.h"
+#include "app/QtWindowPeer.h"
 #include "core/SettingsFile.h"
-#include "client/HTTPClient.h"
 #include "log/RelayLog.h"
 
 namespace {
@@ -111,10 +110,6 @@ int main(int argc, char* argv[]) {
   HostOptions options;
   try {
     options = ParseArguments(argc, argv);
-    if (options.upstreamTimeoutMs > 0) {
-      const std::chrono::milliseconds limit(options.upstreamTimeoutMs);
-      relay::SetDefaultHTTPTimeouts({limit, limit});
-    }
     WriteSettingsFile(options);
   } catch (const std::exception& error) {
     std::cerr << "e2e_relay_host: " << error.what() << std::endl;
@@ -124,6 +119,10 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   PrintedErrorBox errorBox;
   relay::QtWindow form(relay::ExecutablePath(), errorBox);
+  if (options.upstreamTimeoutMs > 0) {
+    const std::chrono::milliseconds limit(options.upstreamTimeoutMs);
+    relay::QtWindowPeer::RelayOf(form).SetUpstreamTimeouts({.connect = limit, .read = limit});
+  }
   form.show();
 
   Find<QLineEdit>(form, "edtPemKeyPhrase").setText(QString::fromStdString(options.passPhrase));

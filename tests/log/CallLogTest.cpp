@@ -101,8 +101,7 @@ TEST_F(CallLogTest, UpstreamFaultShowsItsClassAndText) {
 
 // Each way an attempt can fail has its own outcome in the log, with the failure's reason.
 TEST_F(CallLogTest, AttemptOutcomesAreNamed) {
-  const HTTPTimeouts saved = DefaultHTTPTimeouts();
-  SetDefaultHTTPTimeouts({std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
+  relay.RelayOf().SetUpstreamTimeouts({.connect = std::chrono::milliseconds(500), .read = std::chrono::milliseconds(500)});
   UpstreamServer plain(UpstreamOptions{.tls = false});
   const struct {
     const char* what;
@@ -128,7 +127,6 @@ TEST_F(CallLogTest, AttemptOutcomesAreNamed) {
     EXPECT_EQ(PostSoap(relay.Port(), "GetUploadedClaimsMap", {{"pHospitalCode", kCode}}).status, 500);
     ExpectHolds(LastCallLine(), {" result=fault ", " attempts=1 attempt1.server=" + c.server + " " + c.logged});
   }
-  SetDefaultHTTPTimeouts(saved);
 }
 
 // A call refused by the hospital code check says why and never reached a server. A code that

@@ -27,21 +27,22 @@ class SoapFault : public ::testing::Test {
       } catch (const Exception&) {
       }
     }
-    RecordingTransport transport;
-    clone->InitializeException(&transport, "", clone->GetInterfaceName(), clone->GetMessageName());
+    clone->InitializeException(nullptr, "", clone->GetInterfaceName(), clone->GetMessageName());
     ByteStream stream;
     clone->WriteException(stream, e);
-    EXPECT_EQ(transport.contentType, "text/xml; charset=\"utf-8\"");
+    EXPECT_EQ(clone->ContentType(), "text/xml; charset=\"utf-8\"");
     EXPECT_EQ(stream.Position(), 0u);
     return stream.Bytes();
   }
 
-  // What a client raises for the fault document.
+  // What a client raises for the fault document, which it reads as an answer first.
   static std::unique_ptr<Exception> Raised(const std::string& bytes) {
     auto client = ClientMessage();
     ByteStream stream(bytes);
+    client->ReadFromStream(stream);
+    EXPECT_TRUE(client->FaultNode().IsElement());
     try {
-      client->ReadFromStream(stream);
+      client->RaiseFault();
     } catch (const Exception& e) {
       return e.Clone();
     }
@@ -190,8 +191,9 @@ TEST_F(SoapFault, BadDetailsRaiseTheirOwnError) {
   ByteStream stream(Envelope(
       "<SOAP-ENV:Fault><faultcode>HalcyraException</faultcode><faultstring>M</faultstring><detail><ROException>"
       "<CODE>twelve</CODE></ROException></detail></SOAP-ENV:Fault>"));
+  client->ReadFromStream(stream);
   try {
-    client->ReadFromStream(stream);
+    client->RaiseFault();
     ADD_FAILURE();
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'twelve' is not a valid integer value");
