@@ -51,7 +51,7 @@ void DirectCalls(benchmark::State& state) {
   tls.SSLOptions.KeyFile = CertPath("client.key");
   tls.SSLOptions.RootCertFile = CertPath("ca.pem");
   HTTPUpstreamChannel channel;
-  channel.Client().IOHandler = &tls;
+  channel.Client().TLSSettings = &tls;
   channel.ServerLocators().Add().SetUrl(gUpstream->Url());
   SoapMessage message;
   IHalcyraServicePtr upstream = CoHalcyraService::Create(message, channel);

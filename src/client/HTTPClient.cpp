@@ -310,7 +310,7 @@ HTTPClient::HTTPClient() = default;
 HTTPClient::~HTTPClient() = default;
 
 UpstreamTLS& HTTPClient::TLSHandler() {
-  if (IOHandler != nullptr) return *IOHandler;
+  if (TLSSettings != nullptr) return *TLSSettings;
   if (!fOwnHandler) fOwnHandler = std::make_unique<UpstreamTLS>();
   return *fOwnHandler;
 }

@@ -49,7 +49,7 @@ class HTTPClient {
   bool AllowCookies = true;
   // TLS for https addresses; owned by whoever set it and must outlive the client. When none is
   // set, the client uses a handler of its own with default settings (no client certificate).
-  UpstreamTLS* IOHandler = nullptr;
+  UpstreamTLS* TLSSettings = nullptr;  // IOHandler
   // Where TLS sessions are kept for resumption, owned by whoever set it; none: every connection
   // makes a full handshake.
   TLSSessions* Sessions = nullptr;

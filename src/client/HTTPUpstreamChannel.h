@@ -16,7 +16,7 @@ class HTTPUpstreamChannel : public FailoverChannel {  // TROIndyHTTPChannel
 
   // The HTTP client the channel posts through; its TLS handler, cookie
   // setting and request headers are the client's settings.
-  HTTPClient& Client() noexcept { return fClient; }
+  HTTPClient& Client() noexcept { return fClient; }  // IndyClient
 
   const std::string& TargetURL() const noexcept { return fTargetURL; }
   void SetTargetURL(const std::string& value);
@@ -36,7 +36,7 @@ class HTTPUpstreamChannel : public FailoverChannel {  // TROIndyHTTPChannel
   std::string CurrentTarget() const override { return fTargetURL; }
 
  private:
-  HTTPClient fClient;
+  HTTPClient fClient;  // fIndyClient
   std::string fTargetURL;
 };
 

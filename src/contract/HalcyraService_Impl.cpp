@@ -24,7 +24,7 @@ HalcyraService::HalcyraService(RelayConfigPtr aConfig, UpstreamFactory anUpstrea
     : fConfig(std::move(aConfig)), fUpstreamFactory(std::move(anUpstreamFactory)) {
   soapMessage.SetName("ROSOAPMessage");
   soapMessage.SetSerializationOptions(kRelaySerializationOptions);
-  upstreamChannel.Client().IOHandler = &upstreamTLS;
+  upstreamChannel.Client().TLSSettings = &upstreamTLS;
   ServiceObjectCreate();
   OnActivate = [this](const Guid& aClientID, CallMessage* aMessage) { ServiceObjectActivate(aClientID, aMessage); };
   OnDeactivate = [this](const Guid& aClientID) { ServiceObjectDeactivate(aClientID); };

@@ -44,9 +44,9 @@ class HalcyraService : public ServiceObject, public IHalcyraService {  // THalcy
 
  private:
   // Sets the upstream TLS settings and the server list from the configuration.
-  void ServiceObjectCreate();
-  void ServiceObjectActivate(const Guid& aClientID, CallMessage* aMessage);
-  void ServiceObjectDeactivate(const Guid& aClientID);
+  void ServiceObjectCreate();  // RORemoteDataModuleCreate
+  void ServiceObjectActivate(const Guid& aClientID, CallMessage* aMessage);  // RORemoteDataModuleActivate
+  void ServiceObjectDeactivate(const Guid& aClientID);  // RORemoteDataModuleDeactivate
   // Raise HalcyraException while no code is registered, or unless the code is exactly it.
   void CheckRegistered() const;
   void CheckHospitalCode(const std::string& pHospitalCode);
@@ -59,9 +59,9 @@ class HalcyraService : public ServiceObject, public IHalcyraService {  // THalcy
 
   // The upstream components, made afresh for every call; declared before the proxy so they
   // outlive it.
-  UpstreamTLS upstreamTLS;
-  SoapMessage soapMessage;
-  HTTPUpstreamChannel upstreamChannel{"ROIndyHTTPChannel"};
+  UpstreamTLS upstreamTLS;  // IdSSLIOHandlerSocketOpenSSL
+  SoapMessage soapMessage;  // ROSOAPMessage
+  HTTPUpstreamChannel upstreamChannel{"ROIndyHTTPChannel"};  // ROIndyHTTPChannel
   UpstreamFactory fUpstreamFactory;
   IHalcyraServicePtr QovixService;  // set only while activated
 };

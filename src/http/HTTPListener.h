@@ -65,7 +65,7 @@ class HTTPListener {  // TROIdHTTPServer
   // nothing left listening). Switching off stops accepting, ends the connections that wait for
   // a request, gives calls in flight StopGrace, then cancels their upstream exchanges so that
   // each caller gets a fault; it returns soon after, without waiting for every reply.
-  void SetListening(bool aValue);
+  void SetListening(bool aValue);  // IndySetActive
   bool Active() const { return fActive; }
   // Connections open now, the number the connection cap is held against.
   std::size_t OpenConnections() const;

@@ -17,7 +17,7 @@ namespace relay {
 // Owns the platform listener and switches it with the server.
 class ListeningServer : public MessageServer {  // TROCustomIndyTCPServer
  public:
-  HTTPListener& Listener() { return fListener; }
+  HTTPListener& Listener() { return fListener; }  // IndyServer
   const HTTPListener& Listener() const { return fListener; }
   // While listening on a default port of 0, the port the first binding really got.
   int Port() const;
@@ -28,7 +28,7 @@ class ListeningServer : public MessageServer {  // TROCustomIndyTCPServer
   void SetListening(bool aValue) override;
   bool IsListening() const override { return fListener.Active(); }
 
-  HTTPListener fListener;
+  HTTPListener fListener;  // fIndyServer
 };
 
 class HTTPEndpoint : public ListeningServer {  // TROIndyHTTPServer

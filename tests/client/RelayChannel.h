@@ -20,7 +20,7 @@ struct RelayChannel {
     tls.SSLOptions.CertFile = CertPath("client.pem");
     tls.SSLOptions.KeyFile = CertPath(keyFile);
     tls.SSLOptions.RootCertFile = CertPath("ca.pem");
-    channel.Client().IOHandler = &tls;
+    channel.Client().TLSSettings = &tls;
     for (const std::string& line : lines) channel.ServerLocators().Add().SetUrl(line);
   }
 
