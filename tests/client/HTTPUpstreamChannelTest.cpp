@@ -13,6 +13,7 @@
 
 #include "client/CertificateDates.h"
 #include "client/RelayChannel.h"
+#include "client/TLSContextCache.h"
 #include "platform/Exceptions.h"
 #include "support/SilentListener.h"
 #include "support/UpstreamServer.h"
@@ -239,8 +240,6 @@ TEST(HTTPUpstreamChannel, FailsOverFromAStalledServerAfterTheInactivityLimit) {
   }
 }
 
-// A reply that keeps coming a byte at a time past the attempt's overall limit, and one larger
-// than a reply may be, each end the attempt with their own error.
 // A server that takes the connection (and the TLS handshake) but drops it unread while a large
 // request is on its way: the attempt fails, and the process lives on, as writing to a dropped
 // connection must not raise a signal.
@@ -278,6 +277,8 @@ TEST(HTTPUpstreamChannel, AConnectionDroppedWhileSendingFailsOnlyTheAttempt) {
   }
 }
 
+// A reply that keeps coming a byte at a time past the attempt's overall limit, and one larger
+// than a reply may be, each end the attempt with their own error.
 TEST(HTTPUpstreamChannel, BoundsTheReplyInTimeAndSize) {
   UpstreamReply dripping = UpstreamReply::Soap("<slow/>");
   dripping.dripInterval = 20ms;
@@ -499,10 +500,12 @@ TEST(HTTPUpstreamChannel, ASilentServerRestsAfterItFails) {
   live.SetReply(UpstreamReply::Soap("<live/>"));
   ServerRests::Clock::time_point now = ServerRests::Clock::now();  // the rests' time, set by the test
   ServerRests rests([&] { return now; });
+  SSLContextCache contexts;  // the calls share one TLS context, as the relay's calls do
   auto send = [&] {
     RelayChannel relay({silent.Url(), live.Url()});
     relay.channel.SetConnectTimeout(300ms);
     relay.channel.Rests = &rests;
+    relay.tls.ContextCache = &contexts;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(relay.Send(kEnvelope), "<live/>");
     return std::make_pair(relay.channel.Attempts().size(), std::chrono::steady_clock::now() - started);
