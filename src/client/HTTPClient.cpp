@@ -373,8 +373,8 @@ ServerReply HTTPClient::Post(const std::string& url, const HTTPHeaders& headers,
     for (; cookie != end; ++cookie)
       fCookies.Store(target.HostName(), std::string_view(cookie->value().data(), cookie->value().size()));
   }
-  return {reply.result_int(), static_cast<int>(reply.version()), std::string(reply.reason().data(), reply.reason().size()),
-          std::move(reply.body())};
+  return {static_cast<int>(reply.result_int()), static_cast<int>(reply.version()),
+          std::string(reply.reason().data(), reply.reason().size()), std::move(reply.body())};
 }
 
 }  // namespace relay
