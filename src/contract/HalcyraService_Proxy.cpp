@@ -13,9 +13,10 @@ const HalcyraOperation& Operation(std::string_view aName) { return *FindHalcyraO
 
 }  // namespace
 
-// Each operation sends its values under the contract's parameter names, in the contract's order.
+// Each operation sends its values under the contract's parameter names, in the contract's order; its
+// entry is looked up once, not on every call.
 std::string HalcyraServiceProxy::GetServerDateTime() {
-  const HalcyraOperation& operation = Operation("GetServerDateTime");
+  static const HalcyraOperation& operation = Operation("GetServerDateTime");
   std::string result;
   Invoke(kLibraryName, std::string(operation.name), operation.parameters, {}, *operation.resultType, &result);
   return result;
@@ -31,7 +32,7 @@ std::string HalcyraServiceProxy::isClaimEligible(
     const std::string& pPatientBirthDate, const std::string& pPatientGender, const std::string& pMembershipType,
     const std::string& pPEN, const std::string& pEmployerName, const std::string& pRVS,
     const std::string& pTotalAmountActual, const std::string& pTotalAmountClaimed, const std::string& pIsFinal) {
-  const HalcyraOperation& operation = Operation("isClaimEligible");
+  static const HalcyraOperation& operation = Operation("isClaimEligible");
   std::string result;
   Invoke(kLibraryName, std::string(operation.name), operation.parameters,
          {pUserName, pUserPassword, pHospitalCode, pPIN, pMemberLastName, pMemberFirstName, pMemberMiddleName,
@@ -44,7 +45,7 @@ std::string HalcyraServiceProxy::isClaimEligible(
 
 std::string HalcyraServiceProxy::QovixUpload(const std::string& pUserName, const std::string& pUserPassword,
                                                const std::string& pHospitalCode, const std::string& pXML) {
-  const HalcyraOperation& operation = Operation("QovixUpload");
+  static const HalcyraOperation& operation = Operation("QovixUpload");
   std::string result;
   Invoke(kLibraryName, std::string(operation.name), operation.parameters,
          {pUserName, pUserPassword, pHospitalCode, pXML}, *operation.resultType, &result);
@@ -55,7 +56,7 @@ std::string HalcyraServiceProxy::GetUploadedClaimsMap(const std::string& pUserNa
                                                         const std::string& pUserPassword,
                                                         const std::string& pHospitalCode,
                                                         const std::string& pReceiptTicketNumber) {
-  const HalcyraOperation& operation = Operation("GetUploadedClaimsMap");
+  static const HalcyraOperation& operation = Operation("GetUploadedClaimsMap");
   std::string result;
   Invoke(kLibraryName, std::string(operation.name), operation.parameters,
          {pUserName, pUserPassword, pHospitalCode, pReceiptTicketNumber}, *operation.resultType, &result);
@@ -64,7 +65,7 @@ std::string HalcyraServiceProxy::GetUploadedClaimsMap(const std::string& pUserNa
 
 bool HalcyraServiceProxy::QovixFileCheck(const std::string& pUserName, const std::string& pUserPassword,
                                            const std::string& pHospitalCode, const std::string& pXML) {
-  const HalcyraOperation& operation = Operation("QovixFileCheck");
+  static const HalcyraOperation& operation = Operation("QovixFileCheck");
   bool result = false;
   Invoke(kLibraryName, std::string(operation.name), operation.parameters,
          {pUserName, pUserPassword, pHospitalCode, pXML}, *operation.resultType, &result);
